@@ -1,0 +1,154 @@
+// The platform layer: every service the runtime needs from the operating system, and the only code
+// that talks to SDL and to the process, window, input and audio services. Implemented on SDL2 and
+// POSIX; under KVN_HEADLESS=1 the same calls run without a display, without a sound device and on a
+// virtual clock, and KVN_SCRIPT feeds scripted input through them (automation.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvn::platform {
+
+// ---- Process -----------------------------------------------------------------------------------
+
+// Reads the automation environment and prepares the process (signal handlers for SIGINT and SIGTERM,
+// the automation script). Returns false after printing one line on standard error when the program
+// cannot run here (no display and not headless, or a malformed script).
+bool InitProcess(int argc, char** argv);
+
+bool IsHeadless();
+const std::string& ProcessCommandLine();  // program name and arguments joined by blanks
+std::string ExecutablePath();             // full path of the running executable
+std::string TempFolder();                 // $TMPDIR, else "/tmp"; always ends with "/"
+bool DebuggerAttached();
+void DebugOutput(const char* text);       // debugger output stream: standard error here
+void ShowMessageBox(const char* title, const char* text);  // warning box; logged only when headless
+void Beep();
+[[noreturn]] void ExitProcess(int status);
+
+// ---- Clock -------------------------------------------------------------------------------------
+
+// A counter of microseconds. On the virtual clock it advances only through SleepMs and SpinWait.
+bool CounterFrequency(double* countsPerSecond);
+int64_t CounterValue();
+double TickCountMs();          // milliseconds since boot (virtual: since start)
+void SleepMs(int ms);          // ms <= 0 yields
+void SpinWait();               // one step of a busy wait; on the virtual clock it advances 0.25 ms
+bool IsVirtualClock();
+
+// ---- Window and OpenGL context -----------------------------------------------------------------
+
+struct Window;  // opaque
+using GLContext = void*;
+
+struct DisplaySize {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+};
+
+bool InitVideo();
+void QuitVideo();
+DisplaySize DesktopSize();
+// Work area of the display the window is on (the whole desktop when unknown).
+DisplaySize WorkArea(Window* window);
+
+// Creates a hidden window with an OpenGL-capable surface (RGBA, depth 24, stencil 8, double
+// buffered). samples > 0 asks for a multisampled format.
+Window* CreateWindow(const char* title, int width, int height, int samples);
+void DestroyWindow(Window* window);
+void SetWindowTitle(Window* window, const char* title);
+void ShowWindow(Window* window);
+void HideWindow(Window* window);
+void RaiseWindow(Window* window);
+void PlaceWindow(Window* window, int x, int y, int width, int height);
+void ClientSize(Window* window, int* width, int* height);
+// Switches the window between a desktop window and an exclusive fullscreen display mode of its size.
+bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel);
+
+GLContext CreateGLContext(Window* window);
+bool MakeCurrent(Window* window, GLContext context);
+void DeleteGLContext(GLContext context);
+void* GLProcAddress(const char* name);
+bool SwapBuffers(Window* window);
+// Whether a multisampled format with this many samples can be had.
+bool MultisampleAvailable(int samples);
+
+// ---- Events ------------------------------------------------------------------------------------
+
+enum class EventType : uint8_t {
+  None,
+  Close,        // the window's close request, SIGINT or SIGTERM, or a scripted close
+  FocusLost,
+  FocusGained,
+  KeyDown,      // scanCode: the runtime's scan code (1 Escape, 2..11 digits, 57 Space, 200 Up, ...)
+  KeyUp,
+  Text,         // text: typed characters as Latin-1 bytes
+  MouseButton,  // button 0 left, 1 right, 2 middle ...; down
+  MouseWheel,   // wheel: steps, positive away from the user
+  JoystickAdded,
+  JoystickRemoved,
+  Screenshot,   // text: the PNG path a script asked for; taken at the next buffer swap
+};
+
+struct Event {
+  EventType type = EventType::None;
+  int scanCode = 0;
+  bool down = false;
+  int button = 0;
+  int wheel = 0;
+  std::string text;
+};
+
+// Takes the next pending event of the window (and scripted events due now). False when none waits.
+bool PollEvent(Event* event);
+// Whether an event waits, without taking it.
+bool PeekEvent();
+
+// ---- Keyboard, mouse, joysticks ----------------------------------------------------------------
+
+constexpr int kKeyCount = 256;
+
+// Fills state[0..255] with 0x80 for keys held down, by the runtime's scan codes.
+void ReadKeyboard(uint8_t state[kKeyCount]);
+// Turns a held scan code into the runtime's scan-code numbering; 0 for keys without one.
+int ScanCodeFromSdl(int sdlScancode);
+
+struct MouseState {
+  int x = 0, y = 0;        // pointer position in the window
+  int dx = 0, dy = 0;      // movement since the previous read
+  uint32_t buttons = 0;    // bit n: button n held
+};
+MouseState ReadMouse();
+void SetRelativeMouse(bool relative);
+void ShowCursor(bool show);
+void WarpMouse(Window* window, int x, int y);
+
+struct JoystickState {
+  std::string name;
+  int axes[8] = {};          // -32768 .. 32767
+  int hats[4] = {};          // SDL hat bits, 0 centred
+  uint32_t buttons = 0;      // bit n: button n held
+  int axisCount = 0, hatCount = 0, buttonCount = 0;
+};
+int JoystickCount();
+bool ReadJoystick(int index, JoystickState* state);
+
+// ---- Audio -------------------------------------------------------------------------------------
+
+// The mixer fills 16-bit interleaved stereo frames at the device rate.
+using AudioCallback = void (*)(void* user, int16_t* frames, int frameCount);
+
+// Opens the one output device (22050 Hz, 2 channels, 16 bits). With no device, or headless, the
+// callback is driven from the clock by PumpAudio instead. Returns false when nothing can be had.
+bool OpenAudio(int rate, AudioCallback callback, void* user);
+void CloseAudio();
+void LockAudio();
+void UnlockAudio();
+bool AudioDeviceOpen();
+// Without a device: calls the callback for the frames that the clock says have played since the
+// previous call. Harmless with a device.
+void PumpAudio();
+
+}  // namespace kvn::platform

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless: once in a plain build (build/),
+# once under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then each fuzz target
+# briefly (build-fuzz/). Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+scripts/deps.sh
+source scripts/build-common.sh
+
+jobs=${KVN_JOBS:-2}
+export KVN_HEADLESS=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "plain build"
+configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_WERROR=ON
+cmake --build build -j "$jobs"
+step "tests (plain)"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "sanitizer build"
+configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=ON -DKVN_WERROR=ON
+cmake --build build-asan -j "$jobs"
+step "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if compgen -G "fuzz/*.cpp" >/dev/null; then
+  step "fuzz targets"
+  configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz -j "$jobs"
+  scripts/fuzz.sh "${KVN_FUZZ_SECONDS:-5}"
+fi
+
+step "all tests passed"
