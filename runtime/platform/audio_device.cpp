@@ -1,0 +1,84 @@
+// The one audio output: an SDL device pulling frames from the runtime's mixer, or, without a device
+// (or headless), the same mixer driven from the clock so that sounds still play out in time.
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/platform/platform.h"
+#include "runtime/platform/platform_state.h"
+
+namespace kvn::platform {
+namespace {
+
+struct Output {
+  AudioCallback callback = nullptr;
+  void* user = nullptr;
+  int rate = 0;
+  SDL_AudioDeviceID device = 0;
+  int64_t pumpedFrames = 0;  // frames produced from the clock so far
+  int64_t startMicros = 0;
+  std::vector<int16_t> scratch;
+};
+
+Output output;
+
+void DeviceCallback(void* user, Uint8* stream, int bytes) {
+  auto* out = static_cast<Output*>(user);
+  out->callback(out->user, reinterpret_cast<int16_t*>(stream), bytes / 4);
+}
+
+}  // namespace
+
+bool OpenAudio(int rate, AudioCallback callback, void* user) {
+  CloseAudio();
+  if (callback == nullptr || rate <= 0) return false;
+  output.callback = callback;
+  output.user = user;
+  output.rate = rate;
+  output.pumpedFrames = 0;
+  output.startMicros = CounterValue();
+  if (State().headless || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return true;
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = 512;
+  wanted.callback = DeviceCallback;
+  wanted.userdata = &output;
+  output.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (output.device != 0) SDL_PauseAudioDevice(output.device, 0);
+  return true;
+}
+
+void CloseAudio() {
+  if (output.device != 0) {
+    SDL_CloseAudioDevice(output.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  output = Output();
+}
+
+void LockAudio() {
+  if (output.device != 0) SDL_LockAudioDevice(output.device);
+}
+
+void UnlockAudio() {
+  if (output.device != 0) SDL_UnlockAudioDevice(output.device);
+}
+
+bool AudioDeviceOpen() { return output.device != 0; }
+
+void PumpAudio() {
+  if (output.callback == nullptr || output.device != 0) return;
+  const int64_t elapsed = CounterValue() - output.startMicros;
+  const int64_t due = elapsed * output.rate / 1000000;
+  while (output.pumpedFrames < due) {
+    const int frames = static_cast<int>(std::min<int64_t>(due - output.pumpedFrames, 4096));
+    output.scratch.resize(static_cast<size_t>(frames) * 2);
+    output.callback(output.user, output.scratch.data(), frames);
+    output.pumpedFrames += frames;
+  }
+}
+
+}  // namespace kvn::platform

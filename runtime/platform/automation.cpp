@@ -1,0 +1,215 @@
+// Parsing and delivery of the automation script.
+#include "runtime/platform/automation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/platform/platform_state.h"
+
+namespace kvn::platform {
+namespace {
+
+struct Script {
+  bool active = false;
+  std::vector<ScriptEvent> events;  // sorted by frame, stable
+  size_t keyCursor = 0;             // next event not yet seen by the keyboard poll
+  size_t pumpCursor = 0;            // next event not yet seen by the message pump
+  int presentCount = 0;             // frame presents begun so far
+  int dueFrame = -1;                // events up to this frame are due
+  bool closeInjected = false;
+  uint8_t keys[kKeyCount] = {};
+};
+
+Script& TheScript() {
+  static Script script;
+  return script;
+}
+
+bool ParseInt(const std::string& text, int* value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end;
+}
+
+// Script text is written in UTF-8; the runtime's characters are Latin-1 bytes.
+std::string Utf8ToLatin1Bytes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+      const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+      out += code < 256 ? static_cast<char>(code) : '?';
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
+      i += 2;
+      out += '?';
+    }
+  }
+  return out;
+}
+
+bool ParseEvent(const std::string& verb, const std::string& rest, Event* event, std::string* reason) {
+  std::istringstream words(rest);
+  std::vector<std::string> args;
+  for (std::string word; words >> word;) args.push_back(word);
+  if (verb == "key") {
+    int code = 0;
+    if (args.size() != 2 || !ParseInt(args[0], &code) || code < 0 || code >= kKeyCount ||
+        (args[1] != "down" && args[1] != "up")) {
+      *reason = "expected 'key CODE down' or 'key CODE up' with CODE from 0 to 255";
+      return false;
+    }
+    event->type = args[1] == "down" ? EventType::KeyDown : EventType::KeyUp;
+    event->scanCode = code;
+    event->down = args[1] == "down";
+    return true;
+  }
+  if (verb == "text") {
+    if (rest.empty()) {
+      *reason = "'text' needs the characters to type";
+      return false;
+    }
+    event->type = EventType::Text;
+    event->text = Utf8ToLatin1Bytes(rest);
+    return true;
+  }
+  if (verb == "focus") {
+    if (args.size() != 1 || (args[0] != "lost" && args[0] != "gained")) {
+      *reason = "expected 'focus lost' or 'focus gained'";
+      return false;
+    }
+    event->type = args[0] == "lost" ? EventType::FocusLost : EventType::FocusGained;
+    return true;
+  }
+  if (verb == "close") {
+    if (!args.empty()) {
+      *reason = "'close' takes nothing after it";
+      return false;
+    }
+    event->type = EventType::Close;
+    return true;
+  }
+  if (verb == "shot") {
+    if (args.size() != 1 || args[0].size() < 5 || args[0].substr(args[0].size() - 4) != ".png") {
+      *reason = "expected 'shot PATH.png'";
+      return false;
+    }
+    event->type = EventType::Screenshot;
+    event->text = args[0];
+    return true;
+  }
+  *reason = "unknown event '" + verb + "'";
+  return false;
+}
+
+bool Due(const Script& script, size_t index) {
+  return index < script.events.size() && script.events[index].frame <= script.dueFrame;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>* events,
+                 std::string* error) {
+  events->clear();
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+
+    const auto fail = [&](const std::string& reason) {
+      *error = fileName + ":" + std::to_string(number) + ": " + reason;
+      return false;
+    };
+    const size_t space1 = line.find_first_of(" \t");
+    ScriptEvent scripted;
+    scripted.line = number;
+    if (space1 == std::string::npos || !ParseInt(line.substr(0, space1), &scripted.frame) || scripted.frame < 0)
+      return fail("expected 'FRAME EVENT' with FRAME a frame number from 0");
+    const size_t verbStart = line.find_first_not_of(" \t", space1);
+    const size_t space2 = line.find_first_of(" \t", verbStart);
+    const std::string verb = line.substr(verbStart, space2 - verbStart);
+    std::string rest;
+    if (space2 != std::string::npos) rest = line.substr(line.find_first_not_of(" \t", space2));
+    std::string reason;
+    if (!ParseEvent(verb, rest, &scripted.event, &reason)) return fail(reason);
+    events->push_back(std::move(scripted));
+  }
+  std::stable_sort(events->begin(), events->end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  return true;
+}
+
+bool LoadScriptFromEnvironment(std::string* error) {
+  Script& script = TheScript();
+  script = Script();
+  const char* path = std::getenv("KVN_SCRIPT");
+  if (path == nullptr || path[0] == '\0') return true;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = std::string(path) + ": cannot read the KVN_SCRIPT file";
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  if (!ParseScript(text.str(), path, &script.events, error)) return false;
+  script.active = true;
+  return true;
+}
+
+bool ScriptActive() { return TheScript().active; }
+
+void ScriptBeginFrame() {
+  Script& script = TheScript();
+  script.dueFrame = std::max(script.dueFrame, script.presentCount);
+  ++script.presentCount;
+}
+
+void ScriptWaitStep(bool unbounded) {
+  Script& script = TheScript();
+  const bool exhausted = script.pumpCursor >= script.events.size() && script.keyCursor >= script.events.size();
+  if (exhausted) {
+    if (unbounded && State().headless && !script.closeInjected) {
+      std::fprintf(stderr, "kelvane: headless wait with no scripted input left: closing the window\n");
+      ScriptEvent close;
+      close.frame = script.dueFrame;
+      close.event.type = EventType::Close;
+      script.events.push_back(close);
+      script.closeInjected = true;
+    }
+    return;
+  }
+  ++script.dueFrame;
+}
+
+bool ScriptReadKeyboard(uint8_t state[kKeyCount]) {
+  Script& script = TheScript();
+  if (!script.active) return false;
+  for (; Due(script, script.keyCursor); ++script.keyCursor) {
+    const Event& event = script.events[script.keyCursor].event;
+    if (event.type == EventType::KeyDown || event.type == EventType::KeyUp)
+      script.keys[event.scanCode] = event.down ? 0x80 : 0;
+  }
+  std::copy(std::begin(script.keys), std::end(script.keys), state);
+  return true;
+}
+
+bool ScriptPollEvent(Event* event) {
+  Script& script = TheScript();
+  if (!Due(script, script.pumpCursor)) return false;
+  *event = script.events[script.pumpCursor++].event;
+  return true;
+}
+
+bool ScriptEventPending() { return Due(TheScript(), TheScript().pumpCursor); }
+
+}  // namespace kvn::platform

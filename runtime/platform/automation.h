@@ -1,0 +1,41 @@
+// Scripted input for running without a person at the keyboard (KVN_SCRIPT): one event a line,
+// "FRAME EVENT". The events of frame N are delivered during the N-th frame present (counted from 0):
+// key states at its keyboard poll, everything else at its message pump. A wait that presents no
+// frames takes the events of the next frame instead, so a script can always end a wait.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/platform/platform.h"
+
+namespace kvn::platform {
+
+struct ScriptEvent {
+  int frame = 0;
+  int line = 0;
+  Event event;
+};
+
+// Parses a script text; on a malformed line returns false with "FILE:LINE: reason" in *error.
+bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>* events,
+                 std::string* error);
+
+// Reads KVN_SCRIPT when set. False with a message when the file cannot be read or is malformed.
+bool LoadScriptFromEnvironment(std::string* error);
+
+bool ScriptActive();
+
+// Called once at the start of every frame present: makes that frame's events due.
+void ScriptBeginFrame();
+// Called by a wait that presents no frames: makes the next frame's events due. When headless and the
+// script has nothing left, an unbounded wait would never end: a close request is made due instead.
+void ScriptWaitStep(bool unbounded);
+
+// Applies the due key events to the scripted keyboard; false when no script runs.
+bool ScriptReadKeyboard(uint8_t state[kKeyCount]);
+// Takes the next due event that travels through the message pump.
+bool ScriptPollEvent(Event* event);
+bool ScriptEventPending();
+
+}  // namespace kvn::platform

@@ -1,0 +1,94 @@
+// Keyboard, mouse and joystick state from SDL, by the runtime's scan codes; scripted keys replace
+// the keyboard when an automation script runs.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "runtime/platform/automation.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/platform_state.h"
+
+namespace kvn::platform {
+namespace {
+
+std::vector<SDL_Joystick*> joysticks;
+
+bool JoysticksStarted() {
+  if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) return true;
+  return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+}
+
+}  // namespace
+
+void ReadKeyboard(uint8_t state[kKeyCount]) {
+  if (ScriptReadKeyboard(state)) return;
+  std::memset(state, 0, kKeyCount);
+  if (!State().videoStarted || State().headless) return;
+  SDL_PumpEvents();
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  for (int sdl = 0; sdl < count; ++sdl) {
+    if (keys[sdl] == 0) continue;
+    const int code = ScanCodeFromSdl(sdl);
+    if (code != 0) state[code] = 0x80;
+  }
+}
+
+MouseState ReadMouse() {
+  MouseState mouse;
+  if (!State().videoStarted || State().headless) return mouse;
+  const Uint32 buttons = SDL_GetMouseState(&mouse.x, &mouse.y);
+  SDL_GetRelativeMouseState(&mouse.dx, &mouse.dy);
+  if (buttons & SDL_BUTTON_LMASK) mouse.buttons |= 1u;
+  if (buttons & SDL_BUTTON_RMASK) mouse.buttons |= 2u;
+  if (buttons & SDL_BUTTON_MMASK) mouse.buttons |= 4u;
+  if (buttons & SDL_BUTTON_X1MASK) mouse.buttons |= 8u;
+  if (buttons & SDL_BUTTON_X2MASK) mouse.buttons |= 16u;
+  return mouse;
+}
+
+void SetRelativeMouse(bool relative) {
+  if (State().videoStarted && !State().headless) SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+}
+
+void ShowCursor(bool show) {
+  if (State().videoStarted && !State().headless) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void WarpMouse(Window* window, int x, int y) {
+  if (window == nullptr || State().headless || State().currentWindow == nullptr) return;
+  SDL_WarpMouseInWindow(State().currentWindow, x, y);
+}
+
+int JoystickCount() {
+  if (State().headless || !JoysticksStarted()) return 0;
+  SDL_JoystickUpdate();
+  const int count = std::max(0, SDL_NumJoysticks());
+  for (auto* joystick : joysticks) SDL_JoystickClose(joystick);
+  joysticks.clear();
+  for (int i = 0; i < count; ++i) {
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) joysticks.push_back(joystick);
+  }
+  return static_cast<int>(joysticks.size());
+}
+
+bool ReadJoystick(int index, JoystickState* state) {
+  if (index < 0 || index >= static_cast<int>(joysticks.size())) return false;
+  SDL_Joystick* joystick = joysticks[static_cast<size_t>(index)];
+  SDL_JoystickUpdate();
+  *state = JoystickState();
+  const char* name = SDL_JoystickName(joystick);
+  state->name = name != nullptr ? name : "";
+  state->axisCount = std::min(SDL_JoystickNumAxes(joystick), 8);
+  state->hatCount = std::min(SDL_JoystickNumHats(joystick), 4);
+  state->buttonCount = std::min(SDL_JoystickNumButtons(joystick), 32);
+  for (int i = 0; i < state->axisCount; ++i) state->axes[i] = SDL_JoystickGetAxis(joystick, i);
+  for (int i = 0; i < state->hatCount; ++i) state->hats[i] = SDL_JoystickGetHat(joystick, i);
+  for (int i = 0; i < state->buttonCount; ++i)
+    if (SDL_JoystickGetButton(joystick, i) != 0) state->buttons |= 1u << i;
+  return true;
+}
+
+}  // namespace kvn::platform

@@ -1,0 +1,22 @@
+// State shared by the platform layer's own files; nothing outside runtime/platform/ includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace kvn::platform {
+
+struct PlatformState {
+  bool headless = false;
+  bool videoStarted = false;
+  SDL_Window* currentWindow = nullptr;  // the render window whose events are pumped
+  int64_t virtualMicros = 0;            // the virtual clock, used when headless
+};
+
+PlatformState& State();
+
+// True once after SIGINT or SIGTERM arrived.
+bool TakeQuitSignal();
+
+}  // namespace kvn::platform

@@ -1,0 +1,115 @@
+// Process services: start-up checks, command line, executable path, temporary folder, debugger
+// detection and debug text, message box, beep, process exit, and SIGINT/SIGTERM as close requests.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "runtime/platform/automation.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/platform_state.h"
+
+namespace kvn::platform {
+namespace {
+
+std::string commandLine;
+volatile std::sig_atomic_t quitSignal = 0;
+
+void OnQuitSignal(int) { quitSignal = 1; }
+
+bool EnvFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' && std::string(value) != "0";
+}
+
+}  // namespace
+
+bool TakeQuitSignal() {
+  if (quitSignal == 0) return false;
+  quitSignal = 0;
+  return true;
+}
+
+bool InitProcess(int argc, char** argv) {
+  commandLine.clear();
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  State().headless = EnvFlag("KVN_HEADLESS");
+  if (!State().headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    std::fprintf(stderr,
+                 "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "set KVN_HEADLESS=1 to run without one\n",
+                 argc > 0 ? argv[0] : "kelvane");
+    return false;
+  }
+  std::string error;
+  if (!LoadScriptFromEnvironment(&error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  return true;
+}
+
+bool IsHeadless() { return State().headless; }
+
+const std::string& ProcessCommandLine() { return commandLine; }
+
+std::string ExecutablePath() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return std::string();
+  path.resize(static_cast<size_t>(n));
+  return path;
+}
+
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool DebuggerAttached() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
+  }
+  return false;
+}
+
+void DebugOutput(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+void ShowMessageBox(const char* title, const char* text) {
+  if (!State().headless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr) == 0) return;
+  std::fprintf(stderr, "%s: %s\n", title, text);
+}
+
+void Beep() {
+  if (!State().headless) {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  }
+}
+
+void ExitProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace kvn::platform

@@ -1,0 +1,177 @@
+// The window and its OpenGL context on SDL2: the offscreen video driver when headless, the
+// desktop's otherwise. The context is a compatibility context, so fixed-function OpenGL works.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "runtime/platform/platform.h"
+#include "runtime/platform/platform_state.h"
+#include "runtime/platform/screenshot.h"
+
+namespace kvn::platform {
+
+struct Window {
+  SDL_Window* sdl = nullptr;
+};
+
+namespace {
+
+void SetGLAttributes(int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+}  // namespace
+
+bool InitVideo() {
+  PlatformState& state = State();
+  if (state.videoStarted) return true;
+  if (state.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "kelvane: video start-up failed: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_DisableScreenSaver();
+  state.videoStarted = true;
+  return true;
+}
+
+void QuitVideo() {
+  PlatformState& state = State();
+  if (!state.videoStarted) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  state.videoStarted = false;
+}
+
+DisplaySize DesktopSize() {
+  DisplaySize size{640, 480, 32};
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    size.width = mode.w;
+    size.height = mode.h;
+    size.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    if (size.bitsPerPixel == 24 && SDL_BYTESPERPIXEL(mode.format) == 4) size.bitsPerPixel = 32;
+  }
+  return size;
+}
+
+DisplaySize WorkArea(Window* window) {
+  const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window->sdl) : 0;
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) == 0)
+    return DisplaySize{area.w, area.h, DesktopSize().bitsPerPixel};
+  return DesktopSize();
+}
+
+Window* CreateWindow(const char* title, int width, int height, int samples) {
+  SetGLAttributes(samples);
+  SDL_Window* sdl = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (sdl == nullptr) return nullptr;
+  State().currentWindow = sdl;
+  return new Window{sdl};
+}
+
+void DestroyWindow(Window* window) {
+  if (window == nullptr) return;
+  if (State().currentWindow == window->sdl) State().currentWindow = nullptr;
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+}
+
+void SetWindowTitle(Window* window, const char* title) {
+  if (window != nullptr) SDL_SetWindowTitle(window->sdl, title);
+}
+
+void ShowWindow(Window* window) {
+  if (window != nullptr) SDL_ShowWindow(window->sdl);
+}
+
+void HideWindow(Window* window) {
+  if (window != nullptr) SDL_HideWindow(window->sdl);
+}
+
+void RaiseWindow(Window* window) {
+  if (window != nullptr) SDL_RaiseWindow(window->sdl);
+}
+
+void PlaceWindow(Window* window, int x, int y, int width, int height) {
+  if (window == nullptr) return;
+  SDL_SetWindowSize(window->sdl, width, height);
+  SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void ClientSize(Window* window, int* width, int* height) {
+  *width = *height = 0;
+  if (window != nullptr) SDL_GetWindowSize(window->sdl, width, height);
+}
+
+bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel) {
+  if (window == nullptr) return false;
+  if (!fullscreen) return SDL_SetWindowFullscreen(window->sdl, 0) == 0;
+  SDL_DisplayMode wanted{};
+  SDL_GetWindowSize(window->sdl, &wanted.w, &wanted.h);
+  if (bitsPerPixel == 16) wanted.format = SDL_PIXELFORMAT_RGB565;
+  SDL_DisplayMode closest;
+  const int display = SDL_GetWindowDisplayIndex(window->sdl);
+  if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) == nullptr) return false;
+  if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0) return false;
+  return SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+GLContext CreateGLContext(Window* window) {
+  return window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+}
+
+bool MakeCurrent(Window* window, GLContext context) {
+  return SDL_GL_MakeCurrent(window != nullptr ? window->sdl : nullptr, context) == 0;
+}
+
+void DeleteGLContext(GLContext context) {
+  if (context != nullptr) SDL_GL_DeleteContext(context);
+}
+
+void* GLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+bool SwapBuffers(Window* window) {
+  if (window == nullptr) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GL_GetDrawableSize(window->sdl, &width, &height);
+  TakePendingScreenshot(width, height);
+  SDL_GL_SwapWindow(window->sdl);
+  return true;
+}
+
+bool MultisampleAvailable(int samples) {
+  if (samples <= 0) return false;
+  SetGLAttributes(samples);
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  bool available = false;
+  if (probe != nullptr) {
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_CreateContext(probe);
+    if (context != nullptr) {
+      int buffers = 0;
+      available = SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 && buffers > 0;
+      SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    if (previous != nullptr) SDL_GL_MakeCurrent(previousWindow, previous);
+  }
+  SetGLAttributes(0);
+  return available;
+}
+
+}  // namespace kvn::platform
