@@ -1,0 +1,91 @@
+// LastError and its texts, EndProgram with its once-flag and debug-mode report, assertions and the
+// debugger, standard output and standard error texts.
+#include "runtime/values/error_state.h"
+
+#include <cstdio>
+
+#include "runtime/app/log.h"
+#include "runtime/app/settings.h"
+#include "runtime/app/shutdown.h"
+#include "runtime/platform/platform.h"
+
+namespace kvn {
+
+LastErrorRecord LastError;
+
+namespace {
+
+bool endInProgress = false;
+
+const char* ErrorCodeText(int32_t code) {
+  switch (code) {
+    case kErrorSuccess: return "success";
+    case kErrorNoSuchFile: return "no such file";
+    case kErrorOutOfMemory: return "out of memory";
+    case kErrorOutOfBounds: return "out of bounds";
+    case kErrorOutOfData: return "out of data";
+    default: return "unknown error";
+  }
+}
+
+}  // namespace
+
+void SetLastError(int32_t code) {
+  LastError.code = code;
+  LastError.errorLine = LastError.currentLine;
+}
+
+void ClearLastError() { LastError.code = kErrorSuccess; }
+
+void SetScriptPosition(int32_t tag, int32_t line) {
+  LastError.positionTag = tag;
+  LastError.currentLine = line;
+}
+
+RtString ErrorText() {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4d %s", LastError.code, ErrorCodeText(LastError.code));
+  return RtString(text);
+}
+
+void EndProgram() {
+  if (endInProgress) return;
+  endInProgress = true;
+  if (ProjectSettings.debugMode != 0) {
+    WriteLog("-End On Line\n");
+    // In 64 bits: errorLine - 1 must not overflow.
+    for (int64_t value : {int64_t{LastError.code}, int64_t{LastError.errorLine} - 1, int64_t{LastError.currentLine},
+                          int64_t{LastError.positionTag}}) {
+      WriteLogF("%lld\n", static_cast<long long>(value));
+    }
+  }
+  ShutdownRuntime();
+  std::fputs("exit\n", stdout);
+  std::fflush(stdout);
+  platform::ExitProcess(0);
+}
+
+bool EndInProgress() { return endInProgress; }
+
+void EndScript() {
+  SetLastError(kErrorSuccess);
+  EndProgram();
+}
+
+void Assert(double value) {
+  if (value != 0) return;
+  DebugText(RtString("Assertion: Value = ") + 0 + "\n");
+  SetLastError(kErrorAssertion);
+  EndProgram();
+}
+
+void DebugText(const RtString& text) {
+  if (!platform::DebuggerAttached()) return;
+  platform::DebugOutput(("TX" + text).c_str());
+}
+
+void StandardOutputText(const RtString& text) { std::fputs(text.c_str(), stdout); }
+
+void StandardErrorText(const RtString& text) { std::fputs(text.c_str(), stderr); }
+
+}  // namespace kvn
