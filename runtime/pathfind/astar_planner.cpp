@@ -1,0 +1,77 @@
+// The A* search: expands the open node of lowest f, reopens closed cells that a cheaper path
+// reaches, and stops at the goal or when nothing is left to expand.
+#include "runtime/pathfind/astar_planner.h"
+
+#include <cstdlib>
+
+#include "runtime/pathfind/neighbour_steps.h"
+
+namespace kvn {
+
+void AStarPlanner::Start() {
+  Planner::Start();
+  if (!grid_) return;  // not configured: there is nothing to search
+  Node* start = pool_.TakeNode();
+  start->x = config_.startX;
+  start->y = config_.startY;
+  OpenInsert(start);  // alone in the list, so its f is never compared
+}
+
+bool AStarPlanner::Search() {
+  if (finished_) return true;
+  const float factor = config_.diagonalFactor == 1 ? kDiagonalFactor : 1.0f;
+  const float weight = config_.weight;
+  while (!open_.IsEmpty()) {
+    Node* current = open_.Back();
+    open_.PopBack();
+    if (current->x == config_.goalX && current->y == config_.goalY) {
+      closed_.InsertNode(current);
+      result_ = current;
+      finished_ = true;
+      return true;
+    }
+    bool ranShort = false;
+    for (const NeighbourStep& step : kNeighbourSteps) {
+      if (step.diagonal && config_.diagonalMoves != 1) continue;
+      const int32_t nx = current->x + step.dx;
+      const int32_t ny = current->y + step.dy;
+      if (nx < 0 || nx >= config_.width || ny < 0 || ny >= config_.height) continue;
+      const int32_t cell = CellOf(nx, ny);
+      const float enter = grid_[cell];
+      if (enter == kBlocked) continue;
+      const float g = current->g + (step.diagonal ? enter * factor : enter);
+      const int64_t h = std::llabs(int64_t{config_.goalX} - nx) + std::llabs(int64_t{config_.goalY} - ny);
+      const float f = (static_cast<float>(h) - g) * weight + g;
+
+      Node* node = NodeAt(cell);
+      if (node) {
+        if (node->g <= g) continue;
+        if (NodeHashTable::Contains(node)) {  // closed: reopen it
+          if ((ranShort = open_.IsFull())) break;
+          NodeCursor cursor;
+          closed_.FindNode(nx, ny, cursor);
+          closed_.RemoveFoundNode(cursor);
+        } else {
+          OpenErase(node);
+        }
+      } else {
+        if ((ranShort = open_.IsFull() || !(node = pool_.TakeNode()))) break;
+        node->x = nx;
+        node->y = ny;
+      }
+      node->parent = current;
+      node->g = g;
+      node->f = f;
+      OpenInsert(node);
+    }
+    closed_.InsertNode(current);
+    if (ranShort) {  // a configuration smaller than the grid: no path rather than a wrong one
+      finished_ = true;
+      return false;
+    }
+  }
+  finished_ = true;
+  return true;
+}
+
+}  // namespace kvn

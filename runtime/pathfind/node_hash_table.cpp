@@ -1,0 +1,97 @@
+// The closed set: chains of nodes in 2^bits buckets, each chain ending at a shared end marker so
+// that a node's own link tells whether it is in a table.
+#include "runtime/pathfind/node_hash_table.h"
+
+#include <new>
+
+namespace kvn {
+
+Node NodeHashTable::chainEnd_;
+
+NodeHashTable::NodeHashTable() : buckets_(new Node*[1]{}) {}
+
+NodeHashTable::~NodeHashTable() {
+  delete[] buckets_;
+}
+
+int32_t NodeHashTable::SetBucketBits(int32_t bits) {
+  if (bits > kMaxBucketBits) bits = kMaxBucketBits;
+  if (bits < 0) bits = 0;
+  bits &= ~1;
+  Node** fresh = new (std::nothrow) Node*[size_t{1} << bits]{};
+  if (!fresh) return -1;
+  const uint32_t oldCount = BucketCount();
+  for (uint32_t b = 0; b < oldCount; ++b) {
+    for (Node* node = buckets_[b]; node && node != &chainEnd_;) {
+      Node* following = node->next;
+      node->next = nullptr;
+      node = following;
+    }
+  }
+  delete[] buckets_;
+  buckets_ = fresh;
+  bits_ = bits;
+  count_ = 0;
+  return bits;
+}
+
+uint32_t NodeHashTable::BucketOf(int32_t x, int32_t y) const {
+  const int32_t shift = bits_ / 2;
+  const uint32_t mask = (1u << shift) - 1;
+  return (static_cast<uint32_t>(x) & mask) | ((static_cast<uint32_t>(y) & mask) << shift);
+}
+
+bool NodeHashTable::InsertNode(Node* node) {
+  if (!node || Contains(node)) return false;
+  Node*& head = buckets_[BucketOf(node->x, node->y)];
+  node->next = head ? head : &chainEnd_;
+  head = node;
+  ++count_;
+  return true;
+}
+
+Node* NodeHashTable::FindNode(int32_t x, int32_t y, NodeCursor& cursor) const {
+  cursor.bucket = BucketOf(x, y);
+  for (Node** link = &buckets_[cursor.bucket]; *link && *link != &chainEnd_; link = &(*link)->next) {
+    if ((*link)->x == x && (*link)->y == y) {
+      cursor.link = link;
+      cursor.node = *link;
+      return cursor.node;
+    }
+  }
+  cursor.link = nullptr;
+  cursor.node = nullptr;
+  return nullptr;
+}
+
+Node* NodeHashTable::RemoveFoundNode(NodeCursor& cursor) {
+  Node* node = cursor.node;
+  if (!node || !Contains(node)) return nullptr;
+  // Inserts and removals since the FindNode may have moved the link that points at the node.
+  if (*cursor.link != node) {
+    NodeCursor again;
+    if (FindNode(node->x, node->y, again) != node) return nullptr;
+    cursor.link = again.link;
+  }
+  *cursor.link = node->next == &chainEnd_ ? nullptr : node->next;
+  node->next = nullptr;
+  cursor.link = nullptr;
+  cursor.node = nullptr;
+  --count_;
+  return node;
+}
+
+void NodeHashTable::ReleaseAll(NodeFactory& pool) {
+  for (uint32_t b = BucketCount(); b-- > 0;) {
+    for (Node* node = buckets_[b]; node && node != &chainEnd_;) {
+      Node* following = node->next;
+      node->next = nullptr;
+      pool.ReturnNode();
+      node = following;
+    }
+    buckets_[b] = nullptr;
+  }
+  count_ = 0;
+}
+
+}  // namespace kvn

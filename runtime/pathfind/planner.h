@@ -1,0 +1,91 @@
+// Planner: the base of the grid path planners. It owns the normalised cost grid, the node pool,
+// the open list (sorted, lowest f at the back) and the closed table, all taken by Configure so
+// that a search allocates nothing; derived planners supply Start and Search.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/pathfind/fixed_deque.h"
+#include "runtime/pathfind/node.h"
+#include "runtime/pathfind/node_factory.h"
+#include "runtime/pathfind/node_hash_table.h"
+
+namespace kvn {
+
+class Planner {
+ public:
+  static constexpr float kBlocked = -1.0f;  // grid value of a cell that cannot be entered
+
+  Planner() = default;
+  Planner(const Planner&) = delete;
+  Planner& operator=(const Planner&) = delete;
+  virtual ~Planner();
+
+  // Validates the record, builds the normalised grid and takes all memory of a search. False when
+  // the record is unusable (the planner is then unchanged) or when the grid has no open cell or
+  // memory cannot be had (the planner is then left unconfigured).
+  bool Configure(const PlannerConfig& config);
+
+  // Prepares a search from the configured start cell, dropping what an earlier search left.
+  virtual void Start();
+
+  // Runs the search to its end: true when it finished, with or without reaching the goal (Result
+  // tells); false when the pool or the open list ran short, which ends it without a result.
+  virtual bool Search() = 0;
+
+  // Gives every node back to the pool and empties both lists; the grid and configuration stay.
+  virtual void Reset();
+
+  float PathCost() const { return result_ ? result_->g : -1.0f; }
+  uint32_t PathLength() const;
+  uint32_t OpenCount() const { return open_.Size(); }
+  uint32_t ClosedCount() const { return closed_.Count(); }
+
+  bool Finished() const { return finished_; }
+  const Node* Result() const { return result_; }
+  const PlannerConfig& Config() const { return config_; }
+  // Normalised cost of entering cell (x, y), kBlocked for a blocked cell; none before Configure.
+  const float* Grid() const { return grid_.get(); }
+  const FixedDeque<Node*>& Open() const { return open_; }
+
+ protected:
+  int32_t CellOf(int32_t x, int32_t y) const { return y * config_.width + x; }
+
+  // The node of a cell, open or closed; none when the search has not reached it.
+  Node* NodeAt(int32_t cell) const { return cells_[cell].node; }
+
+  // Gives the node a cell and puts it into the open list before every node of lower or equal f,
+  // so that among equal f the node that has waited longest comes out first. False when full.
+  bool OpenInsert(Node* node);
+
+  // Takes the node out of the open list.
+  void OpenErase(const Node* node);
+
+  bool finished_ = true;
+  NodeFactory pool_;
+  PlannerConfig config_;
+  std::unique_ptr<float[]> grid_;
+  FixedDeque<Node*> open_;
+  NodeHashTable closed_;
+  Node* result_ = nullptr;
+
+ private:
+  // What the search knows of a cell: its node, and while that is open, when it entered the open
+  // list. The list is ordered by f and then by entry, so a node's place is found by bisection.
+  struct CellEntry {
+    Node* node;
+    uint64_t entry;
+  };
+  struct FreeDelete {
+    void operator()(CellEntry* cells) const;
+  };
+
+  void ReleaseGrid();
+  bool Ahead(uint32_t i, const Node* node, uint64_t entry) const;
+
+  std::unique_ptr<CellEntry[], FreeDelete> cells_;
+  uint64_t entries_ = 0;
+};
+
+}  // namespace kvn
