@@ -1,4 +1,4 @@
 // Zorvik's process entry: hands the game's settings, main program and script table to the runtime.
-#include "runtime/app/entry.h"
+#include "game/program.h"
 
-int main(int argc, char** argv) { return kvn::ProgramEntry(argc, argv); }
+int main(int argc, char** argv) { return kvn::ProgramEntry(argc, argv, zorvik::Program()); }

@@ -1,8 +1,11 @@
 // The project settings that the game's settings function writes before start-up, which start-up
-// and the frame only read.
+// and the frame only read, and the runtime's static strings: command line, application identifier
+// and the title the window shows while active.
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/values/rt_string.h"
 
 namespace kvn {
 
@@ -17,5 +20,9 @@ struct ProjectSettingsRecord {
 };
 
 extern ProjectSettingsRecord ProjectSettings;
+
+RtString& CommandLine();
+RtString& AppId();        // the settings function writes the application identifier here
+RtString& WindowTitle();  // set at start-up to AppId()
 
 }  // namespace kvn

@@ -1,5 +1,6 @@
 // The clock: a microsecond counter on the monotonic clock, or, when headless, a virtual clock that
 // advances only through sleeps and busy-wait steps, so runs are fast and repeatable.
+#include <sched.h>
 #include <time.h>
 
 #include <cerrno>

@@ -1,0 +1,60 @@
+// The single engine object: the render window, its OpenGL context and the frame limiter. The
+// sprite, font, backdrop and off-screen tables of the 2D graphics live beside it in runtime/gfx/.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/platform/platform.h"
+
+namespace kvn {
+
+class OpenGLDovizide {
+ public:
+  OpenGLDovizide() = default;
+  virtual ~OpenGLDovizide();
+  OpenGLDovizide(const OpenGLDovizide&) = delete;
+  OpenGLDovizide& operator=(const OpenGLDovizide&) = delete;
+
+  // Creates the window and context. colourBits 0: the desktop's depth; width or height 0: the size
+  // of the created window. The fullscreen flag is accepted and not used.
+  bool CreateRenderWindow(int width, int height, int colourBits, int frameRate, int multisample,
+                          bool fullscreen);
+  bool SetWindowedMode();
+  bool SetFullscreenMode();
+  bool HideRenderWindow();
+  void DestroyRenderWindow();
+  bool IsFullscreen() const { return isFullscreen; }
+
+  platform::Window* window = nullptr;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+  int32_t colourBits = 0;
+  bool isFullscreen = false;
+  int32_t multisampleLevel = 0;
+  platform::GLContext glContext = nullptr;
+  double frameDurationMs = 0;
+  double nextFrameTimeMs = 0;
+  bool clearEachFrame = true;
+  bool clearDepthPending = true;
+  bool bgraSupported = false;
+
+ private:
+  bool OpenWindowAndContext(int width, int height, int samples);
+};
+
+// The engine, created by start-up and destroyed by shutdown; null outside that span.
+extern OpenGLDovizide* Engine;
+
+// A pixel format number with this many samples (halving the count until one is found), or 0.
+int ChooseMultisampleFormat(int samples);
+// Whether the extension string names the extension as a whole word.
+bool HasWglExtension(const char* name);
+
+// The software-renderer notice: once per process, for a renderer known to draw in software.
+void SoftwareRendererNotice(const char* renderer);
+bool IsSoftwareRenderer(const char* renderer);
+
+// The window procedure: one event of the render window.
+void WindowProc(const platform::Event& event);
+
+}  // namespace kvn

@@ -1,0 +1,24 @@
+// The process's way into the runtime and out through EndProgram.
+#include "runtime/app/entry.h"
+
+#include "runtime/app/settings.h"
+#include "runtime/platform/platform.h"
+#include "runtime/values/error_state.h"
+
+namespace kvn {
+
+int ProgramEntry(int argc, char** argv, const ProgramDefinition& program) {
+  if (!platform::InitProcess(argc, argv)) return 2;
+  SetScriptFunctionTable(program.scriptFunctions);
+  CommandLine() = platform::ProcessCommandLine().c_str();
+  if (program.setProjectSettings != nullptr) program.setProjectSettings();
+  RuntimeStartup(1, AppId());
+  LastError.code = 0;
+  LastError.errorLine = 0;
+  LastError.currentLine = 0;
+  const double result = program.mainProgram != nullptr ? program.mainProgram() : 0;
+  EndProgram();
+  return static_cast<int>(result);
+}
+
+}  // namespace kvn

@@ -1,0 +1,39 @@
+// The frame loop: the millisecond timer, the frame limiter, PresentFrame with its per-frame work,
+// the buffer swap and frame wait, the message pump, and the waiting operations built on them.
+#pragma once
+
+#include <cstdint>
+
+namespace kvn {
+
+// Timer state.
+extern int32_t hasPerformanceCounter;
+extern double counterFrequency;
+extern double timerBase;
+extern double frameNow;
+extern double framePrevious;
+extern double timerStart;
+extern int32_t quitKeysEnabled;
+
+int TimerInit();
+double TimerMs();
+double TimerSinceStart();
+double FrameTimeMs();
+// Sets current, previous and start values of the timer to now.
+void RestartTimer();
+
+void SetFrameLimit(double rate);
+void SleepMs(int ms);
+void SetQuitKeyEnabled(double value);
+
+void PresentFrame();
+bool FlipBuffers();
+bool PumpMessages();
+void Hibernate();
+void WaitForKey();
+void WaitForMouse();
+
+// The number of PresentFrame calls made so far.
+int64_t PresentedFrames();
+
+}  // namespace kvn

@@ -1,0 +1,20 @@
+// The 3D scene object. The game draws no 3D: the scene is created with the engine at start-up and
+// released after it, and its per-frame hooks have nothing to do while no 3D is drawn.
+#pragma once
+
+namespace kvn {
+
+class OpenGLDovizide;
+
+class Dovizide3D {
+ public:
+  explicit Dovizide3D(OpenGLDovizide* engine) : engine_(engine) {}
+  OpenGLDovizide* engine() const { return engine_; }
+
+ private:
+  OpenGLDovizide* engine_;
+};
+
+extern Dovizide3D* Scene3D;
+
+}  // namespace kvn

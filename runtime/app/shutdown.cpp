@@ -1,0 +1,49 @@
+// ShutdownRuntime: the quit callback, then music, file channels, network, input, sound, engine,
+// 3D scene and window, in that order, each only when it exists.
+#include "runtime/app/shutdown.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/app/callbacks.h"
+#include "runtime/app/engine.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/log.h"
+#include "runtime/app/scene3d.h"
+#include "runtime/audio/audio.h"
+#include "runtime/input/input.h"
+#include "runtime/net/network.h"
+#include "runtime/platform/platform.h"
+
+namespace kvn {
+
+void ShutdownRuntime() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  CallByName("KVN_ON_QUIT");
+  if (Engine == nullptr) return;
+  WriteLog("Shutdown KVN\n");
+  StopMusic();
+  if (::chdir(ExecutableFolder().c_str()) != 0) {
+    // Nothing depends on the folder from here on.
+  }
+  if (Network != nullptr) {
+    Network->Shutdown();
+    delete Network;
+    Network = nullptr;
+  }
+  ReleaseSocketLibrary();
+  ReleaseInput();
+  ReleaseSound();
+  OpenGLDovizide* engine = Engine;
+  Engine = nullptr;
+  delete engine;
+  delete Scene3D;
+  Scene3D = nullptr;
+  platform::QuitVideo();
+  WriteLog("kvn is shutdown\n");
+}
+
+}  // namespace kvn

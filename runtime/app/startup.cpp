@@ -1,0 +1,88 @@
+// The start-up sequence: a fresh log, the timer, the engine with its window and context, the
+// network, 3D scene and input objects, the window mode, the executable's folder as current
+// directory, the first frame, and the sound engine. Every log line is written at its step.
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/app/callbacks.h"
+#include "runtime/app/engine.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/frame.h"
+#include "runtime/app/log.h"
+#include "runtime/app/render_reset.h"
+#include "runtime/app/scene3d.h"
+#include "runtime/app/settings.h"
+#include "runtime/audio/audio.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/input/input.h"
+#include "runtime/net/network.h"
+#include "runtime/platform/platform.h"
+#include "runtime/values/rt_math.h"
+
+namespace kvn {
+
+std::string ExecutableFolder() {
+  std::string path = platform::ExecutablePath();
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+int RuntimeStartup(int showCommand, const RtString& title) {
+  ResetLog();
+  WriteLog("Start new log...\n");
+  SetAutoPause(1);
+  WriteLog("timer\n");
+  TimerInit();
+  WriteLog("deva\n");
+  Engine = new OpenGLDovizide();
+  WriteLog("deva init\n");
+
+  const ProjectSettingsRecord& settings = ProjectSettings;
+  if (!Engine->CreateRenderWindow(settings.screenWidth, settings.screenHeight, 0, settings.frameRate,
+                                  settings.multisampleLevel, settings.fullscreen != 0))
+    return 0;
+
+  platform::SetWindowTitle(Engine->window, title.c_str());
+  WriteLog("Cptn\n");
+  WindowTitle() = title;
+
+  SeedRandom(static_cast<int32_t>(TimerSinceStart()));
+  WriteLog("Network\n");
+  Network = new NetworkObject();
+  Scene3D = new Dovizide3D(Engine);
+  WriteLog("Input\n");
+  WriteLog("Window mode\n");
+  if (settings.fullscreen != 0)
+    Engine->SetFullscreenMode();
+  else
+    Engine->SetWindowedMode();
+  WriteLog("Create DXin\n");
+  InitInput(Engine->window, settings.hidePointer != 0);
+  WriteLog("reptr\n");
+  WriteLog("getexe\n");
+
+  const std::string folder = ExecutableFolder();
+  WriteLog("cd\n");
+  if (::chdir(folder.c_str()) != 0) {
+    // The log line below still names the folder; files are then looked up from the start folder.
+  }
+  WriteLogF("exepath=curdir= %s\n", folder.c_str());
+
+  RestartTimer();
+  SetClearColour(0);
+  FlipBuffers();
+  ResetRenderState();
+
+  paused = 0;
+  RestartTimer();
+  if (showCommand == 0) Engine->HideRenderWindow();
+  InitSound();
+  WriteLog("Init Finalized\n");
+  return 0;
+}
+
+}  // namespace kvn

@@ -1,0 +1,273 @@
+// The render window and its OpenGL context: creation, windowed and fullscreen modes, hiding and
+// destruction, the multisample format search, the software-renderer notice and the window
+// procedure that turns window events into pause, resume and program end.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/app/callbacks.h"
+#include "runtime/app/engine.h"
+#include "runtime/app/frame.h"
+#include "runtime/app/gl_extensions.h"
+#include "runtime/app/log.h"
+#include "runtime/app/render_reset.h"
+#include "runtime/app/settings.h"
+#include "runtime/gfx/gfx_lifecycle.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/input/input.h"
+#include "runtime/values/error_state.h"
+
+namespace kvn {
+
+OpenGLDovizide* Engine = nullptr;
+
+namespace {
+
+bool softwareNoticeShown = false;
+std::string rendererName;
+platform::DisplaySize desktop;
+
+constexpr const char* kBuiltInNotice =
+    "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
+    "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE unterst\xFCtzt!";
+
+// The notice file is Windows-1252 text; the message box wants UTF-8.
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+OpenGLDovizide::~OpenGLDovizide() {
+  if (window != nullptr) DestroyRenderWindow();
+  if (glContext != nullptr) {
+    platform::DeleteGLContext(glContext);
+    glContext = nullptr;
+  }
+}
+
+bool IsSoftwareRenderer(const char* renderer) {
+  if (renderer == nullptr) return false;
+  if (std::strcmp(renderer, "Mesa Windows GDI Driver") == 0) return true;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+    if (std::strncmp(renderer, name, std::strlen(name)) == 0) return true;
+  }
+  return false;
+}
+
+void SoftwareRendererNotice(const char* renderer) {
+  if (softwareNoticeShown) return;
+  softwareNoticeShown = true;
+  if (!IsSoftwareRenderer(renderer)) return;
+  WriteLog("*** OpenGL Software Emulation - update driver!\n");
+  FILE* file = std::fopen("opengldriver.txt", "rb");
+  if (file == nullptr) return;
+  char text[2048];
+  const size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  const std::string message = n > 0 ? std::string(text, n) : std::string(kBuiltInNotice);
+  platform::ShowMessageBox("No OpenGL Hardware Drivers", Latin1ToUtf8(message).c_str());
+}
+
+bool HasWglExtension(const char* name) {
+  const char* extensions = GlExtensionString();
+  const size_t length = std::strlen(name);
+  if (length == 0) return false;
+  for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name)) {
+    const bool startsWord = at == extensions || at[-1] == ' ';
+    const bool endsWord = at[length] == ' ' || at[length] == '\0';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+int ChooseMultisampleFormat(int samples) {
+  // The context's own extension string stands in for the pixel-format extension query.
+  if (!HasWglExtension("GL_ARB_multisample") && !HasWglExtension("WGL_ARB_multisample")) return 0;
+  for (int count = samples; count > 0; count /= 2) {
+    if (platform::MultisampleAvailable(count)) return count;
+  }
+  return 0;
+}
+
+bool OpenGLDovizide::OpenWindowAndContext(int width, int height, int samples) {
+  window = platform::CreateWindow("Kelvane", width, height, samples);
+  if (window == nullptr) return false;
+  if (glContext == nullptr) glContext = platform::CreateGLContext(window);
+  if (!platform::MakeCurrent(window, glContext)) {
+    platform::DeleteGLContext(glContext);
+    glContext = platform::CreateGLContext(window);
+    platform::MakeCurrent(window, glContext);
+  }
+  return true;
+}
+
+bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int frameRate, int multisample,
+                                        bool /*fullscreen*/) {
+  frameDurationMs = frameRate > 0 ? 1000.0 / frameRate : 2.0;
+  if (!platform::InitVideo()) return false;
+  multisampleLevel = multisample;
+  WriteLog("WIN32 init video\n");
+  desktop = platform::DesktopSize();
+
+  if (!OpenWindowAndContext(width, height, 0)) return false;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  platform::ClientSize(window, &windowWidth, &windowHeight);
+  colourBits = bits != 0 ? bits : desktop.bitsPerPixel;
+  clientWidth = width != 0 ? width : windowWidth;
+  clientHeight = height != 0 ? height : windowHeight;
+  isFullscreen = false;
+
+  const int requested = multisampleLevel;
+  multisampleLevel = 0;
+  if (requested != 0) {
+    const int samples = ChooseMultisampleFormat(requested);
+    if (samples > 0) {
+      DestroyRenderWindow();
+      platform::DeleteGLContext(glContext);
+      glContext = nullptr;
+      if (!OpenWindowAndContext(clientWidth, clientHeight, samples)) return false;
+    }
+  }
+
+  if (rendererName.empty()) {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    rendererName = renderer != nullptr ? renderer : "";
+  }
+  SoftwareRendererNotice(rendererName.c_str());
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  isFullscreen = false;
+
+  WriteLog("get accurate timer - 1st call\n");
+  nextFrameTimeMs = TimerMs();
+  WriteLog("flip - 1st call\n");
+  FlipBuffers();
+
+  LoadGlExtensions();
+  const char* extensions = GlExtensionString();
+  bgraSupported = std::strstr(extensions, "_texture_format_BGRA8888") != nullptr ||
+                  std::strstr(extensions, "GL_EXT_bgra") != nullptr;
+  if (bgraSupported)
+    WriteLog("BGRA ext supported\n");
+  else
+    WriteLogF("BGRA ext NOT supported\n%s\n", extensions);
+
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  WriteLogF("Texture size limit: %d\n", maxTexture);
+  WriteLog("init fbo\n");
+  InitOffscreenSupport();
+
+  platform::HideWindow(window);
+  WriteLog("2D VP\n");
+  ResetRenderState();
+  WriteLog("OGRB init [OK]\n");
+  return true;
+}
+
+bool OpenGLDovizide::SetWindowedMode() {
+  if (window == nullptr) return false;
+  if (isFullscreen) {
+    platform::SetFullscreen(window, false, 0);
+    SleepMs(500);
+  }
+  const platform::DisplaySize area = platform::WorkArea(window);
+  platform::PlaceWindow(window, (area.width - clientWidth) / 2, (area.height - clientHeight) / 2, clientWidth,
+                        clientHeight);
+  platform::ShowWindow(window);
+  platform::RaiseWindow(window);
+  SetViewport(0, 0, 0, 0);
+  isFullscreen = false;
+  return true;
+}
+
+bool OpenGLDovizide::SetFullscreenMode() {
+  if (window == nullptr) return false;
+  const int bits = colourBits != 0 && colourBits != desktop.bitsPerPixel ? colourBits : 0;
+  if (!platform::SetFullscreen(window, true, bits) && (bits == 0 || !platform::SetFullscreen(window, true, 0))) {
+    platform::Beep();
+    WriteLog("No Fullscreen Mode available\n");
+    SetWindowedMode();
+    return false;
+  }
+  SetViewport(0, 0, 0, 0);
+  platform::ShowWindow(window);
+  platform::RaiseWindow(window);
+  isFullscreen = true;
+  return true;
+}
+
+bool OpenGLDovizide::HideRenderWindow() {
+  if (isFullscreen) platform::SetFullscreen(window, false, 0);
+  platform::HideWindow(window);
+  isFullscreen = false;
+  PumpMessages();
+  return true;
+}
+
+void OpenGLDovizide::DestroyRenderWindow() {
+  ReleaseAllTextures();
+  if (isFullscreen) SetWindowedMode();
+  platform::MakeCurrent(nullptr, nullptr);
+  platform::DestroyWindow(window);
+  window = nullptr;
+  clientWidth = clientHeight = 0;
+}
+
+void WindowProc(const platform::Event& event) {
+  switch (event.type) {
+    case platform::EventType::FocusLost:
+      if (ProjectSettings.debugMode == 0) {
+        const RtString title = WindowTitle() + " <pause>";
+        if (Engine != nullptr) platform::SetWindowTitle(Engine->window, title.c_str());
+        SetPaused(1);
+      }
+      break;
+    case platform::EventType::FocusGained:
+      if (ProjectSettings.debugMode == 0) {
+        if (Engine != nullptr) platform::SetWindowTitle(Engine->window, WindowTitle().c_str());
+        SetPaused(0);
+      }
+      break;
+    case platform::EventType::Close:
+      EndProgram();
+      // Only reached while an end is already under way: the window goes, as on a deactivation.
+      if (Engine != nullptr && Engine->window != nullptr) {
+        platform::DestroyWindow(Engine->window);
+        Engine->window = nullptr;
+      }
+      if (ProjectSettings.debugMode == 0) SetPaused(1);
+      break;
+    case platform::EventType::KeyDown:
+      // Enter, Backspace and Tab type their control characters, as the keyboard's own messages do.
+      if (event.scanCode == 28 || event.scanCode == 156) PushTypedChar(13);
+      if (event.scanCode == 14) PushTypedChar(8);
+      if (event.scanCode == 15) PushTypedChar(9);
+      break;
+    case platform::EventType::Text:
+      for (const char c : event.text) PushTypedChar(static_cast<signed char>(c));
+      break;
+    case platform::EventType::MouseWheel:
+      AddMouseWheel(event.wheel);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace kvn

@@ -1,0 +1,31 @@
+// The network object's life: created at start-up, shut down at program end.
+#include "runtime/net/network.h"
+
+#include <unistd.h>
+
+#include "runtime/app/frame.h"
+
+namespace kvn {
+
+NetworkObject* Network = nullptr;
+
+NetworkObject::~NetworkObject() { Shutdown(); }
+
+void NetworkObject::Shutdown() {
+  // The worker (when a networked game started one) stops after its leave messages; poll in 50 ms steps.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (!workerRunning) break;
+    }
+    SleepMs(50);
+  }
+  for (int* socket : {&listenSocket, &peerSocket}) {
+    if (*socket >= 0) ::close(*socket);
+    *socket = -1;
+  }
+}
+
+void ReleaseSocketLibrary() {}
+
+}  // namespace kvn
