@@ -1,0 +1,121 @@
+// SQLite storage of the entries. Rows are unique by (name, score), so a row the game resends is
+// kept once; ids grow with arrival and order equal scores.
+#include "server/hiscore_store.h"
+
+#include <sqlite3.h>
+
+namespace hiscore {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS entries("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " UNIQUE(name, score));"
+    "CREATE INDEX IF NOT EXISTS entries_by_rank ON entries(score DESC, id);";
+
+}  // namespace
+
+HiscoreStore::HiscoreStore(sqlite3* db) : db_(db) {}
+
+HiscoreStore::~HiscoreStore() {
+  sqlite3_finalize(insert_);
+  sqlite3_finalize(best_);
+  sqlite3_finalize(all_);
+  sqlite3_close(db_);
+}
+
+std::unique_ptr<HiscoreStore> HiscoreStore::Open(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &db,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<HiscoreStore> store(new HiscoreStore(db));
+  if (opened != SQLITE_OK) {
+    error = "cannot open database " + path + ": " + sqlite3_errmsg(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (!store->Prepare()) {
+    error = "cannot use database " + path + ": " + store->lastError_;
+    return nullptr;
+  }
+  return store;
+}
+
+bool HiscoreStore::Prepare() {
+  // The journal mode answers with the mode in force; anything but WAL (a file system that cannot
+  // share memory, say) would lose the durability this store promises.
+  sqlite3_stmt* mode = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) != SQLITE_OK) {
+    RecordError("journal mode");
+    return false;
+  }
+  const bool wal = sqlite3_step(mode) == SQLITE_ROW &&
+                   std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) == "wal";
+  sqlite3_finalize(mode);
+  if (!wal) {
+    RecordError("WAL journal not available");
+    return false;
+  }
+  if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    RecordError("schema");
+    return false;
+  }
+  if (sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO entries(name, score) VALUES(?1, ?2)", -1, &insert_,
+                         nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "SELECT id, name, score FROM entries ORDER BY score DESC, id LIMIT ?1", -1,
+                         &best_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "SELECT id, name, score FROM entries ORDER BY id", -1, &all_, nullptr) !=
+          SQLITE_OK) {
+    RecordError("statements");
+    return false;
+  }
+  return true;
+}
+
+void HiscoreStore::RecordError(std::string_view what) {
+  lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
+}
+
+HiscoreStore::InsertResult HiscoreStore::Insert(const Row& row) {
+  sqlite3_reset(insert_);
+  sqlite3_bind_text(insert_, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(insert_, 2, row.score);
+  const int stepped = sqlite3_step(insert_);
+  sqlite3_reset(insert_);
+  if (stepped != SQLITE_DONE) {
+    RecordError("insert");
+    return InsertResult::Failed;
+  }
+  return sqlite3_changes(db_) == 1 ? InsertResult::Stored : InsertResult::AlreadyStored;
+}
+
+std::vector<Entry> HiscoreStore::ReadEntries(sqlite3_stmt* statement, bool& ok) {
+  std::vector<Entry> entries;
+  int stepped;
+  while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    entries.push_back(Entry{sqlite3_column_int64(statement, 0), name ? std::string(name) : std::string(),
+                            sqlite3_column_int64(statement, 2)});
+  }
+  sqlite3_reset(statement);
+  ok = stepped == SQLITE_DONE;
+  if (!ok) {
+    RecordError("read");
+    entries.clear();
+  }
+  return entries;
+}
+
+std::vector<Entry> HiscoreStore::Best(int count, bool& ok) {
+  sqlite3_bind_int(best_, 1, count);
+  return ReadEntries(best_, ok);
+}
+
+std::vector<Entry> HiscoreStore::All(bool& ok) { return ReadEntries(all_, ok); }
+
+}  // namespace hiscore
