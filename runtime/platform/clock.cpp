@@ -26,7 +26,7 @@ PlatformState& State() {
   return state;
 }
 
-bool IsVirtualClock() { return State().headless; }
+bool IsVirtualClock() { return State().virtualClock; }
 
 bool CounterFrequency(double* countsPerSecond) {
   *countsPerSecond = 1e6;

@@ -79,6 +79,16 @@ bool Translate(const SDL_Event& sdl, Event* event) {
 
 }  // namespace
 
+namespace {
+
+bool NoteFocus(const Event& event) {
+  if (event.type == EventType::FocusLost) State().focused = false;
+  if (event.type == EventType::FocusGained) State().focused = true;
+  return true;
+}
+
+}  // namespace
+
 bool PollEvent(Event* event) {
   if (TakeQuitSignal()) {
     *event = Event();
@@ -86,13 +96,13 @@ bool PollEvent(Event* event) {
     return true;
   }
   while (ScriptPollEvent(event)) {
-    if (event->type != EventType::Screenshot) return true;
+    if (event->type != EventType::Screenshot) return NoteFocus(*event);
     RequestScreenshot(event->text);
   }
   if (!State().videoStarted) return false;
   SDL_Event sdl;
   while (SDL_PollEvent(&sdl) != 0) {
-    if (Translate(sdl, event)) return true;
+    if (Translate(sdl, event)) return NoteFocus(*event);
   }
   return false;
 }

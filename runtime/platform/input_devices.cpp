@@ -36,9 +36,19 @@ void ReadKeyboard(uint8_t state[kKeyCount]) {
   }
 }
 
+bool WindowHasFocus() {
+  if (State().headless || !State().videoStarted) return State().focused;
+  return State().currentWindow != nullptr && SDL_GetKeyboardFocus() == State().currentWindow;
+}
+
 MouseState ReadMouse() {
   MouseState mouse;
-  if (!State().videoStarted || State().headless) return mouse;
+  if (State().headless) {
+    mouse.x = State().pointerX;
+    mouse.y = State().pointerY;
+    return mouse;
+  }
+  if (!State().videoStarted) return mouse;
   const Uint32 buttons = SDL_GetMouseState(&mouse.x, &mouse.y);
   SDL_GetRelativeMouseState(&mouse.dx, &mouse.dy);
   if (buttons & SDL_BUTTON_LMASK) mouse.buttons |= 1u;
@@ -58,7 +68,12 @@ void ShowCursor(bool show) {
 }
 
 void WarpMouse(Window* window, int x, int y) {
-  if (window == nullptr || State().headless || State().currentWindow == nullptr) return;
+  if (State().headless) {
+    State().pointerX = x;
+    State().pointerY = y;
+    return;
+  }
+  if (window == nullptr || State().currentWindow == nullptr) return;
   SDL_WarpMouseInWindow(State().currentWindow, x, y);
 }
 

@@ -29,7 +29,8 @@ void Beep();
 
 // ---- Clock -------------------------------------------------------------------------------------
 
-// A counter of microseconds. On the virtual clock it advances only through SleepMs and SpinWait.
+// A counter of microseconds. On the virtual clock (headless, unless KVN_REAL_CLOCK=1) it advances
+// only through SleepMs and SpinWait.
 bool CounterFrequency(double* countsPerSecond);
 int64_t CounterValue();
 double TickCountMs();          // milliseconds since boot (virtual: since start)
@@ -114,12 +115,20 @@ constexpr int kKeyCount = 256;
 void ReadKeyboard(uint8_t state[kKeyCount]);
 // Turns a held scan code into the runtime's scan-code numbering; 0 for keys without one.
 int ScanCodeFromSdl(int sdlScancode);
+// False when KVN_NO_KEYBOARD_DEVICE=1: the runtime then reads keys as virtual keys (below).
+bool KeyboardDeviceAvailable();
+// Fills state[0..255] with 0x80 for keys held down, by Windows virtual-key codes of the keyboard's
+// layout (scripted keys count as a US keyboard's).
+void ReadVirtualKeys(uint8_t state[kKeyCount]);
+// Whether the render window has the keyboard focus (scripted focus events count when headless).
+bool WindowHasFocus();
 
 struct MouseState {
   int x = 0, y = 0;        // pointer position in the window
   int dx = 0, dy = 0;      // movement since the previous read
   uint32_t buttons = 0;    // bit n: button n held
 };
+// Headless, the pointer stays where WarpMouse last put it and never moves by itself.
 MouseState ReadMouse();
 void SetRelativeMouse(bool relative);
 void ShowCursor(bool show);

@@ -41,6 +41,7 @@ bool InitProcess(int argc, char** argv) {
     commandLine += argv[i];
   }
   State().headless = EnvFlag("KVN_HEADLESS");
+  State().virtualClock = State().headless && !EnvFlag("KVN_REAL_CLOCK");
   if (!State().headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     std::fprintf(stderr,
                  "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +51,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                         double timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int outPipe[2];
   int errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -60,7 +60,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
   if (pid == 0) {
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    for (const auto& [name, value] : env) {
+    if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : options.env) {
       if (value.empty())
         unsetenv(name.c_str());
       else
@@ -76,17 +77,27 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
   close(errPipe[1]);
 
   ProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::duration<double>(options.timeoutSeconds);
+  const auto signalAt = start + std::chrono::duration<double>(options.signalAfterSeconds);
+  bool signalSent = options.signal == 0;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    if (!signalSent && now >= signalAt) {
+      kill(pid, options.signal);
+      signalSent = true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) {
       result.timedOut = true;
       kill(pid, SIGKILL);
       break;
     }
+    if (!signalSent) left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(signalAt - now) +
+                                               std::chrono::milliseconds(1));
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;

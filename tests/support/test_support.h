@@ -33,10 +33,15 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs program with arguments; env entries are added to (or, with an empty value, removed from) the
-// current environment. The child is killed after timeoutSeconds.
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                         double timeoutSeconds = 60);
+struct ProcessOptions {
+  std::map<std::string, std::string> env;  // added to the environment; an empty value removes the name
+  std::string workingDir;                  // empty: the current folder
+  double timeoutSeconds = 60;              // then the child is killed
+  int signal = 0;                          // sent once after signalAfterSeconds when nonzero
+  double signalAfterSeconds = 0;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
 // Full path of a program built beside the game (build/zorvik, build/zorvik-hiscore, ...).
 std::string BuiltProgram(const std::string& name);

@@ -1,0 +1,115 @@
+// The frame loop in process, on a headless window and the virtual clock: frame limits, the deadline
+// rule of the frame wait, the frame clock after start-up, and the whole-word extension test.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+
+#include "runtime/app/engine.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/frame.h"
+#include "runtime/app/gl_extensions.h"
+#include "runtime/app/settings.h"
+#include "runtime/platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace kvn {
+namespace {
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KVN_HEADLESS", "1", 1);
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    unsetenv("KVN_SCRIPT");
+    char name[] = "frame_test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(platform::InitProcess(1, argv));
+    ProjectSettings = ProjectSettingsRecord();
+    RuntimeStartup(1, "frame test");
+    ASSERT_NE(Engine, nullptr);
+    ASSERT_NE(Engine->window, nullptr);
+  }
+
+  test::TempDir tmp;
+};
+
+TEST_F(Frame, SetFrameLimitTruncatesTheRate) {
+  struct Case {
+    double rate;
+    double durationMs;
+  };
+  const Case cases[] = {{60, 1000.0 / 60}, {59.9, 1000.0 / 59}, {30, 1000.0 / 30}, {0, 2.0}, {-5, 2.0}, {0.5, 2.0}};
+  for (const Case& c : cases) {
+    SetFrameLimit(c.rate);
+    EXPECT_DOUBLE_EQ(Engine->frameDurationMs, c.durationMs) << c.rate;
+  }
+}
+
+TEST_F(Frame, FrameTimeIsOneRightAfterStartUp) { EXPECT_EQ(FrameTimeMs(), 1.0); }
+
+TEST_F(Frame, LateFramesCatchUpByAtMostOneSlot) {
+  struct Case {
+    double lateMs;        // how far past its deadline the frame reaches its wait
+    double nextFromDeadline;  // the new deadline relative to the old one; NAN: relative to now instead
+  };
+  const double f = 1000.0 / 60;
+  const Case cases[] = {{0.5, f}, {10, f}, {20, 2 * f}, {33, 2 * f}, {200, NAN}};
+  SetFrameLimit(60);
+  for (const Case& c : cases) {
+    const double deadline = TimerMs() - c.lateMs;
+    Engine->nextFrameTimeMs = deadline;
+    ASSERT_TRUE(FlipBuffers());
+    if (std::isnan(c.nextFromDeadline))
+      EXPECT_NEAR(Engine->nextFrameTimeMs, TimerMs() + f, 1e-6) << c.lateMs;
+    else
+      EXPECT_NEAR(Engine->nextFrameTimeMs, deadline + c.nextFromDeadline, 1e-6) << c.lateMs;
+  }
+}
+
+TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
+  SetFrameLimit(30);
+  for (const double ahead : {5.0, 12.0, 33.0}) {
+    const double deadline = TimerMs() + ahead;
+    Engine->nextFrameTimeMs = deadline;
+    ASSERT_TRUE(FlipBuffers());
+    const double now = TimerMs();
+    EXPECT_LE(now, deadline) << ahead;
+    EXPECT_GE(now, deadline - 1.0) << ahead;
+  }
+}
+
+TEST_F(Frame, PresentFrameKeepsTheFrameClock) {
+  SetFrameLimit(30);
+  PresentFrame();
+  PresentFrame();
+  EXPECT_NEAR(FrameTimeMs(), 1000.0 / 30, 1.0);
+  EXPECT_EQ(PresentedFrames(), 2);
+}
+
+TEST_F(Frame, ExtensionNamesMatchAsWholeWords) {
+  const std::string extensions = GlExtensionString();
+  ASSERT_NE(extensions.find("GL_EXT_framebuffer_object"), std::string::npos);
+  EXPECT_TRUE(HasWglExtension("GL_EXT_framebuffer_object"));
+  EXPECT_FALSE(HasWglExtension("GL_EXT_framebuffer"));
+  EXPECT_FALSE(HasWglExtension("EXT_framebuffer_object"));
+  EXPECT_FALSE(HasWglExtension(""));
+}
+
+TEST(SoftwareRenderer, KnownSoftwareRenderersOnly) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  };
+  const Case cases[] = {{"Mesa Windows GDI Driver", true},
+                        {"Mesa Windows GDI Driver (2)", false},
+                        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                        {"softpipe", true},
+                        {"Software Rasterizer swrast", false},
+                        {"AMD Radeon RX 6600 (radeonsi)", false},
+                        {nullptr, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+}
+
+}  // namespace
+}  // namespace kvn
