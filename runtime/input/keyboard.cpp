@@ -1,0 +1,53 @@
+// Keyboard state by scan code: the per-frame refresh, KeyState with its query counter, and the
+// fallback that reads virtual keys through the scan-code table when there is no keyboard device.
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/input/input.h"
+#include "runtime/input/input_state.h"
+#include "runtime/platform/automation.h"
+#include "runtime/values/rt_math.h"
+
+namespace kvn {
+namespace {
+
+constexpr uint32_t kQueriesPerRefresh = 128;
+
+uint32_t keyQueryCounter = 0;
+
+}  // namespace
+
+void ResetKeyQueryCounter() { keyQueryCounter = 0; }
+
+void RefreshKeyboard() {
+  InputState& input = Input();
+  if (!platform::WindowHasFocus()) return;
+  if (input.keyboardDevice) {
+    platform::ReadKeyboard(input.keyStates);
+  } else {
+    platform::ReadVirtualKeys(input.keyStates);
+  }
+}
+
+int KeyState(double scanCode) {
+  if (++keyQueryCounter > kQueriesPerRefresh) {
+    keyQueryCounter = 0;
+    // A script that polls keys without presenting frames is waiting: it gets the next frame's input.
+    platform::ScriptWaitStep(false);
+    RefreshKeyboard();
+  }
+  const int code = TruncateToInt32(scanCode) & 0xFF;
+  InputState& input = Input();
+  if (input.keyboardDevice) return (input.keyStates[code] & 0x80) != 0 ? 1 : 0;
+  uint8_t virtualKeys[platform::kKeyCount];
+  platform::ReadVirtualKeys(virtualKeys);
+  const uint8_t virtualKey = VirtualKeyForScanCode(code);
+  return virtualKey != 0xFF && virtualKeys[virtualKey] != 0 ? 1 : 0;
+}
+
+bool AnyKeyDown() {
+  const uint8_t* keys = Input().keyStates;
+  return std::any_of(keys, keys + 255, [](uint8_t key) { return (key & 0x80) != 0; });
+}
+
+}  // namespace kvn
