@@ -73,7 +73,7 @@ Node* NodeHashTable::RemoveFoundNode(NodeCursor& cursor) {
     if (FindNode(node->x, node->y, again) != node) return nullptr;
     cursor.link = again.link;
   }
-  *cursor.link = node->next == &chainEnd_ ? nullptr : node->next;
+  *cursor.link = node->next;  // a head at the end marker is an empty bucket
   node->next = nullptr;
   cursor.link = nullptr;
   cursor.node = nullptr;

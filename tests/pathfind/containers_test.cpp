@@ -178,11 +178,19 @@ TEST_F(NodeHashTableChain, FindsInsertsOnceAndRemovesFromAnyPlaceInTheChain) {
   EXPECT_EQ(table.FindNode(9, 5, cursor), nullptr);  // same bucket, no node
   EXPECT_EQ(table.RemoveFoundNode(cursor), nullptr);
 
-  // The middle of the chain, then its head and its end.
-  for (int i : {1, 2, 0}) {
+  // The chain runs 2, 1, 0: take its end, then its head, then the last one. The nodes left keep
+  // their places (and refuse to enter twice).
+  const int order[] = {0, 2, 1};
+  for (int k = 0; k < 3; ++k) {
+    const int i = order[k];
     ASSERT_EQ(table.FindNode(nodes[i].x, nodes[i].y, cursor), &nodes[i]);
     EXPECT_EQ(table.RemoveFoundNode(cursor), &nodes[i]);
     EXPECT_EQ(table.FindNode(nodes[i].x, nodes[i].y, cursor), nullptr);
+    for (int later = k + 1; later < 3; ++later) {
+      const Node& left = nodes[order[later]];
+      EXPECT_EQ(table.FindNode(left.x, left.y, cursor), &left);
+      EXPECT_FALSE(table.InsertNode(&nodes[order[later]]));
+    }
   }
   EXPECT_EQ(table.Count(), 1u);
   EXPECT_EQ(table.FindNode(2, 1, cursor), &nodes[3]);
