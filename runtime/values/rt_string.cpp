@@ -121,7 +121,13 @@ RtString& RtString::operator=(const RtString& other) {
 }
 
 RtString& RtString::operator=(RtString&& other) noexcept {
-  if (this != &other) {
+  // Storage that already fits is kept, as in a copy; only a larger source block is taken over.
+  if (this == &other) return *this;
+  if (other.length < capacity) {
+    std::memcpy(data, other.data, other.length);
+    data[other.length] = 0;
+    length = other.length;
+  } else {
     RtString taken(std::move(other));
     swap(*this, taken);
   }
