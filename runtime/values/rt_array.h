@@ -125,7 +125,7 @@ struct RtArray {
   T& At(int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
     if (i0 < 0) i0 += dim0;
     if (data != nullptr && static_cast<uint32_t>(i0) < static_cast<uint32_t>(dim0) && IndexFits(i1, dim1) &&
-        IndexFits(i2, dim2) && IndexFits(i3, dim3)) {
+        IndexFits(i2, dim2) && IndexFits(i3, dim3)) [[likely]] {
       return data[i0 + i1 * stride1 + i2 * stride2 + i3 * stride3];
     }
     return detail::FailedAccess(*this, i0, i1, i2, i3);
