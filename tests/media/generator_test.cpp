@@ -1,0 +1,60 @@
+// The media generator gives the same bytes on every run, and the build's media folder is
+// what the current generator makes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/media/media_files.h"
+
+namespace media_test {
+namespace {
+
+constexpr const char* kMediaFiles[] = {
+    "font16.png",      "briskwell.png",     "osric/map.png",  "osric/bkg.png",
+    "osric/Doggy.png", "osric/Penguin.png", "osric/Bone.png", "osric/Fish.png",
+    "woof1.wav",       "woof2.wav",         "woof3.wav",      "woof4.wav",
+    "woof5.wav",       "Penguin.wav",       "music.mp3",      "null.mp3",
+};
+
+class GeneratorRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("zorvik-media-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  // Runs the generator into a fresh folder; returns that folder.
+  std::filesystem::path Generate(const std::string& name) {
+    const std::filesystem::path out = root_ / name;
+    const std::string command = std::string("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' '") +
+                                out.string() + "/Media' '" + out.string() + "/sheet.png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(GeneratorRuns, TwoRunsWriteIdenticalBytes) {
+  const std::filesystem::path first = Generate("first");
+  const std::filesystem::path second = Generate("second");
+  for (const char* file : kMediaFiles) {
+    const std::vector<unsigned char> a = ReadBytes((first / "Media" / file).string());
+    EXPECT_FALSE(a.empty()) << file;
+    EXPECT_EQ(a, ReadBytes((second / "Media" / file).string())) << file << " differs between runs";
+    EXPECT_EQ(a, ReadBytes(MediaPath(file))) << file << " in the build is not what the generator makes";
+  }
+  EXPECT_EQ(ReadBytes((first / "sheet.png").string()), ReadBytes((second / "sheet.png").string()));
+}
+
+TEST_F(GeneratorRuns, RefusesAWrongCommandLine) {
+  EXPECT_NE(std::system("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' 2>/dev/null"), 0);
+}
+
+}  // namespace
+}  // namespace media_test
