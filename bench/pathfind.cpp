@@ -1,0 +1,155 @@
+// FindPath against a plain binary-heap A* (std::priority_queue) on the same grids: open and
+// 30%-blocked squares of 64, 256 and 1024 cells a side, corner to corner. Prints both times and
+// their ratio; the target is at most 2 at 256 cells a side.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/pathfind/find_path.h"
+
+namespace {
+
+struct Grid {
+  int side = 0;
+  kvn::RtArray<double> costs;  // costs(x, y); 0 blocks
+};
+
+// The textbook form: a heap of (f, cell) with stale entries skipped, g and parent per cell, the
+// same cost normalisation and Manhattan estimate, f = g + h (the order of weight 0.5).
+std::vector<std::pair<int, int>> HeapAStar(const kvn::RtArray<double>& costs, int sx, int sy, int gx, int gy) {
+  const int w = costs.dim0;
+  const int h = costs.dim1;
+  const size_t cells = static_cast<size_t>(w) * h;
+  std::vector<float> enter(cells);
+  float largest = 0.0f;
+  for (size_t i = 0; i < cells; ++i) {
+    enter[i] = costs.data[i] > 0 ? static_cast<float>(costs.data[i]) : -1.0f;
+    largest = std::max(largest, enter[i]);
+  }
+  for (float& v : enter) {
+    if (v > 0) v = v / largest + 1.0f;
+  }
+  std::vector<float> g(cells, INFINITY);
+  std::vector<int> parent(cells, -1);
+  std::vector<char> closed(cells, 0);
+  using Entry = std::pair<float, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  const int start = sy * w + sx;
+  const int goal = gy * w + gx;
+  g[start] = 0;
+  open.push({0.0f, start});
+  static const int kSteps[4][2] = {{0, -1}, {1, 0}, {-1, 0}, {0, 1}};
+  while (!open.empty()) {
+    const int cur = open.top().second;
+    open.pop();
+    if (closed[cur]) continue;
+    closed[cur] = 1;
+    if (cur == goal) break;
+    const int cx = cur % w;
+    const int cy = cur / w;
+    for (const auto& s : kSteps) {
+      const int nx = cx + s[0];
+      const int ny = cy + s[1];
+      if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
+      const int n = ny * w + nx;
+      if (enter[n] < 0 || closed[n]) continue;
+      const float ng = g[cur] + enter[n];
+      if (ng >= g[n]) continue;
+      g[n] = ng;
+      parent[n] = cur;
+      open.push({ng + static_cast<float>(std::abs(gx - nx) + std::abs(gy - ny)), n});
+    }
+  }
+  std::vector<std::pair<int, int>> path;
+  if (!closed[goal]) return path;
+  for (int c = goal; c != -1; c = parent[c]) path.emplace_back(c % w, c / w);
+  return {path.rbegin(), path.rend()};
+}
+
+Grid MakeGrid(int side, int blockedPercent) {
+  Grid grid;
+  grid.side = side;
+  for (unsigned seed = 1;; ++seed) {
+    std::mt19937 rng(seed);
+    kvn::DimArray(grid.costs, side, side);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) grid.costs(x, y) = static_cast<int>(rng() % 100) < blockedPercent ? 0.0 : 1.0;
+    }
+    grid.costs(0, 0) = grid.costs(side - 1, side - 1) = 1.0;
+    if (!HeapAStar(grid.costs, 0, 0, side - 1, side - 1).empty()) return grid;  // corners connected
+  }
+}
+
+void BM_FindPath(benchmark::State& state, const Grid* grid) {
+  kvn::RtArray<int32_t> path;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kvn::FindPath(grid->costs, path, 0.5, 0, 0, grid->side - 1, grid->side - 1));
+  }
+  state.counters["points"] = path.dim0;
+}
+
+void BM_HeapAStar(benchmark::State& state, const Grid* grid) {
+  size_t points = 0;
+  for (auto _ : state) {
+    auto path = HeapAStar(grid->costs, 0, 0, grid->side - 1, grid->side - 1);
+    points = path.size();
+    benchmark::DoNotOptimize(path.data());
+  }
+  state.counters["points"] = static_cast<double>(points);
+}
+
+// Keeps the time of every run for the table at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;  // in the runs' time unit
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  struct Kind {
+    const char* name;
+    int blockedPercent;
+  };
+  const Kind kinds[] = {{"open", 0}, {"blocked30", 30}};
+  const int sides[] = {64, 256, 1024};
+  std::vector<Grid> grids;
+  grids.reserve(6);
+  std::vector<std::string> labels;
+  for (const Kind& kind : kinds) {
+    for (int side : sides) {
+      grids.push_back(MakeGrid(side, kind.blockedPercent));
+      const std::string label = std::string(kind.name) + "/" + std::to_string(side);
+      labels.push_back(label);
+      benchmark::RegisterBenchmark(("FindPath/" + label).c_str(), BM_FindPath, &grids.back())
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("HeapAStar/" + label).c_str(), BM_HeapAStar, &grids.back())
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-16s %14s %14s %8s\n", "grid", "FindPath ms", "heap A* ms", "ratio");
+  for (const std::string& label : labels) {
+    const auto ours = reporter.seconds.find("FindPath/" + label);
+    const auto heap = reporter.seconds.find("HeapAStar/" + label);
+    if (ours == reporter.seconds.end() || heap == reporter.seconds.end()) continue;
+    std::printf("%-16s %14.3f %14.3f %8.2f\n", label.c_str(), ours->second, heap->second, ours->second / heap->second);
+  }
+  return 0;
+}
