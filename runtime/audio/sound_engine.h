@@ -1,0 +1,35 @@
+// The sound engine's state shared by the sound-slot and music files of this folder, and the mixer
+// entry the output calls; tests reach the mixed output through MixOutput.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/audio/audio.h"
+#include "runtime/audio/mixer.h"
+
+namespace kvn {
+
+struct SoundSlot {
+  int32_t bufferCount = 0;  // 0: empty
+  int32_t nextBuffer = 0;   // the buffer the next play tries first
+  std::string fileName;
+  bool engine = false;      // false: the slot cannot play
+  Voice buffers[kSoundBuffersMax];  // buffer 0 holds the loaded data, the others share it
+};
+
+struct SoundEngine {
+  bool created = false;
+  bool output = false;  // the output is open (a device, or the clock-driven mixer)
+  Mixer mixer;
+  std::vector<SoundSlot> slots;
+  Voice music;
+};
+
+SoundEngine& Sound();
+
+// Fills frames of output from the mixer, as the output does.
+void MixOutput(int16_t* frames, int frameCount);
+
+}  // namespace kvn
