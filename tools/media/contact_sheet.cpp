@@ -15,7 +15,7 @@ namespace mediagen {
 namespace {
 
 constexpr int kSheetWidth = 1340;
-constexpr int kSheetHeight = 1700;
+constexpr int kSheetHeight = 1720;
 constexpr uint32_t kBackground = 0x202226, kLabel = 0xc8ccd6, kFrameLine = 0x50545e;
 
 void Label(cairo_t* cr, double x, double y, const std::string& text) {
@@ -222,7 +222,7 @@ Surface DrawContactSheet(const MediaSet& media) {
   Label(cr, 20, textY - 6, "font16.png printed 1:1 and x2 over floor and wall");
   for (int x = 0; x < 20; ++x) {
     for (int y = 0; y < 3; ++y) {
-      Quad(cr, media.tiles, y == 1 ? 0 : 0, y == 1 ? 0 : 32, 32, 20 + 32 * x, textY + 32 * y, 32);
+      Quad(cr, media.tiles, 0, y == 1 ? 0 : 32, 32, 20 + 32 * x, textY + 32 * y, 32);
     }
   }
   PrintText(cr, media.font, "CONTACTING HISCORE SERVER", 28, textY + 8, false);
@@ -234,7 +234,7 @@ Surface DrawContactSheet(const MediaSet& media) {
     Waveform(cr, media.effects[i].file, media.effects[i].pcm, 700 + (i % 2) * 320,
              textY + (i / 2) * 100, 300, 70);
   }
-  Waveform(cr, "music.mp3 (before encoding)", media.music, 20, textY + 180, 1300, 90);
+  Waveform(cr, "music.mp3 (before encoding)", media.music, 20, textY + 330, 1300, 90);
   return sheet;
 }
 

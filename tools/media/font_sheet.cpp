@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kCell = 16;
 constexpr double kPixelSize = 14.5;  // em height in pixels
-constexpr double kWiden = 1.3;       // horizontal stretch of the mono face
+constexpr double kWiden = 1.5;       // horizontal stretch of the mono face
 constexpr double kBaseline = 12;     // baseline row inside a cell
 
 }  // namespace

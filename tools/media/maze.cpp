@@ -34,9 +34,9 @@ struct TilePalette {
   uint32_t floor, floorLight, floorDark, grout;
 };
 constexpr TilePalette kTiles = {
-    0x3a6fd6, 0x7aa6f5, 0x2450a8, 0x17306b,
+    0x2d5cbc, 0x5a88e0, 0x1d3f8c, 0x112658,
     0x2f8a3c, 0x63c25a, 0x1c5f28, 0x14461d,
-    0x3e3852, 0x4a4462, 0x34304a, 0x2a2640,
+    0x4a4360, 0x575070, 0x433d58, 0x342f48,
 };
 
 // Leaf clusters of the hedge, in tile coordinates: x, y, radius. Drawn wrapped around the
@@ -78,20 +78,23 @@ void HedgeWall(cairo_t* cr) {
   SetColour(cr, kTiles.hedgeShadow);
   cairo_rectangle(cr, 0, 0, 32, 32);
   cairo_fill(cr);
-  for (const uint32_t colour : {kTiles.leafDark, kTiles.hedge, kTiles.leafLight}) {
+  // Each layer of leaves is smaller and moved up-left: light falls from the top left.
+  const struct {
+    uint32_t colour;
+    double shift, shrink;
+  } layers[] = {{kTiles.leafDark, 0, 0}, {kTiles.hedge, -0.7, 1.3}, {kTiles.leafLight, -1.4, 2.6}};
+  for (const auto& layer : layers) {
     for (const Leaf& leaf : kLeaves) {
       for (int dx = -32; dx <= 32; dx += 32) {
         for (int dy = -32; dy <= 32; dy += 32) {
-          // Each layer is drawn smaller and moved up-left: light falls from the top left.
-          const double step = colour == kTiles.leafDark ? 0 : colour == kTiles.hedge ? 1 : 2;
           cairo_new_sub_path(cr);
-          cairo_arc(cr, leaf.x + dx - step * 0.7, leaf.y + dy - step * 0.7,
-                    leaf.r - step * 1.3, 0, 2 * M_PI);
+          cairo_arc(cr, leaf.x + dx + layer.shift, leaf.y + dy + layer.shift,
+                    leaf.r - layer.shrink, 0, 2 * M_PI);
         }
       }
-      SetColour(cr, colour);
-      cairo_fill(cr);
     }
+    SetColour(cr, layer.colour);
+    cairo_fill(cr);
   }
 }
 

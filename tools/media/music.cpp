@@ -142,7 +142,7 @@ void RenderArpeggio(LoopBuffer& out) {
     if (halves.size() != 2) throw std::runtime_error("a bar needs two chords: " + *halves.data());
     for (int k = 0; k < kStepsPerBar; ++k) {
       const std::vector<int> keys = ChordKeys(halves[k < kStepsPerBar / 2 ? 0 : 1]);
-      const double increment = Frequency(keys[k % keys.size()] + 12) / kMusicRate;
+      const double increment = Frequency(keys[k % keys.size()]) / kMusicRate;
       double phase = 0;
       for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kMusicRate;

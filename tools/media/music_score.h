@@ -10,7 +10,7 @@ constexpr int kStepsPerBar = 16;
 
 struct ScoreBar {
   const char* lead;   // pulse wave, 25 % duty
-  const char* chords; // two chord names, one for each half bar, arpeggiated by the echo voice
+  const char* chords; // two chord names, one for each half bar, arpeggiated by the second pulse
   const char* bass;   // triangle wave
   const char* drums;
 };

@@ -19,7 +19,7 @@ constexpr DogPalette kDog = {0x3b2314, 0xeba352, 0xc57e36, 0xfdebc8, 0x8d4f26,
 struct PenguinPalette {
   uint32_t outline, body, sheen, belly, bellyShade, beak, feet, ink, blush;
 };
-constexpr PenguinPalette kPenguin = {0x0b0d16, 0x262c40, 0x56627e, 0xffffff, 0xd5def0,
+constexpr PenguinPalette kPenguin = {0x0b0d16, 0x2d3652, 0x6c7a9c, 0xffffff, 0xd5def0,
                                      0xffa31a, 0xff8c1a, 0x10121c, 0xff9fb0};
 
 constexpr double kLine = 1.1;  // outline width in pixels at 1:1
@@ -135,8 +135,8 @@ void DogDown(cairo_t* cr, double s, double bob, double wag) {
   FillAndOutline(cr, kDog.tongue, kDog.outline, 0.7);
   Dot(cr, 10.5, hy + 3, 1.4, kDog.blush, 0.8);
   Dot(cr, 21.5, hy + 3, 1.4, kDog.blush, 0.8);
-  Eye(cr, 12.6, hy - 0.8, 1.5);
-  Eye(cr, 19.4, hy - 0.8, 1.5);
+  Eye(cr, 12.6, hy - 0.8, 1.8);
+  Eye(cr, 19.4, hy - 0.8, 1.8);
   FloppyEar(cr, 9.5, hy - 6, -1, -0.7 * bob);
   FloppyEar(cr, 22.5, hy - 6, 1, 0.7 * bob);
 }
@@ -149,11 +149,11 @@ void DogUp(cairo_t* cr, double s, double bob, double wag) {
   Leg(cr, 20, 25 + bob, 20, 29 - liftRight, kDog.furShade);
   EllipsePath(cr, 16, 22 + bob, 8, 6.8);
   FillAndOutline(cr, kDog.fur, kDog.outline, kLine);
-  // Tail over the back, wagging from side to side.
-  cairo_move_to(cr, 16, 26 + bob);
-  cairo_curve_to(cr, 16, 22 + bob, 16 + wag * 1.5, 19 + bob, 16 + wag * 2.5, 16.5 + bob);
+  // Tail raised from the rump, wagging from side to side.
+  cairo_move_to(cr, 16, 27 + bob);
+  cairo_curve_to(cr, 16 + wag, 25 + bob, 19 + wag * 2, 24 + bob, 20 + wag * 2.5, 20.5 + bob);
   OutlinedStroke(cr, kDog.fur, kDog.outline, 2.6, kLine);
-  Dot(cr, 16 + wag * 2.5, 16.5 + bob, 1.4, kDog.cream);
+  Dot(cr, 20 + wag * 2.5, 20.5 + bob, 1.4, kDog.cream);
 
   cairo_move_to(cr, 10, 17 + bob);
   cairo_curve_to(cr, 13, 19 + bob, 19, 19 + bob, 22, 17 + bob);
