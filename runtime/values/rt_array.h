@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <concepts>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -272,7 +271,8 @@ void DimArrayFromList(RtArray<T>& array, ArrayIndex n, const T* values) {
 
 namespace detail {
 
-// The order without a callback; records supply SortKey(record) beside their type.
+// The order without a callback. A record is ordered by its first field, which must be a number: in
+// a standard-layout record the first field shares the record's address.
 template <class T>
 double DefaultCompare(const T& a, const T& b) {
   if constexpr (std::is_same_v<T, RtString>) {
@@ -280,8 +280,10 @@ double DefaultCompare(const T& a, const T& b) {
   } else if constexpr (std::is_arithmetic_v<T>) {
     return a < b ? -1 : (b < a ? 1 : 0);
   } else {
-    const double ka = SortKey(a);
-    const double kb = SortKey(b);
+    static_assert(std::is_standard_layout_v<T> && sizeof(T) >= sizeof(double),
+                  "a record sorted without a callback must be a plain struct whose first field is a double");
+    const double ka = *reinterpret_cast<const double*>(&a);
+    const double kb = *reinterpret_cast<const double*>(&b);
     return ka < kb ? -1 : (kb < ka ? 1 : 0);
   }
 }
@@ -323,7 +325,7 @@ void SortRange(T* elements, int32_t first, int32_t last, Compare& compare) {
 // Sorts the elements of the first dimension in ascending order of compare(a, b), a callable of two
 // elements returning a number that is truncated toward zero (so 0.7 counts as equal). Without a
 // callback (or with a null function pointer): numbers and integers by value, strings by byte order,
-// records by SortKey(record), a function the record type provides (its first field, a number).
+// records by their first field, which must be a double.
 template <class T, class Compare>
 void SortArray(RtArray<T>& array, Compare compare) {
   if (array.data == nullptr || array.dim0 < 2) return;

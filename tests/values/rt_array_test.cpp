@@ -24,7 +24,6 @@ void Reset(Entry& entry) {
   kvn::Reset(entry.name);
   entry.score = 0;
 }
-double SortKey(const Entry& entry) { return entry.number; }
 
 }  // namespace hiscore
 
