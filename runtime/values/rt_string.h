@@ -97,8 +97,8 @@ RtString operator+(RtString left, char right) = delete;  // would append digits;
 // ---- Comparison ------------------------------------------------------------------------------
 // Strings and texts compare as zero-terminated byte texts (unsigned bytes, strcmp). Against a
 // number the string side is converted first: ToNumber against a double or float, ToInteger
-// against an int32; then the numbers are compared. Equality is declared once per pair; C++ derives
-// != and the mirrored order.
+// against an int32; then the numbers are compared. == is declared with the string on the left only:
+// C++ derives != and the reversed operand order from it.
 
 // The strcmp result itself: negative, zero or positive.
 int CompareText(const RtString& a, const RtString& b);
