@@ -80,6 +80,7 @@ void Badge(cairo_t* cr) {
   cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
   cairo_set_source(cr, inner);
   cairo_fill_preserve(cr);
+  cairo_pattern_destroy(inner);
   SetColour(cr, kLogo.rimDark);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
