@@ -31,7 +31,7 @@ class NodeFactory {
 
   // The nodes counted as handed out. They are the first Used() nodes of the pool, since nodes
   // come back by count only.
-  std::span<Node> InUse() const { return {nodes_, used_}; }
+  std::span<const Node> InUse() const { return {nodes_, used_}; }
 
  private:
   int32_t capacity_ = 0;
