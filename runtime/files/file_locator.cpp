@@ -1,0 +1,166 @@
+// LocateFile over the disk and the packed archive, the two locator singletons, and reading a
+// located result into memory. Temporary files are made so that a link planted in the shared
+// temporary folder cannot redirect them (O_EXCL, O_NOFOLLOW, mode 0600).
+#include "runtime/files/file_locator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/files/archive_format.h"
+#include "runtime/files/native_file.h"
+#include "runtime/platform/platform.h"
+
+namespace kvn {
+
+FileLocator* GeneralLocator = nullptr;
+FileLocator* StreamLocator = nullptr;
+
+namespace {
+
+class FileSource final : public archive::ArchiveSource {
+ public:
+  explicit FileSource(int fd, int64_t size) : fd_(fd), size_(size) {}
+  int64_t Size() const override { return size_; }
+  size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
+    return PreadFully(fd_, offset, destination, count);
+  }
+
+ private:
+  int fd_;
+  int64_t size_;
+};
+
+class MemorySource final : public archive::ArchiveSource {
+ public:
+  explicit MemorySource(MemoryBlock block) : block_(std::move(block)) {}
+  int64_t Size() const override { return static_cast<int64_t>(block_->size()); }
+  size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
+    if (offset < 0 || offset >= Size()) return 0;
+    const size_t n = std::min(count, block_->size() - static_cast<size_t>(offset));
+    std::memcpy(destination, block_->data() + offset, n);
+    return n;
+  }
+
+ private:
+  MemoryBlock block_;
+};
+
+// The archive's entry for the name, with its stored bytes. Returns false and clears
+// archiveEnabled when the archive cannot be opened or has no trailer; *found tells whether the
+// archive holds the name.
+bool SearchArchive(FileLocator& locator, const std::string& name, bool* found, archive::DirectoryEntry* entry,
+                   std::vector<uint8_t>* stored) {
+  auto search = [&](const archive::ArchiveSource& source) {
+    if (archive::ReadDirectoryOffset(source) < 0) return false;
+    *found = archive::FindEntry(source, name, entry);
+    if (*found) *stored = archive::ReadStoredEntry(source, *entry);
+    return true;
+  };
+  bool usable = false;
+  if (IsMemoryReference(locator.archiveName)) {
+    if (MemoryBlock block = FindMemoryBlock(locator.archiveName)) usable = search(MemorySource(std::move(block)));
+  } else {
+    const int fd = ::open(NativePath(locator.archiveName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      struct stat info;
+      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) usable = search(FileSource(fd, info.st_size));
+      ::close(fd);
+    }
+  }
+  if (!usable) locator.archiveEnabled = false;
+  return usable;
+}
+
+// "dez", a letter from the data position, one from the stored size, then the entry name.
+std::string TempFileName(const archive::DirectoryEntry& entry) {
+  std::string path = platform::TempFolder() + "dez";
+  path += static_cast<char>('A' + (entry.dataPosition & 255) % 26);
+  path += static_cast<char>('A' + (entry.storedSize & 255) % 26);
+  return path + entry.name;
+}
+
+bool WriteTempFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  RemoveFileOrDirectory(path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteFully(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
+
+}  // namespace
+
+void CreateFileLocators(const std::string& archiveName) {
+  ReleaseFileLocators();
+  GeneralLocator = new FileLocator{true, archiveName, {}, {}};
+  StreamLocator = new FileLocator{true, archiveName, {}, {}};
+}
+
+void ReleaseLocatedFile(FileLocator& locator) {
+  locator.lastBlock.reset();
+  if (!locator.lastTempFile.empty()) {
+    RemoveFileOrDirectory(locator.lastTempFile);
+    locator.lastTempFile.clear();
+  }
+}
+
+void ReleaseFileLocators() {
+  for (FileLocator** locator : {&GeneralLocator, &StreamLocator}) {
+    if (*locator == nullptr) continue;
+    ReleaseLocatedFile(**locator);
+    delete *locator;
+    *locator = nullptr;
+  }
+}
+
+bool LocateFile(FileLocator& locator, const std::string& name, std::string* result, bool toMemory) {
+  ReleaseLocatedFile(locator);
+  result->clear();
+  if (name.empty() || name.size() > kMaxLocatedName) return false;
+  *result = name;
+  struct stat info;
+  if (::stat(NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return true;
+  if (!locator.archiveEnabled) return false;
+  if (locator.archiveName.empty()) {
+    locator.archiveEnabled = false;
+    return false;
+  }
+  bool found = false;
+  archive::DirectoryEntry entry;
+  std::vector<uint8_t> stored;
+  if (!SearchArchive(locator, name, &found, &entry, &stored)) return false;
+  result->clear();
+  if (!found) return false;
+  auto block = std::make_shared<const std::vector<uint8_t>>(archive::UnpackEntry(stored));
+  if (toMemory) {
+    locator.lastBlock = block;
+    *result = PublishMemoryBlock(block);
+    return true;
+  }
+  const std::string path = TempFileName(entry);
+  if (path.size() > kMaxLocatedName || !WriteTempFile(path, *block)) return false;
+  locator.lastTempFile = path;
+  *result = path;
+  return true;
+}
+
+bool LocateGeneralFile(const std::string& name, std::string* result) {
+  if (GeneralLocator != nullptr) return LocateFile(*GeneralLocator, name, result, true);
+  FileLocator diskOnly{false, {}, {}, {}};
+  return LocateFile(diskOnly, name, result, true);
+}
+
+MemoryBlock LoadLocatedFile(const std::string& located) {
+  if (IsMemoryReference(located)) return FindMemoryBlock(located);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(located, &bytes)) return nullptr;
+  return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+}  // namespace kvn

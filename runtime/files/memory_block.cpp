@@ -1,0 +1,86 @@
+// The registry of published memory blocks and the "mem://" name form.
+#include "runtime/files/memory_block.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace kvn {
+namespace {
+
+struct PublishedBlock {
+  uint64_t length;
+  uint64_t address;
+  std::weak_ptr<const std::vector<uint8_t>> block;
+};
+
+// Only the script thread publishes and resolves blocks.
+std::vector<PublishedBlock>& Registry() {
+  static std::vector<PublishedBlock> registry;
+  return registry;
+}
+
+// An empty vector may have no data address; its own address stands in, unique while it lives.
+uint64_t AddressOf(const MemoryBlock& block) {
+  const void* address = block->empty() ? static_cast<const void*>(block.get()) : block->data();
+  return reinterpret_cast<uintptr_t>(address);
+}
+
+// Blanks, then at least one hex digit, to the end of the field.
+bool ParseHexField(std::string_view field, uint64_t* value) {
+  size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  if (i == field.size() || field.size() - i > 16) return false;
+  uint64_t result = 0;
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    result = result << 4 | static_cast<uint64_t>(digit);
+  }
+  *value = result;
+  return true;
+}
+
+constexpr size_t kLengthStart = 6;
+constexpr size_t kAddressStart = 15;
+
+}  // namespace
+
+bool IsMemoryReference(std::string_view name) { return name.substr(0, kMemoryPrefix.size()) == kMemoryPrefix; }
+
+std::string PublishMemoryBlock(const MemoryBlock& block) {
+  std::vector<PublishedBlock>& registry = Registry();
+  std::erase_if(registry, [](const PublishedBlock& entry) { return entry.block.expired(); });
+  const uint64_t length = block->size();
+  const uint64_t address = AddressOf(block);
+  registry.push_back({length, address, block});
+  char name[64];
+  std::snprintf(name, sizeof name, "mem://%8" PRIx64 ".%16" PRIx64, length, address);
+  return name;
+}
+
+MemoryBlock FindMemoryBlock(std::string_view name) {
+  if (!IsMemoryReference(name) || name.size() <= kAddressStart || name[kAddressStart - 1] != '.') return nullptr;
+  uint64_t length = 0;
+  uint64_t address = 0;
+  if (!ParseHexField(name.substr(kLengthStart, kAddressStart - 1 - kLengthStart), &length) ||
+      !ParseHexField(name.substr(kAddressStart), &address)) {
+    return nullptr;
+  }
+  for (const PublishedBlock& entry : Registry()) {
+    if (entry.length != length || entry.address != address) continue;
+    if (MemoryBlock block = entry.block.lock()) return block;
+  }
+  return nullptr;
+}
+
+}  // namespace kvn
