@@ -93,7 +93,7 @@ void DogRight(cairo_t* cr, double s, double bob, double wag) {
   EllipsePath(cr, 26.8, hy + 6.2, 1.3, 1.6);
   FillAndOutline(cr, kDog.tongue, kDog.outline, 0.7);
   Dot(cr, 23, hy + 2.3, 1.3, kDog.blush, 0.8);
-  Eye(cr, 24.6, hy - 1.3, 1.35);
+  Eye(cr, 24.6, hy - 1.2, 1.6);
   FloppyEar(cr, 20.5, hy - 5.5, -1, -0.8 * bob);
   Dot(cr, 21, 21 + bob, 1.2, kDog.tag);
 }
@@ -125,18 +125,19 @@ void DogDown(cairo_t* cr, double s, double bob, double wag) {
   cairo_new_sub_path(cr);
   cairo_arc(cr, 16, hy, 8.2, 0, 2 * M_PI);
   FillAndOutline(cr, kDog.fur, kDog.outline, kLine);
-  EllipsePath(cr, 16, hy + 4, 4.8, 3.4);
-  FillAndOutline(cr, kDog.cream, kDog.outline, kLine * 0.8);
-  EllipsePath(cr, 16, hy + 2.4, 2.1, 1.5);
+  EllipsePath(cr, 16, hy + 4.2, 4.6, 3.3);
+  SetColour(cr, kDog.cream);
+  cairo_fill(cr);
+  EllipsePath(cr, 16, hy + 6.6, 1.5, 1.5);
+  FillAndOutline(cr, kDog.tongue, kDog.outline, 0.7);
+  EllipsePath(cr, 16, hy + 2.8, 2.2, 1.6);
   SetColour(cr, kDog.ink);
   cairo_fill(cr);
-  Dot(cr, 15.4, hy + 2.0, 0.6, 0xffffff, 0.9);
-  EllipsePath(cr, 16, hy + 6.6, 1.4, 1.5);
-  FillAndOutline(cr, kDog.tongue, kDog.outline, 0.7);
-  Dot(cr, 10.5, hy + 3, 1.4, kDog.blush, 0.8);
-  Dot(cr, 21.5, hy + 3, 1.4, kDog.blush, 0.8);
-  Eye(cr, 12.6, hy - 0.8, 1.8);
-  Eye(cr, 19.4, hy - 0.8, 1.8);
+  Dot(cr, 15.3, hy + 2.3, 0.6, 0xffffff, 0.9);
+  Dot(cr, 10.4, hy + 3.4, 1.4, kDog.blush, 0.8);
+  Dot(cr, 21.6, hy + 3.4, 1.4, kDog.blush, 0.8);
+  Eye(cr, 12.5, hy - 0.5, 2.0);
+  Eye(cr, 19.5, hy - 0.5, 2.0);
   FloppyEar(cr, 9.5, hy - 6, -1, -0.7 * bob);
   FloppyEar(cr, 22.5, hy - 6, 1, 0.7 * bob);
 }
