@@ -10,8 +10,8 @@ namespace kvn {
 
 void AStarPlanner::Start() {
   Planner::Start();
-  if (!grid_) return;  // not configured: there is nothing to search
-  Node* start = pool_.TakeNode();
+  Node* start = grid_ ? pool_.TakeNode() : nullptr;
+  if (!start) return;  // not configured: there is nothing to search
   start->x = config_.startX;
   start->y = config_.startY;
   OpenInsert(start);  // alone in the list, so its f is never compared
