@@ -42,8 +42,11 @@ void DecodeMpeg(const uint8_t* bytes, size_t size, std::vector<int16_t>* out) {
   std::vector<uint8_t> stretch;  // decoded bytes of the current format not converted yet
   // Converts the whole frames of the stretch; false when the output limit is reached.
   const auto convert = [&] {
+    const bool usable = (format.channels == 1 || format.channels == 2) && format.rate >= kMinSampleRate &&
+                        format.rate <= kMaxSampleRate;
     const size_t frameBytes = static_cast<size_t>(format.channels) * 2;
-    if (stretch.size() < frameBytes) return true;
+    if (!usable) stretch.clear();
+    if (!usable || stretch.size() < frameBytes) return true;
     const size_t frames = stretch.size() / frameBytes;
     if (!ConvertToOutput(stretch.data(), frames, format, out)) return false;
     stretch.erase(stretch.begin(), stretch.begin() + static_cast<std::ptrdiff_t>(frames * frameBytes));
