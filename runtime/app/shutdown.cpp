@@ -12,6 +12,10 @@
 #include "runtime/app/log.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/audio/audio.h"
+#include "runtime/files/file_channels.h"
+#include "runtime/files/file_locator.h"
+#include "runtime/files/ini_store.h"
+#include "runtime/files/line_store.h"
 #include "runtime/input/input.h"
 #include "runtime/net/network.h"
 #include "runtime/platform/platform.h"
@@ -29,6 +33,9 @@ void ShutdownRuntime() {
   if (::chdir(ExecutableFolder().c_str()) != 0) {
     // Nothing depends on the folder from here on.
   }
+  CloseAllChannels();
+  FlushSettings();
+  FlushLineStore();
   if (Network != nullptr) {
     Network->Shutdown();
     delete Network;
@@ -42,6 +49,7 @@ void ShutdownRuntime() {
   delete engine;
   delete Scene3D;
   Scene3D = nullptr;
+  ReleaseFileLocators();
   platform::QuitVideo();
   WriteLog("kvn is shutdown\n");
 }

@@ -14,6 +14,7 @@
 #include "runtime/app/scene3d.h"
 #include "runtime/app/settings.h"
 #include "runtime/audio/audio.h"
+#include "runtime/files/file_locator.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/input/input.h"
 #include "runtime/net/network.h"
@@ -71,6 +72,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
     // The log line below still names the folder; files are then looked up from the start folder.
   }
   WriteLogF("exepath=curdir= %s\n", folder.c_str());
+  CreateFileLocators(platform::ExecutablePath());
 
   RestartTimer();
   SetClearColour(0);

@@ -40,6 +40,13 @@ std::string NativePath(const std::string& name) {
   return path;
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char folder[4096];
+  if (::getcwd(folder, sizeof folder) == nullptr) return path;
+  return std::string(folder) + "/" + path;
+}
+
 size_t ReadFully(int fd, void* destination, size_t count) {
   size_t done = 0;
   while (done < count) {

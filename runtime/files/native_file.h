@@ -13,6 +13,10 @@ namespace kvn {
 // Script names may carry '\' between directories; here every separator is '/'.
 std::string NativePath(const std::string& name);
 
+// A relative path made absolute against the current directory, so that a file written back later
+// lands where it was read even after the current directory changed.
+std::string AbsolutePath(const std::string& path);
+
 // Reads or writes count bytes, retrying short transfers; the count actually moved / whether all.
 size_t ReadFully(int fd, void* destination, size_t count);
 size_t PreadFully(int fd, int64_t offset, void* destination, size_t count);

@@ -1,0 +1,168 @@
+// File-system operations over POSIX, CopyFile over the channel records, and the name helpers.
+#include "runtime/files/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "runtime/files/file_channels.h"
+#include "runtime/files/file_locator.h"
+#include "runtime/files/native_file.h"
+#include "runtime/values/error_state.h"
+
+namespace kvn {
+namespace {
+
+constexpr size_t kCurrentDirMax = 1024;
+constexpr size_t kCopyPiece = 4096;
+
+std::string Path(const RtString& name) { return NativePath(name.c_str()); }
+
+bool StatName(const RtString& name, struct stat* info) {
+  return name.length > 0 && ::stat(Path(name).c_str(), info) == 0;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool CharMatches(char patternChar, char nameChar) {
+  if (patternChar == '?') return nameChar != '.';
+  return LowerAscii(patternChar) == LowerAscii(nameChar);
+}
+
+// Copies the open source record's size bytes to the descriptor.
+bool CopyRecord(FileChannel& source, int destination) {
+  char piece[kCopyPiece];
+  size_t remaining = static_cast<size_t>(source.size);
+  size_t offset = 0;
+  while (remaining > 0) {
+    const size_t n = std::min(remaining, kCopyPiece);
+    if (source.diskHandle >= 0) {
+      if (ReadFully(source.diskHandle, piece, n) != n) return false;
+    } else {
+      std::copy_n(source.memoryBlock->data() + offset, n, piece);
+    }
+    if (!WriteFully(destination, piece, n)) return false;
+    remaining -= n;
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t SetCurrentDir(const RtString& path) {
+  ClearLastError();
+  if (path.length == 0 || ::chdir(Path(path).c_str()) != 0) {
+    SetLastError(kErrorNoSuchFile);
+    return 0;
+  }
+  return 1;
+}
+
+RtString GetCurrentDir() {
+  char buffer[kCurrentDirMax + 1];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+  RtString folder(buffer);
+  ToForwardSlashes(folder);
+  if (folder.length == 0 || folder.data[folder.length - 1] != '/') folder += '/';
+  return folder;
+}
+
+int32_t IsFile(const RtString& name) {
+  struct stat info;
+  return StatName(name, &info) && !S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+int32_t IsDirectory(const RtString& name) {
+  struct stat info;
+  return StatName(name, &info) && S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+int32_t RemoveFile(const RtString& name) {
+  return name.length > 0 && RemoveFileOrDirectory(Path(name)) ? 1 : 0;
+}
+
+int32_t MakeDirectory(const RtString& name) {
+  return name.length > 0 && ::mkdir(Path(name).c_str(), 0777) == 0 ? 1 : 0;
+}
+
+int32_t FileSize(const RtString& name) {
+  ClearLastError();
+  FileChannel record;
+  if (!OpenLocatedForReading(record, name.c_str())) {
+    SetLastError(kErrorNoSuchFile);
+    return 0;
+  }
+  const int32_t size = record.size;
+  CloseRecord(record);
+  return size;
+}
+
+void CopyFile(const RtString& source, const RtString& destination) {
+  ClearLastError();
+  FileChannel from;
+  if (!OpenLocatedForReading(from, source.c_str())) {
+    SetLastError(kErrorNoSuchFile);
+    return;
+  }
+  const std::string to = Path(destination);
+  const int fd = IsMemoryReference(to) || to.empty() || to.size() > kMaxLocatedName ? -1 : CreateNewFile(to);
+  if (fd < 0) {
+    SetLastError(kErrorNoSuchFile);
+    CloseRecord(from);
+    return;
+  }
+  const bool copied = CopyRecord(from, fd);
+  CloseRecord(from);
+  ::close(fd);
+  if (!copied) {
+    ::unlink(to.c_str());
+    SetLastError(kErrorNoSuchFile);
+  }
+}
+
+int32_t ToForwardSlashes(RtString& text) {
+  std::replace(text.data, text.data + text.length, '\\', '/');
+  return static_cast<int32_t>(text.length);
+}
+
+int32_t MatchWildcard(const RtString& pattern, const RtString& name) {
+  const std::string_view p = pattern.c_str();
+  const std::string_view n = name.c_str();
+  if (p == "*.*") return 1;
+  size_t pi = 0;
+  size_t ni = 0;
+  size_t afterStar = std::string_view::npos;  // pattern index after the last "*" run
+  size_t retry = 0;                           // name index where that "*" retries next
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      while (pi < p.size() && p[pi] == '*') ++pi;
+      afterStar = pi;
+      retry = ni;
+    } else if (pi < p.size() && CharMatches(p[pi], n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (afterStar != std::string_view::npos) {
+      pi = afterStar;
+      ni = ++retry;
+    } else {
+      return 0;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size() ? 1 : 0;
+}
+
+int32_t CompareNamesNoCase(const RtString& a, const RtString& b) {
+  const char* x = a.c_str();
+  const char* y = b.c_str();
+  for (;; ++x, ++y) {
+    const int cx = static_cast<unsigned char>(LowerAscii(*x));
+    const int cy = static_cast<unsigned char>(LowerAscii(*y));
+    if (cx != cy || cx == 0) return cx - cy;
+  }
+}
+
+}  // namespace kvn
