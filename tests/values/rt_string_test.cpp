@@ -95,7 +95,8 @@ TEST(RtStringStorage, AssignmentReusesFittingStorage) {
   target = RtString("short");
   EXPECT_EQ(target.data, block);
   EXPECT_EQ(Text(target), "short");
-  target = target;  // self-assignment leaves it alone
+  const RtString& same = target;
+  target = same;  // assignment from itself leaves it alone
   EXPECT_EQ(Text(target), "short");
 }
 
