@@ -108,7 +108,7 @@ bool PollEvent(Event* event) {
 }
 
 bool PeekEvent() {
-  if (ScriptEventPending()) return true;
+  if (QuitSignalPending() || ScriptEventPending()) return true;
   if (!State().videoStarted) return false;
   SDL_PumpEvents();
   return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;

@@ -21,5 +21,6 @@ PlatformState& State();
 
 // True once after SIGINT or SIGTERM arrived.
 bool TakeQuitSignal();
+bool QuitSignalPending();
 
 }  // namespace kvn::platform

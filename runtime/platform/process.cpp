@@ -34,6 +34,8 @@ bool TakeQuitSignal() {
   return true;
 }
 
+bool QuitSignalPending() { return quitSignal != 0; }
+
 bool InitProcess(int argc, char** argv) {
   commandLine.clear();
   for (int i = 0; i < argc; ++i) {

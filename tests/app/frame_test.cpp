@@ -80,11 +80,14 @@ TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
 }
 
 TEST_F(Frame, PresentFrameKeepsTheFrameClock) {
+  // The first frame still waits for the deadline set at the start-up rate; from then on frames
+  // start one new frame duration apart.
   SetFrameLimit(30);
   PresentFrame();
   PresentFrame();
+  PresentFrame();
   EXPECT_NEAR(FrameTimeMs(), 1000.0 / 30, 1.0);
-  EXPECT_EQ(PresentedFrames(), 2);
+  EXPECT_EQ(PresentedFrames(), 3);
 }
 
 TEST_F(Frame, ExtensionNamesMatchAsWholeWords) {
