@@ -1,0 +1,65 @@
+// A headless process with a 640 by 480 render window and the input object on it; optionally an
+// automation script whose frames the tests begin themselves.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <string>
+
+#include "runtime/gfx/orientation.h"
+#include "runtime/input/input.h"
+#include "runtime/platform/automation.h"
+#include "runtime/platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace kvn::test {
+
+class InputTest : public ::testing::Test {
+ protected:
+  // Starts everything; a non-empty script becomes the KVN_SCRIPT of the process.
+  void Start(const std::string& script = "", bool hidePointer = false) {
+    setenv("KVN_HEADLESS", "1", 1);
+    unsetenv("KVN_REAL_CLOCK");
+    if (script.empty()) {
+      unsetenv("KVN_SCRIPT");
+    } else {
+      WriteFile(tmp.File("input.script"), script);
+      setenv("KVN_SCRIPT", tmp.File("input.script").c_str(), 1);
+    }
+    char name[] = "input_test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(platform::InitProcess(1, argv));
+    ASSERT_TRUE(platform::InitVideo());
+    window = platform::CreateWindow("input test", 640, 480, 0);
+    ASSERT_NE(window, nullptr);
+    SetScreenOrientation(0);
+    InitInput(window, hidePointer);
+  }
+
+  void TearDown() override {
+    ReleaseInput();
+    SetScreenOrientation(0);
+    if (window != nullptr) platform::DestroyWindow(window);
+    unsetenv("KVN_SCRIPT");
+    unsetenv("KVN_NO_KEYBOARD_DEVICE");
+  }
+
+  // Begins the next scripted frame and takes its pumped events, as a frame present does.
+  void NextFrame() {
+    platform::ScriptBeginFrame();
+    platform::Event event;
+    while (platform::PollEvent(&event)) {
+      if (event.type == platform::EventType::Text)
+        for (const char c : event.text) PushTypedChar(static_cast<signed char>(c));
+    }
+    ResetKeyQueryCounter();
+    RefreshKeyboard();
+  }
+
+  TempDir tmp;
+  platform::Window* window = nullptr;
+};
+
+}  // namespace kvn::test
