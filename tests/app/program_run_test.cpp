@@ -80,6 +80,20 @@ TEST_F(ProgramRun, FocusLossPausesAndFocusReturnResumes) {
   EXPECT_EQ(result.out, "pause loop in showscreen/hibernate\npause loop ended\nexit\n");
 }
 
+TEST_F(ProgramRun, ScriptedShotSavesThePresentedPicture) {
+  const ProcessResult result = Run("2 shot " + tmp.File("frame2.png") + "\n3 close\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::string png = ReadFile(tmp.File("frame2.png"));
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  const auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 640u);
+  EXPECT_EQ(be32(20), 480u);
+}
+
 TEST_F(ProgramRun, QuitKeysEndTheProgram) {
   struct Case {
     const char* name;

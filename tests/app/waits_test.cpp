@@ -1,0 +1,67 @@
+// The waits that present no frames, driven by a script: each wait takes the next frame's events, and
+// a headless wait with nothing left to take ends the program instead of hanging.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "runtime/app/engine.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/frame.h"
+#include "runtime/app/settings.h"
+#include "runtime/input/input.h"
+#include "runtime/platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace kvn {
+namespace {
+
+class Waits : public ::testing::Test {
+ protected:
+  void Start(const std::string& script) {
+    test::WriteFile(tmp.File("script.txt"), script);
+    setenv("KVN_HEADLESS", "1", 1);
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    setenv("KVN_SCRIPT", tmp.File("script.txt").c_str(), 1);
+    char name[] = "waits_test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(platform::InitProcess(1, argv));
+    RuntimeStartup(1, "waits");
+    ASSERT_NE(Engine, nullptr);
+  }
+
+  test::TempDir tmp;
+};
+
+TEST_F(Waits, WaitForKeyEndsWithTheScriptedCharacterAndEmptiesTheQueue) {
+  Start("0 text x\n3 text ab\n");
+  PresentFrame();  // frame 0 queues "x", which the wait throws away first
+  const double before = TimerMs();
+  WaitForKey();
+  EXPECT_FALSE(TypedCharPending());
+  EXPECT_GT(TimerMs(), before);
+  EXPECT_EQ(PresentedFrames(), 1);
+}
+
+TEST_F(Waits, HibernateReturnsEarlyOnAKey) {
+  Start("1 key 30 down\n");
+  PresentFrame();
+  const double before = TimerMs();
+  Hibernate();
+  EXPECT_EQ(KeyState(30), 1);
+  EXPECT_LT(TimerMs() - before, 75.0);
+}
+
+TEST_F(Waits, HeadlessWaitWithNothingLeftEndsTheProgram) {
+  // The child starts afresh rather than forking a process that holds an OpenGL context.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Start("0 text q\n");
+  PresentFrame();
+  EXPECT_EXIT(
+      {
+        ReadTypedKey();
+        WaitForKey();
+      },
+      ::testing::ExitedWithCode(0), "nothing|no scripted input");
+}
+
+}  // namespace
+}  // namespace kvn
