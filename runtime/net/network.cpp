@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "runtime/app/frame.h"
+#include "runtime/net/sockets.h"
 
 namespace kvn {
 
@@ -26,6 +27,9 @@ void NetworkObject::Shutdown() {
   }
 }
 
-void ReleaseSocketLibrary() {}
+void ReleaseSocketLibrary() {
+  SocketLibrary.startupCount = 0;
+  CloseEverySocketSlot();
+}
 
 }  // namespace kvn
