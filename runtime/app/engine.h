@@ -1,9 +1,13 @@
-// The single engine object: the render window, its OpenGL context and the frame limiter. The
-// sprite, font, backdrop and off-screen tables of the 2D graphics live beside it in runtime/gfx/.
+// The single engine object: the render window, its OpenGL context and the frame limiter, and the
+// sprite, font, backdrop and off-screen tables of the 2D graphics (runtime/gfx/ works on them).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "runtime/gfx/gfx_types.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
@@ -37,6 +41,18 @@ class OpenGLDovizide {
   bool clearEachFrame = true;
   bool clearDepthPending = true;
   bool bgraSupported = false;
+
+  // 2D graphics: the sprite table is one allocation for the engine's life; sprite numbers index it.
+  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteTableSize);
+  // Per sprite entry: the alpha mask that the pixel-exact collision tests read, made on demand.
+  std::vector<std::unique_ptr<uint8_t[]>> alphaMasks = std::vector<std::unique_ptr<uint8_t[]>>(kSpriteTableSize);
+  std::array<FontSlot, kFontSlots> fonts{};
+  int32_t spriteColourKey = kDefaultSpriteColourKey;
+  int32_t fontColourKey = kDefaultFontColourKey;
+  std::array<Backdrop, kBackdropCount> backdrops{};
+  std::array<OffscreenSurface, kSurfaceCount> surfaces{};
+  int32_t activeSurface = -1;  // -1: drawing goes to the screen
+  int32_t alphaBits = -1;      // alpha bits of the window's framebuffer; -1 until first asked
 
  private:
   bool OpenWindowAndContext(int width, int height, int samples);

@@ -15,7 +15,8 @@
 #include "runtime/app/settings.h"
 #include "runtime/audio/audio.h"
 #include "runtime/files/file_locator.h"
-#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/fonts.h"
+#include "runtime/gfx/sprites.h"
 #include "runtime/input/input.h"
 #include "runtime/net/network.h"
 #include "runtime/platform/platform.h"
@@ -64,6 +65,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   WriteLog("Create DXin\n");
   InitInput(Engine->window, settings.hidePointer != 0);
   WriteLog("reptr\n");
+  SelectFont(0);
   WriteLog("getexe\n");
 
   const std::string folder = ExecutableFolder();
@@ -78,6 +80,15 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   SetClearColour(0);
   FlipBuffers();
   ResetRenderState();
+  CreateBuiltinFont(0);
+  for (const char* name : {"Media/smalfont.png", "Media/smalfont.bmp", "smalfont.png", "smalfont.bmp"}) {
+    std::string located;
+    if (LocateGeneralFile(name, &located)) {
+      LoadFont(name, 0);
+      break;
+    }
+  }
+  SelectFont(0);
 
   paused = 0;
   RestartTimer();

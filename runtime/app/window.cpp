@@ -221,7 +221,7 @@ bool OpenGLDovizide::HideRenderWindow() {
 }
 
 void OpenGLDovizide::DestroyRenderWindow() {
-  ReleaseAllTextures();
+  ReleaseAllTextures(*this);
   if (isFullscreen) SetWindowedMode();
   platform::MakeCurrent(nullptr, nullptr);
   platform::DestroyWindow(window);

@@ -1,23 +1,44 @@
-// Off-screen support probe and texture release. The sprite table, backdrops and surfaces that these
-// act on are filled in by the 2D graphics modules; until one exists there is nothing to release.
+// The graphics hooks of the window's life cycle and of the frame present.
 #include "runtime/gfx/gfx_lifecycle.h"
 
-#include <cstring>
+#include <GL/gl.h>
 
-#include "runtime/app/gl_extensions.h"
+#include "runtime/app/engine.h"
+#include "runtime/gfx/draw.h"
+#include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/render_state.h"
 
 namespace kvn {
 
-bool framebufferSupported = false;
+void InitOffscreenSupport() { InitFramebuffers(); }
 
-void InitOffscreenSupport() {
-  framebufferSupported = std::strstr(GlExtensionString(), "GL_EXT_framebuffer_object") != nullptr;
+void ReleaseAllTextures(OpenGLDovizide& engine) {
+  if (engine.activeSurface >= 0) EndActiveSurface();
+  BindSprite(-1);
+  for (size_t i = 0; i < engine.sprites.size(); ++i) {
+    SpriteSlot& slot = engine.sprites[i];
+    if (slot.texture != 0) glDeleteTextures(1, &slot.texture);
+    if (slot.mipTexture != 0) glDeleteTextures(1, &slot.mipTexture);
+    slot.texture = slot.mipTexture = 0;
+    slot.imageWidth = slot.imageHeight = 0;
+    engine.alphaMasks[i].reset();
+  }
+  for (Backdrop& backdrop : engine.backdrops) {
+    for (auto& column : backdrop.tileTexture) {
+      for (uint32_t& texture : column) {
+        if (texture != 0) glDeleteTextures(1, &texture);
+      }
+    }
+    backdrop = Backdrop();
+  }
 }
 
-void ReleaseAllTextures() {}
+void EndOffscreenDrawing() { EndActiveSurface(); }
 
-void EndOffscreenDrawing() {}
-
-bool DrawBackdropZero() { return false; }
+bool DrawBackdropZero() {
+  if (Engine == nullptr || Engine->backdrops[0].columns == 0) return false;
+  DrawBackdrop(0);
+  return true;
+}
 
 }  // namespace kvn

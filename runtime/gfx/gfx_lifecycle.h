@@ -1,11 +1,14 @@
-// The parts of the 2D graphics that the window's life cycle drives: off-screen surface support,
-// probed when the context is made, and the release of every texture before the window goes.
+// The parts of the 2D graphics that the window's life cycle and the frame present drive.
 #pragma once
 
 namespace kvn {
 
+class OpenGLDovizide;
+
+// When the context is made: looks up the framebuffer-object entry points.
 void InitOffscreenSupport();
-void ReleaseAllTextures();
+// Before the window goes: deletes every texture of the engine's sprite table and backdrops.
+void ReleaseAllTextures(OpenGLDovizide& engine);
 // Switches drawing back to the back buffer when an off-screen surface is active.
 void EndOffscreenDrawing();
 // Draws backdrop 0 over the whole screen when one is set; false when there is none.

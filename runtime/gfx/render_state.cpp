@@ -1,10 +1,15 @@
-// The render state, its capability cache and the default viewport.
+// The render state, its capability cache, the bound sprite, the quad primitive and the viewport
+// with the four screen orientations.
 #include "runtime/gfx/render_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "runtime/app/engine.h"
+#include "runtime/app/gl_extensions.h"
+#include "runtime/gfx/orientation.h"
+#include "runtime/values/rt_math.h"
 
 namespace kvn {
 
@@ -28,7 +33,26 @@ std::array<int32_t, kCapabilities.size()> cache = [] {
   return flags;
 }();
 
+// Column-major matrices that turn the picture for orientations 0 to 3. Each agrees with the
+// viewport placement below and with the point mapping that input and ReadPixel use.
+constexpr GLfloat kOrientationMatrix[4][16] = {
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},   // (x, y) -> (y, -x)
+    {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // (x, y) -> (-x, -y)
+    {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},   // (x, y) -> (-y, x)
+};
+
 }  // namespace
+
+SpriteSlot* SlotOf(int32_t sprite) {
+  if (Engine == nullptr || sprite < 0 || sprite >= kSpriteTableSize) return nullptr;
+  return &Engine->sprites[static_cast<size_t>(sprite)];
+}
+
+int32_t ScriptSprite(double sprite) {
+  const int32_t n = TruncateToInt32(sprite);
+  return Engine != nullptr && n >= 0 && n <= kLastScriptSprite ? n : -1;
+}
 
 void SetCapability(GLenum capability, bool enabled) {
   for (size_t i = 0; i < kCapabilities.size(); ++i) {
@@ -45,48 +69,153 @@ void SetCapability(GLenum capability, bool enabled) {
 
 void InvalidateCapabilityCache() { cache.fill(kUnset); }
 
-void SetLinearFiltering(double on) { Render.linearFiltering = on != 0; }
+void SetAlphaMode(double a) {
+  const auto alpha = static_cast<float>(a);
+  if (alpha != 0) {
+    SetCapability(GL_BLEND, true);
+    glBlendFunc(GL_SRC_ALPHA, alpha > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    SetCapability(GL_BLEND, false);
+  }
+  Render.currentAlpha = alpha == 0 ? 1.0f : std::min(std::fabs(alpha), 1.0f);
+  glColor4f(1, 1, 1, Render.currentAlpha);
+}
 
-void BindSprite(int32_t sprite) {
-  if (sprite < 0) {
-    glBindTexture(GL_TEXTURE_2D, 0);
-    SetCapability(GL_TEXTURE_2D, false);
-    Render.boundSprite = -1;
+void SetAlphaTest(double threshold) {
+  Render.alphaTestThreshold = static_cast<float>(threshold);
+  RestoreAlphaTest();
+}
+
+void RestoreAlphaTest() {
+  if (Render.alphaTestThreshold < 1.0f) {
+    SetCapability(GL_ALPHA_TEST, true);
+    glAlphaFunc(GL_GREATER, Render.alphaTestThreshold);
+  } else {
+    SetCapability(GL_ALPHA_TEST, false);
   }
 }
 
-void SetViewport(double x, double y, double width, double height) {
-  if (Engine == nullptr) return;
-  auto w = static_cast<int32_t>(width);
-  auto h = static_cast<int32_t>(height);
-  if (w <= 0 || h <= 0) {
-    x = y = 0;
-    w = Engine->clientWidth;
-    h = Engine->clientHeight;
+void SetLinearFiltering(double on) { Render.linearFiltering = on != 0; }
+
+void ApplyFiltering() {
+  const GLint filter = Render.linearFiltering ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+}
+
+void BindSprite(int32_t sprite) {
+  const SpriteSlot* slot = SlotOf(sprite);
+  if (slot == nullptr) {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    SetCapability(GL_TEXTURE_2D, false);
+    Render.boundSprite = -1;
+    return;
   }
-  Render.viewportX = static_cast<int32_t>(x);
-  Render.viewportY = static_cast<int32_t>(y);
-  Render.viewportW = w;
-  Render.viewportH = h;
-  glViewport(Render.viewportX, Engine->clientHeight - Render.viewportY - h, w, h);
+  if (Gl.glActiveTextureARB != nullptr) {
+    Gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    Gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  SetCapability(GL_TEXTURE_2D, true);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  Render.boundSprite = sprite;
+}
+
+void DrawQuad(const QuadVertex (&corners)[4]) {
+  const bool textured = Render.boundSprite >= 0;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &corners[0].x);
+  if (textured) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &corners[0].s);
+  }
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void QueryScreenSize(int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  if (Engine == nullptr) return;
+  if (Engine->activeSurface >= 0) {
+    const SpriteSlot* slot = SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
+    if (slot != nullptr) {
+      *width = slot->imageWidth;
+      *height = slot->imageHeight;
+    }
+    return;
+  }
+  OrientedSize(Engine->clientWidth, Engine->clientHeight, ScreenOrientation(), width, height);
+}
+
+void QueryScreenSize(double* width, double* height) {
+  int32_t w = 0;
+  int32_t h = 0;
+  QueryScreenSize(&w, &h);
+  *width = w;
+  *height = h;
+}
+
+void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
+  if (Engine == nullptr) return;
+  int32_t x = TruncateToInt32(xIn);
+  int32_t y = TruncateToInt32(yIn);
+  int32_t w = TruncateToInt32(widthIn);
+  int32_t h = TruncateToInt32(heightIn);
+  if (w < 1 || h < 1) {
+    x = y = 0;
+    QueryScreenSize(&w, &h);
+  }
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  if (Engine->activeSurface >= 0) {
+    const SpriteSlot* slot = SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
+    const int32_t surfaceHeight = slot != nullptr ? slot->imageHeight : h;
+    glViewport(x, surfaceHeight - h - y, w, h);
+  } else {
+    const int32_t sw = Engine->clientWidth;
+    const int32_t sh = Engine->clientHeight;
+    const int orientation = ScreenOrientation();
+    switch (orientation) {
+      case 1: glViewport(sw - y - h, sh - w - x, h, w); break;
+      case 2: glViewport(sw - x - w, y, w, h); break;
+      case 3: glViewport(y, x, h, w); break;
+      default: glViewport(x, sh - h - y, w, h); break;
+    }
+    glMultMatrixf(kOrientationMatrix[orientation]);
+  }
   glOrtho(0, w, h, 0, -1, 1);
+  Render.viewportX = x;
+  Render.viewportY = y;
+  Render.viewportW = w;
+  Render.viewportH = h;
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
 
-void SetClearColour(double colour) {
-  if (Engine == nullptr) return;
-  const auto value = static_cast<int64_t>(colour);
-  if (value == -1) {
-    Engine->clearEachFrame = false;
-    return;
-  }
-  Engine->clearEachFrame = true;
-  glClearColor(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-               static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+void GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  *x = Render.viewportX;
+  *y = Render.viewportY;
+  *width = Render.viewportW;
+  *height = Render.viewportH;
 }
+
+void GetViewport(double* x, double* y, double* width, double* height) {
+  *x = Render.viewportX;
+  *y = Render.viewportY;
+  *width = Render.viewportW;
+  *height = Render.viewportH;
+}
+
+void SetScreenRotation(double n) {
+  SetScreenOrientation(std::clamp(TruncateToInt32(n), 0, 3));
+  SetViewport(0, 0, 0, 0);
+}
+
+int32_t GetScreenRotation() { return ScreenOrientation(); }
 
 }  // namespace kvn

@@ -1,35 +1,70 @@
-// The 2D render state: global alpha, alpha test, filtering, the bound sprite, the viewport with its
-// orthographic projection, the clear colour, and the cache of enabled OpenGL capabilities that keeps
-// repeated switches away from the driver.
+// The 2D render state: global alpha and blending, the alpha test, filtering, the bound sprite, the
+// viewport with its orthographic projection and the screen orientation, and the cache of enabled
+// OpenGL capabilities that keeps repeated switches away from the driver.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
+#include "runtime/gfx/gfx_types.h"
+
 namespace kvn {
 
 struct RenderState {
-  float currentAlpha = 1.0f;
-  float alphaTestThreshold = 0.05f;
+  float currentAlpha = 1.0f;          // also the alpha of the current colour (1, 1, 1, currentAlpha)
+  float alphaTestThreshold = 0.05f;   // >= 1: the alpha test is off
   bool linearFiltering = true;
-  int32_t boundSprite = -1;
+  int32_t boundSprite = -1;           // -1: texturing off
   int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
 };
 
 extern RenderState Render;
+
+// The engine's slot for a sprite table index, or null when there is no engine or the index lies
+// outside the table.
+SpriteSlot* SlotOf(int32_t sprite);
+// A script's sprite number (0 to 65503) truncated to an index, or -1 for any other number or when
+// there is no engine.
+int32_t ScriptSprite(double sprite);
 
 // Switches a capability only when the cache says it is not already in the wanted state.
 void SetCapability(GLenum capability, bool enabled);
 // Marks every cached capability unset, so that the next switch always reaches OpenGL.
 void InvalidateCapabilityCache();
 
+// a != 0: blending on (a > 0 additive, a < 0 translucent); a = 0: off. The global alpha is |a|
+// limited to 1, or 1 for a = 0.
+void SetAlphaMode(double a);
+// threshold >= 1 switches the alpha test off; a smaller one passes fragments whose alpha is greater.
+void SetAlphaTest(double threshold);
+// Puts the alpha test back as alphaTestThreshold says.
+void RestoreAlphaTest();
 void SetLinearFiltering(double on);
-// Binds the sprite's texture for drawing; -1 switches texturing off.
+// Magnification and minification of the bound texture from linearFiltering.
+void ApplyFiltering();
+
+// Binds the sprite's texture for drawing (texture unit 1 off, repeat wrap); -1 (or an index outside
+// the table) switches texturing off.
 void BindSprite(int32_t sprite);
-// The viewport and its projection; zero width or height means the whole window.
+
+struct QuadVertex {
+  float x, y, s, t;
+};
+// One quad as a triangle fan; texture coordinates only when a sprite is bound, whose texture is
+// then clamped to its edges.
+void DrawQuad(const QuadVertex (&corners)[4]);
+
+// The viewport and its projection; a width or height below 1 means the whole render target.
 void SetViewport(double x, double y, double width, double height);
-// -1 turns the per-frame clearing off; any other 0x00BBGGRR colour turns it on and clears at once.
-void SetClearColour(double colour);
+void GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+void GetViewport(double* x, double* y, double* width, double* height);
+// orientation := n limited to 0 to 3, then the whole screen as viewport.
+void SetScreenRotation(double n);
+int32_t GetScreenRotation();
+// The size of the current render target: the active surface's sprite, else the screen (width and
+// height exchanged for the quarter turns).
+void QueryScreenSize(int32_t* width, int32_t* height);
+void QueryScreenSize(double* width, double* height);
 
 }  // namespace kvn

@@ -1,0 +1,399 @@
+// Primitives, sprite quads, the backdrop and the collision tests. Primitives are drawn with the
+// projection shifted by 3/8 pixel so that integer coordinates hit pixel centres; sprites are not.
+#include "runtime/gfx/draw.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "runtime/app/engine.h"
+#include "runtime/app/gl_extensions.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/values/rt_math.h"
+
+namespace kvn {
+namespace {
+
+constexpr float kPixelCentre = 0.375f;
+
+SpriteSlot* DrawSlot(double sprite) { return SlotOf(TruncateToInt32(sprite)); }
+
+// The primitive colour: the key colour gets alpha 0, others the global alpha. True for the key.
+bool SetPrimitiveColour(int32_t colour) {
+  const bool key = Engine != nullptr && colour == Engine->spriteColourKey;
+  const auto alpha = static_cast<GLubyte>(key ? 0 : static_cast<int>(Render.currentAlpha * 255));
+  glColor4ub(static_cast<GLubyte>(colour & 0xFF), static_cast<GLubyte>((colour >> 8) & 0xFF),
+             static_cast<GLubyte>((colour >> 16) & 0xFF), alpha);
+  return key;
+}
+
+void PushPixelCentreProjection() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glTranslatef(kPixelCentre, kPixelCentre, 0);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void PopProjection() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glColor4f(1, 1, 1, Render.currentAlpha);
+}
+
+// Binds the sprite for a quad with the filtering of the render state.
+void BindForQuad(double sprite) {
+  BindSprite(TruncateToInt32(sprite));
+  if (Render.boundSprite >= 0) ApplyFiltering();
+}
+
+// Texture coordinates of one animation frame of a sheet.
+struct FrameCell {
+  int32_t fw = 0, fh = 0;
+  float s0 = 0, s1 = 0, tTop = 0, tBottom = 0;
+  int32_t originX = 0, originY = 0;  // the frame's top-left pixel in the sheet
+};
+
+bool FindFrame(const SpriteSlot& slot, int32_t frame, FrameCell* cell) {
+  cell->fw = slot.frameWidth;
+  cell->fh = slot.frameHeight;
+  if (cell->fw == 0 || cell->fh == 0) return false;
+  const int32_t framesPerRow = slot.imageWidth / cell->fw;
+  const int32_t row = framesPerRow != 0 ? frame / framesPerRow : 0;
+  const int32_t column = framesPerRow != 0 ? frame % framesPerRow : frame;
+  const auto tw = static_cast<float>(slot.textureWidth);
+  const auto th = static_cast<float>(slot.textureHeight);
+  cell->s0 = static_cast<float>(column * cell->fw) / tw;
+  cell->s1 = cell->s0 + static_cast<float>(cell->fw) / tw;
+  cell->tBottom = static_cast<float>(slot.imageHeight - cell->fh * (row + 1)) / th;
+  cell->tTop = cell->tBottom + static_cast<float>(cell->fh) / th;
+  cell->originX = column * cell->fw;
+  cell->originY = row * cell->fh;
+  return true;
+}
+
+}  // namespace
+
+void DrawRect(double xIn, double yIn, double widthIn, double heightIn, double colour) {
+  int32_t x = TruncateToInt32(xIn);
+  int32_t y = TruncateToInt32(yIn);
+  int32_t w = TruncateToInt32(widthIn);
+  int32_t h = TruncateToInt32(heightIn);
+  if (w < 0) {
+    x = x + w + 1;
+    w = -w;
+  }
+  if (h < 0) {
+    y = y + h + 1;
+    h = -h;
+  }
+  const bool key = SetPrimitiveColour(TruncateToInt32(colour));
+  BindSprite(-1);
+  PushPixelCentreProjection();
+  // The key colour writes alpha 0 into the target, punching a hole into an off-screen surface.
+  if (key) SetCapability(GL_ALPHA_TEST, false);
+  const auto left = static_cast<float>(x);
+  const auto top = static_cast<float>(y);
+  const auto right = static_cast<float>(int64_t{x} + w);
+  const auto bottom = static_cast<float>(int64_t{y} + h);
+  DrawQuad({{left, bottom, 0, 0}, {right, bottom, 0, 0}, {right, top, 0, 0}, {left, top, 0, 0}});
+  PopProjection();
+  RestoreAlphaTest();
+}
+
+void DrawLine(double x1, double y1, double x2, double y2, double colour) {
+  SetPrimitiveColour(TruncateToInt32(colour));
+  BindSprite(-1);
+  PushPixelCentreProjection();
+  glBegin(GL_LINES);
+  glVertex2i(TruncateToInt32(x1), TruncateToInt32(y1));
+  glVertex2i(TruncateToInt32(x2), TruncateToInt32(y2));
+  glEnd();
+  glBegin(GL_POINTS);
+  glVertex2i(TruncateToInt32(x2), TruncateToInt32(y2));
+  glEnd();
+  PopProjection();
+}
+
+void SetPixel(double x, double y, double colour) {
+  SetPrimitiveColour(TruncateToInt32(colour));
+  BindSprite(-1);
+  PushPixelCentreProjection();
+  glBegin(GL_POINTS);
+  glVertex2i(TruncateToInt32(x), TruncateToInt32(y));
+  glEnd();
+  PopProjection();
+}
+
+void DrawSprite(double sprite, double xIn, double yIn) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  if (slot == nullptr) return;
+  BindForQuad(sprite);
+  const int32_t x = TruncateToInt32(xIn);
+  const int32_t y = TruncateToInt32(yIn);
+  const int32_t w = slot->imageWidth;
+  const int32_t h = slot->imageHeight;
+  glBegin(GL_QUADS);
+  glTexCoord2f(slot->scaleX, slot->scaleY);
+  glVertex2i(x + w, y);
+  glTexCoord2f(0, slot->scaleY);
+  glVertex2i(x, y);
+  glTexCoord2f(0, 0);
+  glVertex2i(x, y + h);
+  glTexCoord2f(slot->scaleX, 0);
+  glVertex2i(x + w, y + h);
+  glEnd();
+}
+
+void DrawSpriteStretched(double sprite, double xIn, double yIn, double widthIn, double heightIn) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  if (slot == nullptr) return;
+  BindForQuad(sprite);
+  const auto x = static_cast<float>(TruncateToInt32(xIn));
+  const auto y = static_cast<float>(TruncateToInt32(yIn));
+  const auto w = static_cast<float>(TruncateToInt32(widthIn));
+  const auto h = static_cast<float>(TruncateToInt32(heightIn));
+  const float sx = slot->scaleX;
+  const float sy = slot->scaleY;
+  DrawQuad({{x, y + h, 0, 0}, {x + w, y + h, sx, 0}, {x + w, y, sx, sy}, {x, y, 0, sy}});
+}
+
+void DrawSpriteScaled(double sprite, double x, double y, double zoomX, double zoomY) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  if (slot == nullptr) return;
+  const int32_t w = slot->imageWidth;
+  const int32_t h = slot->imageHeight;
+  const int32_t left = TruncateToInt32(x) - TruncateToInt32(zoomX * w - w) / 2;
+  const int32_t top = TruncateToInt32(y) - TruncateToInt32(zoomY * h - h) / 2;
+  DrawSpriteStretched(sprite, left, top, TruncateToInt32(zoomX * w), TruncateToInt32(zoomY * h));
+}
+
+void DrawSpriteRotated(double sprite, double x, double y, double angle) {
+  DrawSpriteRotatedScaled(sprite, x, y, angle, 1);
+}
+
+void DrawSpriteRotatedScaled(double sprite, double xIn, double yIn, double angle, double zoom) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  if (slot == nullptr) return;
+  BindForQuad(sprite);
+  const int32_t w = slot->imageWidth;
+  const int32_t h = slot->imageHeight;
+  const auto tw = static_cast<float>(slot->textureWidth);
+  const auto th = static_cast<float>(slot->textureHeight);
+  const float hw = static_cast<float>(w) * static_cast<float>(zoom) * 0.5f;
+  const float hh = static_cast<float>(h) * static_cast<float>(zoom) * 0.5f;
+  const float s0 = 0.5f / tw;
+  const float s1 = (static_cast<float>(w) - 0.5f) / tw;
+  const float t0 = 0.5f / th;
+  const float t1 = (static_cast<float>(h) - 0.5f) / th;
+  glPushMatrix();
+  glTranslatef(static_cast<float>(TruncateToInt32(xIn) + (w >> 1)), static_cast<float>(TruncateToInt32(yIn) + (h >> 1)),
+               0);
+  glRotatef(static_cast<float>(angle), 0, 0, -1);
+  DrawQuad({{-hw, hh, s0, t0}, {hw, hh, s1, t0}, {hw, -hh, s1, t1}, {-hw, -hh, s0, t1}});
+  glPopMatrix();
+}
+
+void DrawSpriteFrame(double sprite, double frame, double xIn, double yIn) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  FrameCell cell;
+  if (slot == nullptr || !FindFrame(*slot, TruncateToInt32(frame), &cell)) return;
+  BindForQuad(sprite);
+  const int32_t x = TruncateToInt32(xIn);
+  const int32_t y = TruncateToInt32(yIn);
+  glBegin(GL_QUADS);
+  glTexCoord2f(cell.s1, cell.tTop);
+  glVertex2i(x + cell.fw, y);
+  glTexCoord2f(cell.s0, cell.tTop);
+  glVertex2i(x, y);
+  glTexCoord2f(cell.s0, cell.tBottom);
+  glVertex2i(x, y + cell.fh);
+  glTexCoord2f(cell.s1, cell.tBottom);
+  glVertex2i(x + cell.fw, y + cell.fh);
+  glEnd();
+}
+
+void DrawSpriteFrameStretched(double sprite, double frame, double xIn, double yIn, double widthIn,
+                              double heightIn) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  FrameCell cell;
+  if (slot == nullptr || !FindFrame(*slot, TruncateToInt32(frame), &cell)) return;
+  BindForQuad(sprite);
+  const auto x = static_cast<float>(TruncateToInt32(xIn));
+  const auto y = static_cast<float>(TruncateToInt32(yIn));
+  const float w = static_cast<float>(TruncateToInt32(widthIn)) + 0.1f;
+  const float h = static_cast<float>(TruncateToInt32(heightIn)) + 0.1f;
+  DrawQuad({{x, y, cell.s0, cell.tTop},
+            {x, y + h, cell.s0, cell.tBottom},
+            {x + w, y + h, cell.s1, cell.tBottom},
+            {x + w, y, cell.s1, cell.tTop}});
+}
+
+void DrawSpriteFrameRotatedScaled(double sprite, double frame, double xIn, double yIn, double angle,
+                                  double zoom) {
+  const SpriteSlot* slot = DrawSlot(sprite);
+  FrameCell cell;
+  if (slot == nullptr || !FindFrame(*slot, TruncateToInt32(frame), &cell)) return;
+  BindForQuad(sprite);
+  const auto cx = static_cast<float>(TruncateToInt32(xIn) + cell.fw / 2);
+  const auto cy = static_cast<float>(TruncateToInt32(yIn) + cell.fh / 2);
+  const float hw = static_cast<float>(cell.fw) * static_cast<float>(zoom) * 0.5f;
+  const float hh = static_cast<float>(cell.fh) * static_cast<float>(zoom) * 0.5f;
+  const float radians = static_cast<float>(angle) * 0.017453292f;
+  const float c = std::cos(radians);
+  const float s = std::sin(radians);
+  const float halfTexelS = 0.5f / static_cast<float>(slot->textureWidth);
+  const float halfTexelT = 0.5f / static_cast<float>(slot->textureHeight);
+  const float s0 = cell.s0 + halfTexelS;
+  const float s1 = cell.s1 - halfTexelS;
+  const float tBottom = cell.tBottom + halfTexelT;
+  const float tTop = cell.tTop - halfTexelT;
+  const auto corner = [&](float dx, float dy, float u, float v) {
+    return QuadVertex{cx + c * dx + s * dy, cy - s * dx + c * dy, u, v};
+  };
+  DrawQuad({corner(-hw, -hh, s0, tTop), corner(-hw, hh, s0, tBottom), corner(hw, hh, s1, tBottom),
+            corner(hw, -hh, s1, tTop)});
+}
+
+void DrawBackdrop(int32_t n) {
+  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return;
+  const Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  if (backdrop.columns == 0) return;
+  SetCapability(GL_BLEND, false);
+  Render.currentAlpha = 1.0f;
+  glColor4f(1, 1, 1, 1);
+  SetCapability(GL_ALPHA_TEST, false);
+  if (Gl.glActiveTextureARB != nullptr) {
+    Gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    Gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+  SetCapability(GL_TEXTURE_2D, true);
+  Render.boundSprite = 0;  // so that the quads carry texture coordinates
+  float x = 0;
+  for (int32_t column = 0; column < backdrop.columns; ++column) {
+    float y = 0;
+    for (int32_t row = 0; row < backdrop.rows; ++row) {
+      const uint32_t texture = backdrop.tileTexture[column][row];
+      if (texture != 0) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        const auto iw = static_cast<float>(backdrop.tileImageWidth[column][row]);
+        const auto ih = static_cast<float>(backdrop.tileImageHeight[column][row]);
+        const float s = iw / static_cast<float>(backdrop.tileTextureWidth[column][row]);
+        const float t = ih / static_cast<float>(backdrop.tileTextureHeight[column][row]);
+        DrawQuad({{x, y + ih, 0, 0}, {x + iw, y + ih, s, 0}, {x + iw, y, s, t}, {x, y, 0, t}});
+      }
+      y += static_cast<float>(backdrop.tileTextureHeight[column][row]);
+    }
+    x += static_cast<float>(backdrop.tileTextureWidth[column][0]);
+  }
+  BindSprite(-1);
+  SetCapability(GL_BLEND, false);
+  Render.currentAlpha = 1.0f;
+  glColor4f(1, 1, 1, 1);
+  RestoreAlphaTest();
+}
+
+// ---- Collisions ----------------------------------------------------------------------------------
+
+namespace {
+
+// The slot's alpha mask (textureWidth × textureHeight bytes, texture rows), read once and cached.
+const uint8_t* AlphaMask(int32_t sprite) {
+  SpriteSlot* slot = SlotOf(sprite);
+  if (slot == nullptr || slot->texture == 0 || slot->textureWidth <= 0 || slot->textureHeight <= 0) return nullptr;
+  auto& cached = Engine->alphaMasks[static_cast<size_t>(sprite)];
+  if (cached != nullptr) return cached.get();
+  const size_t bytes = std::max<size_t>(static_cast<size_t>(slot->textureWidth) * slot->textureHeight, 64);
+  cached.reset(new (std::nothrow) uint8_t[bytes]());
+  if (cached == nullptr) return nullptr;
+  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  // A texture cut to the driver's size limit does not match the slot's sizes: it stays see-through.
+  if (width == slot->textureWidth && height == slot->textureHeight) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, cached.get());
+  }
+  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  return cached.get();
+}
+
+struct Placed {
+  const SpriteSlot* slot = nullptr;
+  const uint8_t* mask = nullptr;
+  int32_t x = 0, y = 0;              // screen position of the picture's top-left corner
+  int32_t width = 0, height = 0;     // the picture (image or frame) size
+  int32_t originX = 0, originY = 0;  // its top-left pixel in the sheet
+
+  bool Visible(int64_t px, int64_t py) const {
+    const int64_t sheetX = originX + px - x;
+    const int64_t sheetY = originY + py - y;
+    const int64_t row = slot->imageHeight - 1 - sheetY;
+    if (sheetX < 0 || sheetX >= slot->textureWidth || row < 0 || row >= slot->textureHeight) return false;
+    return mask[static_cast<size_t>(row * slot->textureWidth + sheetX)] != 0;
+  }
+};
+
+bool Overlap(const Placed& a, const Placed& b) {
+  const int64_t left = std::max(a.x, b.x);
+  const int64_t right = std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+  const int64_t top = std::max(a.y, b.y);
+  const int64_t bottom = std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+  if (left >= right || top >= bottom || a.mask == nullptr || b.mask == nullptr) return false;
+  for (int64_t py = top; py < bottom; ++py) {
+    for (int64_t px = left; px < right; ++px) {
+      if (a.Visible(px, py) && b.Visible(px, py)) return true;
+    }
+  }
+  return false;
+}
+
+// The picture of a sprite, or of one frame when frame >= 0 and the slot has a frame size.
+bool Place(double sprite, int32_t frame, double x, double y, Placed* placed) {
+  const int32_t n = TruncateToInt32(sprite);
+  placed->slot = SlotOf(n);
+  if (placed->slot == nullptr) return false;
+  placed->x = TruncateToInt32(x);
+  placed->y = TruncateToInt32(y);
+  placed->width = placed->slot->imageWidth;
+  placed->height = placed->slot->imageHeight;
+  const int32_t fw = placed->slot->frameWidth;
+  const int32_t fh = placed->slot->frameHeight;
+  if (frame >= 0 && fw > 0 && fh > 0) {
+    const int32_t framesPerRow = std::max(placed->slot->imageWidth / fw, 1);
+    placed->width = fw;
+    placed->height = fh;
+    placed->originX = frame % framesPerRow * fw;
+    placed->originY = frame / framesPerRow * fh;
+  }
+  if (placed->width <= 0 || placed->height <= 0) return false;
+  placed->mask = AlphaMask(n);
+  return true;
+}
+
+}  // namespace
+
+bool SpriteCollision(double spriteA, double xA, double yA, double spriteB, double xB, double yB) {
+  Placed a;
+  Placed b;
+  return Place(spriteA, -1, xA, yA, &a) && Place(spriteB, -1, xB, yB, &b) && Overlap(a, b);
+}
+
+bool FrameCollision(double spriteA, double frameA, double xA, double yA, double spriteB, double frameB, double xB,
+                    double yB) {
+  Placed a;
+  Placed b;
+  return Place(spriteA, std::max(TruncateToInt32(frameA), 0), xA, yA, &a) &&
+         Place(spriteB, std::max(TruncateToInt32(frameB), 0), xB, yB, &b) && Overlap(a, b);
+}
+
+}  // namespace kvn

@@ -1,0 +1,446 @@
+// Off-screen surfaces on EXT framebuffer objects, pixel reading, screen copies into sprites and
+// backdrops, and sprite and screen files. Drivers without the extension get no emulation: the
+// missing support is logged and drawing stays on the screen.
+#include "runtime/gfx/offscreen.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/app/engine.h"
+#include "runtime/app/log.h"
+#include "runtime/gfx/image_writer.h"
+#include "runtime/gfx/orientation.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
+#include "runtime/platform/platform.h"
+#include "runtime/values/error_state.h"
+#include "runtime/values/rt_math.h"
+
+namespace kvn {
+namespace {
+
+struct FramebufferEntryPoints {
+  PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer = nullptr;
+  PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers = nullptr;
+  PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers = nullptr;
+  PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage = nullptr;
+  PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
+  PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
+  PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebufferTexture2D = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer = nullptr;
+  PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC getAttachmentParameter = nullptr;
+};
+
+FramebufferEntryPoints fbo;
+bool framebufferSupported = false;
+
+template <typename Proc>
+void Load(Proc& entry, const char* name) {
+  entry = reinterpret_cast<Proc>(platform::GLProcAddress(name));
+}
+
+void ResetRecord(OffscreenSurface& record) { record = OffscreenSurface(); }
+
+// Binds the record's framebuffer, remembering what was bound before.
+void BindFramebuffer(OffscreenSurface& record) {
+  if (record.previousBinding >= 0) {
+    WriteLog("Trying to rebind the same FBO again. Need to end first\n");
+    return;
+  }
+  GLint current = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
+  record.previousBinding = current;
+  fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, record.framebuffer);
+}
+
+void UnbindFramebuffer(OffscreenSurface& record) {
+  if (record.previousBinding < 0) return;
+  fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(record.previousBinding));
+  record.previousBinding = -1;
+}
+
+void ReleaseFramebuffer(OffscreenSurface& record) {
+  UnbindFramebuffer(record);
+  if (record.depthBuffer != 0 && fbo.deleteRenderbuffers != nullptr) fbo.deleteRenderbuffers(1, &record.depthBuffer);
+  if (record.framebuffer != 0 && fbo.deleteFramebuffers != nullptr) fbo.deleteFramebuffers(1, &record.framebuffer);
+  ResetRecord(record);
+}
+
+bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, uint32_t texture, bool withDepth) {
+  ReleaseFramebuffer(record);
+  if (width < 1 || height < 1) {
+    WriteLogF("can't create FBO for neg dims %dx%d\n", width, height);
+    return false;
+  }
+  if (fbo.genFramebuffers == nullptr || fbo.bindRenderbuffer == nullptr || fbo.renderbufferStorage == nullptr ||
+      fbo.checkFramebufferStatus == nullptr || fbo.bindFramebuffer == nullptr || fbo.framebufferTexture2D == nullptr ||
+      fbo.framebufferRenderbuffer == nullptr || fbo.genRenderbuffers == nullptr)
+    return false;
+  fbo.genFramebuffers(1, &record.framebuffer);
+  if (record.framebuffer == 0) {
+    WriteLog("glGenFramebuffersExt failed\n");
+    return false;
+  }
+  BindFramebuffer(record);
+  if (withDepth) {
+    fbo.genRenderbuffers(1, &record.depthBuffer);
+    if (record.depthBuffer == 0) {
+      WriteLog("glGenRenderbuffersExt failed\n");
+      ReleaseFramebuffer(record);
+      return false;
+    }
+    fbo.bindRenderbuffer(GL_RENDERBUFFER_EXT, record.depthBuffer);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    fbo.renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+    if (glGetError() == GL_INVALID_ENUM) {
+      WriteLog("depth 24 failed, try 32\n");
+      fbo.renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT32, width, height);
+      if (glGetError() == GL_INVALID_ENUM) {
+        WriteLog("depth 32 failed, try 16\n");
+        fbo.renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
+      }
+    }
+    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, record.depthBuffer);
+  }
+  fbo.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+  const GLenum status = fbo.checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
+  if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+    WriteLogF("glBindRenderbufferExt failed %x\n", status);
+    ReleaseFramebuffer(record);
+    return false;
+  }
+  UnbindFramebuffer(record);
+  record.width = width;
+  record.height = height;
+  return true;
+}
+
+int32_t PowerOfTwoAtLeast(int32_t n) {
+  int32_t size = 2;
+  while (size < n) size *= 2;
+  return size;
+}
+
+SpriteSlot* ActiveSurfaceSlot() {
+  if (Engine == nullptr || Engine->activeSurface < 0) return nullptr;
+  return SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
+}
+
+// Width and height of the current render target as stored (unrotated).
+void TargetSize(int32_t* width, int32_t* height) {
+  if (const SpriteSlot* slot = ActiveSurfaceSlot()) {
+    *width = slot->imageWidth;
+    *height = slot->imageHeight;
+    return;
+  }
+  *width = Engine->clientWidth;
+  *height = Engine->clientHeight;
+}
+
+bool FramebufferHasAlpha() {
+  if (Engine->activeSurface >= 0) return true;  // surfaces draw into RGBA textures
+  if (Engine->alphaBits < 0) {
+    GLint bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &bits);
+    Engine->alphaBits = bits;
+  }
+  return Engine->alphaBits != 0;
+}
+
+// The w × h region at (x, y) of the current render target in texture row order (its bottom row
+// first), following the screen orientation; pixels outside the target are transparent black.
+std::vector<uint8_t> ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
+  int32_t tw = 0;
+  int32_t th = 0;
+  TargetSize(&tw, &th);
+  std::vector<uint8_t> whole(static_cast<size_t>(tw) * th * 4, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (!whole.empty()) glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+  const int orientation = Engine->activeSurface >= 0 ? 0 : ScreenOrientation();
+  std::vector<uint8_t> region(static_cast<size_t>(w) * h * 4, 0);
+  for (int32_t row = 0; row < h; ++row) {
+    for (int32_t column = 0; column < w; ++column) {
+      const ScreenPoint raw = UnorientPoint(x + column, y + (h - 1 - row), tw, th, orientation);
+      if (raw.x < 0 || raw.y < 0 || raw.x >= tw || raw.y >= th) continue;
+      const uint8_t* in = whole.data() + (static_cast<size_t>(th - 1 - raw.y) * tw + raw.x) * 4;
+      std::copy(in, in + 4, region.data() + (static_cast<size_t>(row) * w + column) * 4);
+    }
+  }
+  return region;
+}
+
+}  // namespace
+
+void InitFramebuffers() {
+  Load(fbo.bindRenderbuffer, "glBindRenderbufferEXT");
+  Load(fbo.deleteRenderbuffers, "glDeleteRenderbuffersEXT");
+  Load(fbo.genRenderbuffers, "glGenRenderbuffersEXT");
+  Load(fbo.renderbufferStorage, "glRenderbufferStorageEXT");
+  Load(fbo.bindFramebuffer, "glBindFramebufferEXT");
+  Load(fbo.deleteFramebuffers, "glDeleteFramebuffersEXT");
+  Load(fbo.genFramebuffers, "glGenFramebuffersEXT");
+  Load(fbo.checkFramebufferStatus, "glCheckFramebufferStatusEXT");
+  Load(fbo.framebufferTexture2D, "glFramebufferTexture2DEXT");
+  Load(fbo.framebufferRenderbuffer, "glFramebufferRenderbufferEXT");
+  Load(fbo.getAttachmentParameter, "glGetFramebufferAttachmentParameterivEXT");
+  framebufferSupported = fbo.genFramebuffers != nullptr;
+  if (!framebufferSupported) WriteLog("can't use framebuffer object\n");
+}
+
+bool FramebufferSupported() { return framebufferSupported; }
+
+void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double heightIn) {
+  const int32_t n = TruncateToInt32(surfaceIn);
+  const int32_t sprite = ScriptSprite(spriteIn);
+  const int32_t w = TruncateToInt32(widthIn);
+  const int32_t h = TruncateToInt32(heightIn);
+  if (Engine == nullptr || n < 0 || n >= kSurfaceCount || sprite < 0) return;
+  if (!ImageSizeAllowed(w, h)) {
+    WriteLogF("can't create FBO for neg dims %dx%d\n", w, h);
+    return;
+  }
+  if (Engine->activeSurface == n) UseOffscreen(-1);
+  const int32_t textureWidth = PowerOfTwoAtLeast(w);
+  const int32_t textureHeight = PowerOfTwoAtLeast(h);
+  ReleaseSprite(sprite);
+  ImageBuffer blank;
+  if (!blank.Resize(textureWidth, textureHeight)) return;
+  SpriteSlot& slot = Engine->sprites[static_cast<size_t>(sprite)];
+  UploadTexture(blank, 0, 0, 0, 0, &slot.texture, nullptr, false, false);
+  slot.textureWidth = static_cast<int16_t>(textureWidth);
+  slot.textureHeight = static_cast<int16_t>(textureHeight);
+  slot.imageWidth = static_cast<int16_t>(w);
+  slot.imageHeight = static_cast<int16_t>(h);
+  slot.scaleX = static_cast<float>(w) / static_cast<float>(textureWidth);
+  slot.scaleY = static_cast<float>(h) / static_cast<float>(textureHeight);
+  OffscreenSurface& record = Engine->surfaces[static_cast<size_t>(n)];
+  if (framebufferSupported) CreateFramebuffer(record, textureWidth, textureHeight, slot.texture, true);
+  record.sprite = sprite;
+}
+
+namespace {
+
+void EndSurface(bool wholeScreen) {
+  if (Engine->activeSurface >= 0) {
+    UnbindFramebuffer(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)]);
+    Engine->activeSurface = -1;
+  }
+  if (wholeScreen) SetViewport(0, 0, 0, 0);
+}
+
+}  // namespace
+
+void UseOffscreen(double surfaceIn) {
+  if (Engine == nullptr) return;
+  const int32_t n = TruncateToInt32(surfaceIn);
+  if (n < 0) {
+    EndSurface(true);
+    return;
+  }
+  EndSurface(false);
+  // Only a surface with a framebuffer may become the target; anything else keeps the screen.
+  OffscreenSurface* record = n < kSurfaceCount ? &Engine->surfaces[static_cast<size_t>(n)] : nullptr;
+  const SpriteSlot* slot = record != nullptr ? SlotOf(record->sprite) : nullptr;
+  if (!framebufferSupported || record == nullptr || record->framebuffer == 0 || slot == nullptr) {
+    if (record != nullptr && framebufferSupported) WriteLogF("off-screen surface %d is not usable\n", n);
+    SetViewport(0, 0, 0, 0);
+    return;
+  }
+  Engine->activeSurface = n;
+  BindFramebuffer(*record);
+  SetViewport(0, 0, slot->imageWidth, slot->imageHeight);
+  FreeAlphaMask(record->sprite);
+}
+
+void EndActiveSurface() {
+  if (Engine != nullptr && Engine->activeSurface >= 0) UseOffscreen(-1);
+}
+
+int32_t ReadPixel(double xIn, double yIn) {
+  if (Engine == nullptr) return 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  TargetSize(&w, &h);
+  ScreenPoint point{TruncateToInt32(xIn), TruncateToInt32(yIn)};
+  // Surfaces are drawn unrotated; the screen follows the orientation.
+  if (Engine->activeSurface < 0) point = UnorientPoint(point.x, point.y, w, h, ScreenOrientation());
+  if (point.x < 0 || point.y < 0 || point.x >= w || point.y >= h) return 0;
+  uint8_t pixel[4] = {0, 0, 0, 0};
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (Engine->bgraSupported) {
+    glReadPixels(point.x, h - point.y - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[2] | pixel[1] << 8 | pixel[0] << 16;
+  }
+  glReadPixels(point.x, h - point.y - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  return pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+}
+
+bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn, double heightIn) {
+  const int32_t sprite = ScriptSprite(spriteIn);
+  if (sprite < 0) return false;
+  SpriteSlot& slot = Engine->sprites[static_cast<size_t>(sprite)];
+  slot.frameWidth = slot.frameHeight = 0;
+  FreeAlphaMask(sprite);
+  const int32_t x = TruncateToInt32(xIn);
+  const int32_t y = TruncateToInt32(yIn);
+  const int32_t w = TruncateToInt32(widthIn);
+  const int32_t h = TruncateToInt32(heightIn);
+  if (w <= 0 || h <= 0) {
+    ReleaseSprite(sprite);
+    return true;
+  }
+  if (!ImageSizeAllowed(w, h)) return false;
+  const int32_t textureWidth = TextureSize(w);
+  const int32_t textureHeight = TextureSize(h);
+  if (slot.texture == 0 || slot.textureWidth != textureWidth || slot.textureHeight != textureHeight) {
+    ReleaseSprite(sprite);
+    glGenTextures(1, &slot.texture);
+    glBindTexture(GL_TEXTURE_2D, slot.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, slot.texture);
+  }
+  slot.textureWidth = static_cast<int16_t>(textureWidth);
+  slot.textureHeight = static_cast<int16_t>(textureHeight);
+  slot.imageWidth = static_cast<int16_t>(w);
+  slot.imageHeight = static_cast<int16_t>(h);
+  slot.scaleX = static_cast<float>(w) / static_cast<float>(textureWidth);
+  slot.scaleY = static_cast<float>(h) / static_cast<float>(textureHeight);
+
+  const bool straight = Engine->activeSurface >= 0 || ScreenOrientation() == 0;
+  if (FramebufferHasAlpha() && straight) {
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    TargetSize(&targetWidth, &targetHeight);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, targetHeight - y - h, w, h);
+  } else {
+    std::vector<uint8_t> region = ReadRegion(x, y, w, h);
+    if (!FramebufferHasAlpha()) {
+      // Without stored alpha, the key colour is what marks transparency.
+      const auto key = static_cast<uint32_t>(Engine->spriteColourKey);
+      for (size_t i = 0; i < region.size(); i += 4) {
+        const uint32_t colour = region[i] | region[i + 1] << 8 | region[i + 2] << 16;
+        region[i + 3] = colour == key ? 0 : 255;
+      }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, region.data());
+  }
+  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  return true;
+}
+
+void GrabBackdrop(int32_t n) {
+  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return;
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  const int32_t sw = Engine->clientWidth;
+  const int32_t sh = Engine->clientHeight;
+  int32_t tile = 128;
+  while (tile < std::max(sw, sh) && tile < limit) tile *= 2;
+  Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  const int32_t columns = std::min((sw + tile - 1) / tile, kBackdropTiles);
+  const int32_t rows = std::min((sh + tile - 1) / tile, kBackdropTiles);
+  for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t column = 0; column < columns; ++column) {
+      uint32_t& texture = backdrop.tileTexture[column][row];
+      if (texture != 0 && backdrop.tileTextureWidth[column][row] == tile &&
+          backdrop.tileTextureHeight[column][row] == tile) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+      } else {
+        if (texture != 0) glDeleteTextures(1, &texture);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tile, tile, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      }
+      const int32_t left = column * tile;
+      const int32_t top = row * tile;
+      const int32_t width = std::min(tile, sw - left);
+      const int32_t height = std::min(tile, sh - top);
+      // Every tile is copied on the graphics card, the tile's bottom row onto texture row 0.
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, sh - top - height, width, height);
+      backdrop.tileTextureWidth[column][row] = backdrop.tileTextureHeight[column][row] = static_cast<int16_t>(tile);
+      backdrop.tileImageWidth[column][row] = static_cast<int16_t>(width);
+      backdrop.tileImageHeight[column][row] = static_cast<int16_t>(height);
+    }
+  }
+  backdrop.columns = static_cast<int8_t>(columns);
+  backdrop.rows = static_cast<int8_t>(rows);
+  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+}
+
+void ScreenToBackdrop() { GrabBackdrop(0); }
+
+bool ReadSpritePixels(int32_t sprite, ImageBuffer& image) {
+  const SpriteSlot* slot = SlotOf(sprite);
+  if (slot == nullptr || slot->texture == 0 || slot->imageWidth <= 0 || slot->imageHeight <= 0) return false;
+  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  std::vector<uint8_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  if (!image.Resize(slot->imageWidth, slot->imageHeight)) return false;
+  // Texture row 0 holds the picture's bottom row.
+  for (int32_t y = 0; y < image.height; ++y) {
+    const int32_t row = image.height - 1 - y;
+    if (row >= height) continue;
+    for (int32_t x = 0; x < std::min<int32_t>(image.width, width); ++x) {
+      const uint8_t* in = texels.data() + (static_cast<size_t>(row) * width + x) * 4;
+      std::copy(in, in + 4, image.Pixel(x, y));
+    }
+  }
+  return true;
+}
+
+bool WriteSpriteFile(const RtString& file, double sprite) {
+  ImageBuffer image;
+  const int32_t slot = ScriptSprite(sprite);
+  if (slot < 0 || !ReadSpritePixels(slot, image) || !WriteImageFile(file.c_str(), image)) {
+    SetLastError(kErrorNoSuchFile);
+    return false;
+  }
+  return true;
+}
+
+bool WriteScreenFile(const RtString& file) {
+  const int32_t sprite = GetFreeSprite();
+  int32_t w = 0;
+  int32_t h = 0;
+  QueryScreenSize(&w, &h);
+  ImageBuffer image;
+  const bool read = sprite >= 0 && CopyScreenToSprite(sprite, 0, 0, w, h) && ReadSpritePixels(sprite, image);
+  ReleaseSprite(sprite);
+  // A screen picture is opaque, whatever alpha the drawing left in the colour buffer.
+  for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  if (!read || !WriteImageFile(file.c_str(), image)) {
+    SetLastError(kErrorNoSuchFile);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kvn

@@ -1,0 +1,383 @@
+// Texture upload, the mip-mapped copy, normal maps, slot release, backdrops and the sprite
+// loading and query operations of scripts.
+#include "runtime/gfx/sprites.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "runtime/app/engine.h"
+#include "runtime/gfx/draw.h"
+#include "runtime/gfx/image_decoders.h"
+#include "runtime/gfx/image_source.h"
+#include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/values/error_state.h"
+#include "runtime/values/rt_math.h"
+
+namespace kvn {
+namespace {
+
+GLint MaxTextureSize() {
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  return std::max(limit, 1);
+}
+
+void SetUnpacking() {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+uint8_t Average(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b) >> 1); }
+
+// The square mip-mapped copy: the picture squeezed in place to the shorter side, then levels down
+// to 1 × 1, each a 2 × 2 average of the one before.
+void UploadMipCopy(std::vector<uint8_t>& pixels, int32_t width, int32_t height, uint32_t* mipTexture) {
+  glGenTextures(1, mipTexture);
+  glBindTexture(GL_TEXTURE_2D, *mipTexture);
+  SetUnpacking();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+
+  uint8_t* p = pixels.data();
+  while (width > height) {
+    const int32_t half = width / 2;
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < half; ++x) {
+        const uint8_t* a = p + (static_cast<size_t>(y) * width + 2 * x) * 4;
+        uint8_t* out = p + (static_cast<size_t>(y) * half + x) * 4;
+        for (int c = 0; c < 4; ++c) out[c] = Average(a[c], a[c + 4]);
+      }
+    }
+    width = half;
+  }
+  while (height > width) {
+    const int32_t half = height / 2;
+    for (int32_t y = 0; y < half; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* a = p + (static_cast<size_t>(2 * y) * width + x) * 4;
+        const uint8_t* b = a + static_cast<size_t>(width) * 4;
+        uint8_t* out = p + (static_cast<size_t>(y) * width + x) * 4;
+        for (int c = 0; c < 4; ++c) out[c] = Average(a[c], b[c]);
+      }
+    }
+    height = half;
+  }
+  for (int32_t level = 0, side = width; side > 0; ++level) {
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    const int32_t next = side / 2;
+    for (int32_t y = 0; y < next; ++y) {
+      for (int32_t x = 0; x < next; ++x) {
+        const uint8_t* a = p + (static_cast<size_t>(2 * y) * side + 2 * x) * 4;
+        const uint8_t* b = a + static_cast<size_t>(side) * 4;
+        uint8_t* out = p + (static_cast<size_t>(y) * next + x) * 4;
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) >> 2);
+      }
+    }
+    side = next;
+  }
+}
+
+}  // namespace
+
+int32_t TextureSize(int32_t length) {
+  int32_t size = 16;
+  while (size < length && size < (1 << 30)) size *= 2;
+  return size;
+}
+
+bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
+                   uint32_t* mipTexture, bool bump, bool nearest) {
+  const GLint limit = MaxTextureSize();
+  if (w == 0) w = image.width - x;
+  if (h == 0) h = image.height - y;
+  if (w < 1 || h < 1) return false;
+  w = std::min(w, limit);
+  h = std::min(h, limit);
+  const int32_t tw = TextureSize(w);
+  const int32_t th = TextureSize(h);
+  std::vector<uint8_t> copy;
+  try {
+    copy.assign(static_cast<size_t>(tw) * static_cast<size_t>(th) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int64_t left = std::max<int64_t>(x, 0);
+  const int64_t right = std::min<int64_t>({int64_t{x} + tw, int64_t{x} + w, image.width});
+  const int64_t top = std::max<int64_t>(y, 0);
+  const int64_t bottom = std::min<int64_t>({int64_t{y} + th, int64_t{y} + h, image.height});
+  for (int64_t sy = top; sy < bottom; ++sy) {
+    const int64_t row = (h - 1) - (sy - y);
+    for (int64_t sx = left; sx < right; ++sx) {
+      const uint8_t* in = image.Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+      std::copy(in, in + 4, copy.data() + (row * tw + (sx - x)) * 4);
+    }
+  }
+
+  SetUnpacking();
+  if (*texture == 0)
+    glGenTextures(1, texture);
+  else
+    glDeleteTextures(1, texture);
+  glBindTexture(GL_TEXTURE_2D, *texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  if (bump) MakeNormalMap(copy, tw, th);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
+  if (mipTexture != nullptr) UploadMipCopy(copy, tw, th, mipTexture);
+  return true;
+}
+
+void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
+  std::vector<uint8_t> out(pixels);
+  const auto heightAt = [&](int32_t x, int32_t y) {
+    x = (x + width) % width;
+    y = (y + height) % height;
+    return static_cast<float>(pixels[(static_cast<size_t>(y) * width + x) * 4 + 2]) / 255.0f;
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const float gx = (heightAt(x + 1, y + 1) + 2 * heightAt(x + 1, y) + heightAt(x + 1, y - 1)) -
+                       (heightAt(x - 1, y + 1) + 2 * heightAt(x - 1, y) + heightAt(x - 1, y - 1));
+      const float gy = (heightAt(x - 1, y - 1) + 2 * heightAt(x, y - 1) + heightAt(x + 1, y - 1)) -
+                       (heightAt(x - 1, y + 1) + 2 * heightAt(x, y + 1) + heightAt(x + 1, y + 1));
+      const float k = 1.0f / std::sqrt(gx * gx + gy * gy + 1.0f);
+      uint8_t* p = out.data() + (static_cast<size_t>(y) * width + x) * 4;
+      p[0] = static_cast<uint8_t>((-gx * k + 1) * 0.5f * 255);
+      p[1] = static_cast<uint8_t>((-gy * k + 1) * 0.5f * 255);
+      p[2] = static_cast<uint8_t>((k + 1) * 0.5f * 255);
+    }
+  }
+  pixels.swap(out);
+}
+
+bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump) {
+  ReleaseSprite(slot);
+  SpriteSlot* entry = SlotOf(slot);
+  if (entry == nullptr || image.width == 0 || image.height == 0) return false;
+  const bool font = slot >= kFontTextureBase;
+  const bool uploaded = font ? UploadTexture(image, 0, 0, 0, 0, &entry->texture, nullptr, false, true)
+                             : UploadTexture(image, 0, 0, 0, 0, &entry->texture, &entry->mipTexture, bump, false);
+  entry->textureWidth = static_cast<int16_t>(TextureSize(image.width));
+  entry->textureHeight = static_cast<int16_t>(TextureSize(image.height));
+  entry->imageWidth = static_cast<int16_t>(image.width);
+  entry->imageHeight = static_cast<int16_t>(image.height);
+  entry->scaleX = static_cast<float>(entry->imageWidth) / static_cast<float>(entry->textureWidth);
+  entry->scaleY = static_cast<float>(entry->imageHeight) / static_cast<float>(entry->textureHeight);
+  if (!uploaded) ReleaseSprite(slot);
+  return uploaded;
+}
+
+void FreeAlphaMask(int32_t slot) {
+  if (SlotOf(slot) != nullptr) Engine->alphaMasks[static_cast<size_t>(slot)].reset();
+}
+
+void ReleaseSprite(int32_t slot) {
+  SpriteSlot* entry = SlotOf(slot);
+  if (entry == nullptr) return;
+  FreeAlphaMask(slot);
+  BindSprite(-1);
+  if (entry->texture != 0) glDeleteTextures(1, &entry->texture);
+  if (entry->mipTexture != 0) glDeleteTextures(1, &entry->mipTexture);
+  entry->texture = entry->mipTexture = 0;
+  entry->scaleX = entry->scaleY = 1.0f;
+  entry->textureWidth = entry->textureHeight = -1;
+  entry->imageWidth = entry->imageHeight = 0;
+}
+
+// ---- Script operations ---------------------------------------------------------------------------
+
+namespace {
+
+void LoadSpriteImage(const RtString& file, double sprite, bool bump) {
+  ClearLastError();
+  const int32_t slot = ScriptSprite(sprite);
+  ReleaseSprite(slot);
+  if (file.empty()) return;
+  std::string located;
+  ImageBuffer image;
+  if (slot < 0 || !LocateImage(file.c_str(), &located) ||
+      !DecodeImageFile(located.c_str(), image, Engine->spriteColourKey, true)) {
+    SetLastError(kErrorNoSuchFile);
+    return;
+  }
+  if (image.hasAlpha == 0) FillTransparentEdges(image);
+  if (!UploadImage(slot, image, bump)) SetLastError(kErrorNoSuchFile);
+}
+
+uint32_t PackPixel(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void CopyToArray(const ImageBuffer& image, RtArray<int32_t>& pixels) {
+  DimArray(pixels, image.width * image.height);
+  if (pixels.data == nullptr || pixels.count != image.width * image.height) return;
+  for (int32_t i = 0; i < pixels.count; ++i) {
+    pixels.data[i] = static_cast<int32_t>(PackPixel(image.pixels.data() + static_cast<size_t>(i) * 4));
+  }
+}
+
+}  // namespace
+
+void LoadSprite(const RtString& file, double sprite) { LoadSpriteImage(file, sprite, false); }
+
+void LoadSpriteFrames(const RtString& file, double sprite, double frameWidth, double frameHeight) {
+  LoadSprite(file, sprite);
+  SetSpriteAnimSize(sprite, frameWidth, frameHeight);
+}
+
+void LoadNormalMapSprite(const RtString& file, double sprite) { LoadSpriteImage(file, sprite, true); }
+
+void SetColourKey(double colour) {
+  if (Engine == nullptr) return;
+  Engine->spriteColourKey = Engine->fontColourKey = TruncateToInt32(colour);
+}
+
+void QuerySpriteSize(double sprite, int32_t* width, int32_t* height) {
+  const SpriteSlot* slot = SlotOf(ScriptSprite(sprite));
+  *width = slot != nullptr ? slot->imageWidth : 0;
+  *height = slot != nullptr ? slot->imageHeight : 0;
+}
+
+void QuerySpriteSize(double sprite, double* width, double* height) {
+  int32_t w = 0;
+  int32_t h = 0;
+  QuerySpriteSize(sprite, &w, &h);
+  *width = w;
+  *height = h;
+}
+
+void SetSpriteAnimSize(double sprite, double frameWidth, double frameHeight) {
+  SpriteSlot* slot = SlotOf(ScriptSprite(sprite));
+  if (slot == nullptr || slot->imageWidth <= 0) return;
+  slot->frameWidth = static_cast<int16_t>(std::clamp(TruncateToInt32(frameWidth), 0, 32767));
+  slot->frameHeight = static_cast<int16_t>(std::clamp(TruncateToInt32(frameHeight), 0, 32767));
+}
+
+uint32_t GetSpriteTexture(double sprite) {
+  const SpriteSlot* slot = SlotOf(ScriptSprite(sprite));
+  return slot != nullptr ? slot->texture : 0;
+}
+
+int32_t GetFreeSprite() {
+  if (Engine == nullptr) return -1;
+  for (int32_t n = kLastScriptSprite; n >= 0; --n) {
+    if (Engine->sprites[static_cast<size_t>(n)].imageWidth == 0) return n;
+  }
+  return -1;
+}
+
+bool SpriteFromArray(const RtArray<int32_t>& pixels, double sprite, double width, double height) {
+  const int32_t slot = ScriptSprite(sprite);
+  const int64_t w = TruncateToInt32(width);
+  const int64_t h = TruncateToInt32(height);
+  ImageBuffer image;
+  if (slot < 0 || pixels.data == nullptr || w * h != pixels.count || !image.Resize(w, h)) return false;
+  for (int32_t i = 0; i < pixels.count; ++i) {
+    const auto value = static_cast<uint32_t>(pixels.data[i]);
+    uint8_t* p = image.pixels.data() + static_cast<size_t>(i) * 4;
+    for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>(value >> (8 * c));
+  }
+  return UploadImage(slot, image, false);
+}
+
+void SpriteToArray(RtArray<int32_t>& pixels, double sprite) {
+  ImageBuffer image;
+  const int32_t slot = ScriptSprite(sprite);
+  if (slot >= 0 && ReadSpritePixels(slot, image)) CopyToArray(image, pixels);
+}
+
+bool LoadImageToArray(const RtString& file, int32_t* width, int32_t* height, RtArray<int32_t>& pixels) {
+  ClearLastError();
+  *width = *height = 0;
+  std::string located;
+  ImageBuffer image;
+  if (Engine == nullptr || !LocateImage(file.c_str(), &located) ||
+      !DecodeImageFile(located.c_str(), image, Engine->spriteColourKey, true)) {
+    SetLastError(kErrorNoSuchFile);
+    return false;
+  }
+  if (image.hasAlpha == 0) FillTransparentEdges(image);
+  *width = image.width;
+  *height = image.height;
+  CopyToArray(image, pixels);
+  return true;
+}
+
+// ---- Backdrops and the clear colour --------------------------------------------------------------
+
+bool LoadBackdropImage(int32_t n, const char* located) {
+  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return false;
+  ImageBuffer image;
+  if (!DecodeImageFile(located, image, kNoColourKey, true) || image.width == 0 || image.height == 0) return false;
+  const int32_t tile = std::min(MaxTextureSize(), 512);
+  ReleaseBackdrop(n);
+  Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  // A backdrop holds at most 8 × 8 tiles; a larger picture keeps its top-left part.
+  int32_t row = 0;
+  for (; row < kBackdropTiles && row * tile < image.height; ++row) {
+    int32_t column = 0;
+    for (; column < kBackdropTiles && column * tile < image.width; ++column) {
+      if (!UploadTexture(image, column * tile, row * tile, tile, tile, &backdrop.tileTexture[column][row], nullptr,
+                         false, false))
+        return false;
+      backdrop.tileTextureWidth[column][row] = backdrop.tileTextureHeight[column][row] = static_cast<int16_t>(tile);
+      backdrop.tileImageWidth[column][row] = backdrop.tileImageHeight[column][row] = static_cast<int16_t>(tile);
+    }
+    backdrop.columns = static_cast<int8_t>(std::max<int32_t>(backdrop.columns, column));
+    backdrop.rows = static_cast<int8_t>(row + 1);
+  }
+  return true;
+}
+
+void ReleaseBackdrop(int32_t n) {
+  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return;
+  Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  // Every named tile goes, also those of a row that a failed load left uncounted.
+  for (auto& column : backdrop.tileTexture) {
+    for (uint32_t& texture : column) {
+      if (texture != 0) glDeleteTextures(1, &texture);
+    }
+  }
+  backdrop = Backdrop();
+}
+
+void LoadBackground(const RtString& file) {
+  ClearLastError();
+  std::string located;
+  if (Engine != nullptr && LocateImage(file.c_str(), &located) && LoadBackdropImage(0, located.c_str())) {
+    DrawBackdrop(0);
+    return;
+  }
+  SetLastError(kErrorNoSuchFile);
+  ReleaseBackdrop(0);
+  SetClearColour(0);
+}
+
+void SetClearColour(double colour) {
+  if (Engine == nullptr) return;
+  ReleaseBackdrop(0);
+  const int32_t value = TruncateToInt32(colour);
+  if (value == -1) {
+    Engine->clearEachFrame = false;
+    return;
+  }
+  Engine->clearEachFrame = true;
+  glClearColor(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+               static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace kvn

@@ -1,0 +1,55 @@
+// The sprite table's operations: texture sizes, uploading decoded pictures into power-of-two
+// textures with a mip-mapped copy for the 3D engine, normal maps, releasing slots, the tiled
+// backdrops, the clear colour, and the script operations that load and query sprites.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/gfx/image_buffer.h"
+#include "runtime/values/rt_array.h"
+#include "runtime/values/rt_string.h"
+
+namespace kvn {
+
+// The smallest power of two at least length, never less than 16.
+int32_t TextureSize(int32_t length);
+
+// Copies the region (x, y, w, h) of the image (w or h 0: to the image's edge) into a texture of
+// power-of-two size, the region's bottom row on texture row 0. A texture name of 0 gets a new name;
+// another is redefined. With mipTexture, also makes the square mip-mapped copy.
+bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
+                   uint32_t* mipTexture, bool bump, bool nearest);
+// Uploads the whole image into a sprite table entry (font entries: nearest filtering, no mip copy)
+// and records its sizes. On failure the slot is released.
+bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);
+// Replaces the RGBA pixels (rows as in the texture) with the normal map of their blue heights.
+void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
+void ReleaseSprite(int32_t slot);
+// The slot's cached collision mask is stale (its picture changes or goes).
+void FreeAlphaMask(int32_t slot);
+
+// Script operations. Numbers are truncated toward zero.
+void LoadSprite(const RtString& file, double sprite);
+void LoadSpriteFrames(const RtString& file, double sprite, double frameWidth, double frameHeight);
+void LoadNormalMapSprite(const RtString& file, double sprite);
+void SetColourKey(double colour);
+void QuerySpriteSize(double sprite, int32_t* width, int32_t* height);
+void QuerySpriteSize(double sprite, double* width, double* height);
+void SetSpriteAnimSize(double sprite, double frameWidth, double frameHeight);
+uint32_t GetSpriteTexture(double sprite);
+int32_t GetFreeSprite();
+// Each element one pixel 0xAABBGGRR, rows from the top.
+bool SpriteFromArray(const RtArray<int32_t>& pixels, double sprite, double width, double height);
+void SpriteToArray(RtArray<int32_t>& pixels, double sprite);
+bool LoadImageToArray(const RtString& file, int32_t* width, int32_t* height, RtArray<int32_t>& pixels);
+
+// Backdrops: decoded with every decoder and no colour key, cut into square tiles.
+bool LoadBackdropImage(int32_t n, const char* located);
+void ReleaseBackdrop(int32_t n);
+void LoadBackground(const RtString& file);
+// Releases backdrop 0; -1 then turns the per-frame clearing off, any other 0x00BBGGRR colour turns
+// it on and clears the colour buffer at once.
+void SetClearColour(double colour);
+
+}  // namespace kvn
