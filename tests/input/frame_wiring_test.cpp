@@ -1,0 +1,55 @@
+// Input inside the running frame loop: scripted key, text and Enter events reach KeyState and the
+// typed-character queue through PresentFrame, as the game sees them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "runtime/app/engine.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/frame.h"
+#include "runtime/app/settings.h"
+#include "runtime/input/input.h"
+#include "tests/support/test_support.h"
+
+namespace kvn {
+namespace {
+
+TEST(InputInTheFrame, ScriptedEventsArriveThroughPresentFrame) {
+  test::TempDir tmp;
+  test::WriteFile(tmp.File("keys.script"),
+                  "0 key 32 down\n0 text ab\n1 key 32 up\n1 key 28 down\n2 key 28 up\n2 key 14 down\n");
+  setenv("KVN_HEADLESS", "1", 1);
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  setenv("KVN_SCRIPT", tmp.File("keys.script").c_str(), 1);
+  char name[] = "input_frame_test";
+  char* argv[] = {name, nullptr};
+  ASSERT_TRUE(platform::InitProcess(1, argv));
+  unsetenv("KVN_SCRIPT");
+  ProjectSettings = ProjectSettingsRecord();
+  RuntimeStartup(1, "input frame test");
+  ASSERT_TRUE(InputExists());
+
+  PresentFrame();
+  EXPECT_EQ(KeyState(32), 1);
+  EXPECT_STREQ(ReadTypedKey().c_str(), "a");
+  EXPECT_STREQ(ReadTypedKey().c_str(), "b");
+  EXPECT_FALSE(TypedCharPending());
+
+  PresentFrame();
+  EXPECT_EQ(KeyState(32), 0);
+  EXPECT_EQ(KeyState(28), 1);
+  EXPECT_STREQ(ReadTypedKey().c_str(), "\n");  // Enter types its character
+
+  PresentFrame();
+  EXPECT_STREQ(ReadTypedKey().c_str(), "\b");
+  EXPECT_TRUE(ReadTypedKey().empty());
+
+  double x = -1, y = -1, b1 = -1, b2 = -1;
+  ReadMouse(&x, &y, &b1, &b2);
+  EXPECT_GE(x, 0);
+  EXPECT_LE(x, 640);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(y, 480);
+}
+
+}  // namespace
+}  // namespace kvn
