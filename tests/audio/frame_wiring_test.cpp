@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "runtime/app/entry.h"
 #include "runtime/app/settings.h"
 #include "tests/audio/audio_fixtures.h"
@@ -13,6 +15,13 @@ namespace {
 TEST(AudioInTheFrame, FramesPlaySoundsAndRestartLoopingMusic) {
   TempDir tmp;
   setenv("KVN_HEADLESS", "1", 1);
+  // The runtime's log goes to the temporary folder; the folder after this test is the one before.
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string previousTmp = oldTmp != nullptr ? oldTmp : "";
+  struct RestoreTmp {
+    const std::string& value;
+    ~RestoreTmp() { value.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", value.c_str(), 1); }
+  } restoreTmp{previousTmp};
   setenv("TMPDIR", tmp.path().c_str(), 1);
   unsetenv("KVN_SCRIPT");
   char name[] = "audio_frame_test";

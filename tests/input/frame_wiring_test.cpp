@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
@@ -18,6 +20,13 @@ TEST(InputInTheFrame, ScriptedEventsArriveThroughPresentFrame) {
   test::WriteFile(tmp.File("keys.script"),
                   "0 key 32 down\n0 text ab\n1 key 32 up\n1 key 28 down\n2 key 28 up\n2 key 14 down\n");
   setenv("KVN_HEADLESS", "1", 1);
+  // The runtime's log goes to the temporary folder; the folder after this test is the one before.
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string previousTmp = oldTmp != nullptr ? oldTmp : "";
+  struct RestoreTmp {
+    const std::string& value;
+    ~RestoreTmp() { value.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", value.c_str(), 1); }
+  } restoreTmp{previousTmp};
   setenv("TMPDIR", tmp.path().c_str(), 1);
   setenv("KVN_SCRIPT", tmp.File("keys.script").c_str(), 1);
   char name[] = "input_frame_test";
