@@ -103,7 +103,10 @@ void CreateFileLocators(const std::string& archiveName) {
 }
 
 void ReleaseLocatedFile(FileLocator& locator) {
-  locator.lastBlock.reset();
+  if (locator.lastBlock != nullptr) {
+    WithdrawMemoryBlock(locator.lastBlock);
+    locator.lastBlock.reset();
+  }
   if (!locator.lastTempFile.empty()) {
     RemoveFileOrDirectory(locator.lastTempFile);
     locator.lastTempFile.clear();

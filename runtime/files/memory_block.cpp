@@ -68,6 +68,12 @@ std::string PublishMemoryBlock(const MemoryBlock& block) {
   return name;
 }
 
+void WithdrawMemoryBlock(const MemoryBlock& block) {
+  std::erase_if(Registry(), [&](const PublishedBlock& entry) {
+    return entry.block.expired() || entry.block.lock() == block;
+  });
+}
+
 MemoryBlock FindMemoryBlock(std::string_view name) {
   if (!IsMemoryReference(name) || name.size() <= kAddressStart || name[kAddressStart - 1] != '.') return nullptr;
   uint64_t length = 0;

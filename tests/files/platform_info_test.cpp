@@ -1,0 +1,176 @@
+// PlatformQuery's keys and forms, its Linux sources on fixture folders (machine id, batteries,
+// locales, XDG folders), and the environment operations.
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/files/platform_info.h"
+#include "runtime/platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace kvn::test {
+namespace {
+
+std::string Query(const char* key) { return PlatformQuery(key).c_str(); }
+
+bool Matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
+
+TEST(PlatformQuery, KeysAndForms) {
+  EXPECT_EQ(Query(""), "LINUX");
+  EXPECT_EQ(Query("device"), "DESKTOP");
+  EXPECT_EQ(Query("Version"), "000.001");
+  EXPECT_EQ(Query("TIMES"), "NO_DATA");
+  EXPECT_EQ(Query("GLEXT"), "NO_DATA") << "GLEXT needs its colon";
+  EXPECT_TRUE(Matches(Query("HostId"), "[0-9A-F]{8}")) << Query("HostId");
+  EXPECT_EQ(Query("HOSTID"), Query("hostid"));
+  EXPECT_TRUE(Matches(Query("compiled"), "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] 20[0-9]{2}-"
+                                         "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))
+      << Query("compiled");
+  EXPECT_TRUE(Matches(Query("id"), "[0-9A-F]{8}")) << Query("id");
+  EXPECT_EQ(Query("ID"), Query("id"));
+  const std::string battery = Query("battery");
+  EXPECT_TRUE(Matches(battery, "[0-9]{1,3}") && std::stoi(battery) <= 100) << battery;
+  EXPECT_EQ(Query("temp"), platform::TempFolder());
+}
+
+TEST(PlatformQuery, TimeForms) {
+  const char* form = "20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]";
+  EXPECT_TRUE(Matches(Query("Time"), form)) << Query("Time");
+  EXPECT_TRUE(Matches(Query("utctime"), form)) << Query("utctime");
+  // Local time follows the time zone; five hours east of UTC the hour is five more (mod 24).
+  setenv("TZ", "XYZ-5", 1);
+  tzset();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string local = Query("TIME");
+    const std::string utc = Query("UTCTIME");
+    if (local.substr(14) != utc.substr(14)) continue;  // a minute turned between the two calls
+    EXPECT_EQ(std::stoi(local.substr(11, 2)), (std::stoi(utc.substr(11, 2)) + 5) % 24) << local << " / " << utc;
+    break;
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(PlatformQuery, MachineSerialFromTheMachineId) {
+  TempDir dir;
+  struct Case {
+    std::string content;
+    uint32_t serial;
+  };
+  for (const Case& c : {Case{"00000001000000020000000400000008\n", 0xF},
+                        Case{"ffffffff00000000ffffffff12345678\n", 0x12345678},
+                        Case{"0123456789abcdef0123456789abcde\n", 0xFA17ED}, Case{"", 0xFA17ED},
+                        Case{"zz000001000000020000000400000008\n", 0xFA17ED}}) {
+    WriteFile(dir.File("machine-id"), c.content);
+    EXPECT_EQ(MachineSerial(dir.File("machine-id")), c.serial) << c.content;
+  }
+  EXPECT_EQ(MachineSerial(dir.File("missing")), 0xFA17EDu);
+}
+
+TEST(PlatformQuery, BatteryFromPowerSupplies) {
+  TempDir dir;
+  auto supply = [&](const std::string& name, const std::string& type, const std::string& capacity) {
+    std::filesystem::create_directories(dir.File(name));
+    WriteFile(dir.File(name + "/type"), type + "\n");
+    if (!capacity.empty()) WriteFile(dir.File(name + "/capacity"), capacity + "\n");
+  };
+  EXPECT_EQ(BatteryPercent(dir.File("none")), 100) << "no power-supply folder";
+  supply("AC", "Mains", "");
+  EXPECT_EQ(BatteryPercent(dir.path()), 100) << "mains only";
+  supply("BAT1", "Battery", "30");
+  EXPECT_EQ(BatteryPercent(dir.path()), 30);
+  supply("BAT0", "Battery", "");
+  EXPECT_EQ(BatteryPercent(dir.path()), 30) << "a battery without a charge reading is passed over";
+  supply("BAT0", "Battery", "80");
+  EXPECT_EQ(BatteryPercent(dir.path()), 80) << "the first battery by name";
+  supply("BAT0", "Battery", "150");
+  EXPECT_EQ(BatteryPercent(dir.path()), 100);
+}
+
+TEST(PlatformQuery, LanguageCodes) {
+  struct Case {
+    const char* locale;
+    uint16_t id;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"de_AT.UTF-8", 0xC07, "DE"}, {"de_DE", 0x407, "DE"},         {"en_US.UTF-8", 0x409, "UK"},
+      {"en_GB.UTF-8", 0x809, "EN"}, {"en", 0x409, "UK"},            {"uk_UA.UTF-8", 0x422, "UK"},
+      {"pt_BR", 0x416, "PT"},       {"zh_CN.UTF-8", 0x804, "CH"},   {"zh_TW", 0x404, "CH"},
+      {"zh_HK.UTF-8", 0xC04, "ZH"}, {"sr_RS@latin", 0x81A, "SR"},   {"sr_RS", 0xC1A, "SR"},
+      {"ja_JP.eucJP", 0x411, "JP"}, {"kn_IN", 0x44B, "KA"},         {"kok_IN", 0x457, "KN"},
+      {"bn_BD", 0x445, "BE"},       {"ar_EG.UTF-8", 0xC01, "AR"},   {"es_ES", 0xC0A, "ES"},
+      {"id_ID", 0x421, "IN"},       {"nb_NO.UTF-8", 0x414, "NO"},   {"C", 0x409, "UK"},
+      {"POSIX", 0x409, "UK"},       {"C.UTF-8", 0x409, "UK"},       {"", 0x409, "UK"},
+      {"xx_YY", 0, "us"},           {"fy_NL", 0, "us"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LanguageIdFromLocale(c.locale), c.id) << c.locale;
+    EXPECT_STREQ(LanguageCode(LanguageIdFromLocale(c.locale)), c.code) << c.locale;
+  }
+  EXPECT_STREQ(LanguageCode(0x2409), "EN");
+  EXPECT_STREQ(LanguageCode(0x141A), "us");
+}
+
+TEST(PlatformQuery, LocaleFollowsTheMessagesLanguage) {
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "de_DE.UTF-8", 1);
+  EXPECT_EQ(Query("locale"), "DE");
+  setenv("LC_MESSAGES", "fr_CA.UTF-8", 1);
+  EXPECT_EQ(Query("LOCALE"), "FR");
+  setenv("LC_ALL", "it_CH", 1);
+  EXPECT_EQ(Query("Locale"), "IT");
+}
+
+TEST(PlatformQuery, Folders) {
+  TempDir dir;
+  setenv("HOME", dir.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Query("documents"), dir.path()) << "without a folder list, the home folder";
+  std::filesystem::create_directories(dir.File(".config"));
+  WriteFile(dir.File(".config/user-dirs.dirs"),
+            "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n");
+  EXPECT_EQ(Query("DOCUMENTS"), dir.path() + "/My Papers");
+  setenv("XDG_CONFIG_HOME", dir.File("cfg").c_str(), 1);
+  std::filesystem::create_directories(dir.File("cfg"));
+  WriteFile(dir.File("cfg/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"/srv/papers\"\n");
+  EXPECT_EQ(Query("DOCUMENTS"), "/srv/papers");
+
+  EXPECT_EQ(Query("appdata"), dir.path() + "/.local/share/Kelvane");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File(".local/share/Kelvane")));
+  setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  EXPECT_EQ(Query("APPDATA"), dir.path() + "/data/Kelvane");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("data/Kelvane")));
+
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Query("DOCUMENTS"), "NO_DATA");
+  EXPECT_EQ(Query("APPDATA"), "NO_DATA");
+  WriteFile(dir.File("blocker"), "");
+  setenv("XDG_DATA_HOME", dir.File("blocker").c_str(), 1);
+  EXPECT_EQ(Query("APPDATA"), "NO_DATA") << "a folder that cannot be made";
+}
+
+TEST(Environment, GetAndPut) {
+  EXPECT_EQ(GetEnv("KVN_SURELY_UNSET_VARIABLE"), "");
+  PutEnv("KVN_FILES_TEST", "a value");
+  EXPECT_EQ(GetEnv("KVN_FILES_TEST"), "a value");
+  EXPECT_STREQ(std::getenv("KVN_FILES_TEST"), "a value") << "programs started now inherit it";
+  const std::string all = GetEnv("").c_str();
+  EXPECT_NE(all.find("KVN_FILES_TEST=a value\n"), std::string::npos);
+  EXPECT_EQ(all.back(), '\n');
+  PutEnv("KVN_FILES_TEST", "");
+  EXPECT_EQ(std::getenv("KVN_FILES_TEST"), nullptr);
+  PutEnv("BAD=NAME", "x");
+  EXPECT_EQ(std::getenv("BAD"), nullptr);
+}
+
+}  // namespace
+}  // namespace kvn::test
