@@ -1,0 +1,302 @@
+// The socket slot table on the loopback interface: TCP and UDP round trips, the full table, numbers
+// outside the table, connect failures and time-outs, the start-up count, and the address and error
+// texts.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "runtime/net/network.h"
+#include "runtime/net/sockets.h"
+#include "tests/net/loopback_servers.h"
+
+namespace kvn {
+namespace {
+
+constexpr double kLoopback = 2130706433;  // 127.0.0.1
+
+class SocketTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ReleaseSocketLibrary(); }
+};
+
+std::string Text(const RtString& text) { return std::string(text.data, text.length); }
+
+// ReceiveOnSocket once data has had time to arrive.
+int32_t ReceiveWhenReady(int32_t slot, RtString& text, double maxSize) {
+  pollfd entry{SocketSlots[slot].handle, POLLIN, 0};
+  ::poll(&entry, 1, 2000);
+  return ReceiveOnSocket(slot, text, maxSize);
+}
+
+int32_t AcceptWhenReady(int32_t listening, double& peer) {
+  pollfd entry{SocketSlots[listening].handle, POLLIN, 0};
+  ::poll(&entry, 1, 2000);
+  return AcceptTcp(listening, peer);
+}
+
+TEST(IpToTextTest, DottedTextHighestByteFirst) {
+  const struct {
+    double address;
+    const char* text;
+  } cases[] = {
+      {kLoopback, "127.0.0.1"},
+      {0, "0.0.0.0"},
+      {16909060, "1.2.3.4"},
+      {4294967295.0, "255.255.255.255"},
+      {-1, "255.255.255.255"},  // the same 32 bits as a signed number
+      {3232235777.0, "192.168.1.1"},
+      {-1062731519, "192.168.1.1"},
+      {std::nan(""), "0.0.0.0"},
+      {1e20, "0.0.0.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(IpToText(c.address)), c.text) << c.address;
+}
+
+TEST(ResolveTest, NamesAndThisMachine) {
+  EXPECT_EQ(ResolveHost("127.0.0.1"), kLoopback);
+  EXPECT_EQ(ResolveHost("localhost"), kLoopback);
+  EXPECT_EQ(ResolveHost("no-such-host.invalid"), -1);
+  EXPECT_EQ(Text(SocketErrorText()), "11001 Host not found");
+
+  // An empty name is this machine: its first address other than 127.0.0.1, else 127.0.0.1.
+  const std::string list = Text(LocalIpList());
+  const std::string first = list.substr(0, list.find('|'));
+  EXPECT_EQ(Text(IpToText(ResolveHost(""))), list.empty() ? "127.0.0.1" : first);
+  size_t start = 0;
+  while (!list.empty() && start <= list.size()) {
+    const size_t end = std::min(list.find('|', start), list.size());
+    const std::string item = list.substr(start, end - start);
+    in_addr parsed{};
+    EXPECT_EQ(::inet_pton(AF_INET, item.c_str(), &parsed), 1) << list;
+    EXPECT_NE(item, "127.0.0.1");
+    start = end + 1;
+  }
+}
+
+TEST(SocketErrorTextTest, CodeAndMessage) {
+  const struct {
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {0, "0 Success"},
+      {ECONNREFUSED, "111 Connection refused"},
+      {kSocketErrorTableFull, "8 No free socket slot"},
+      {kSocketErrorTimedOut, "10036 Operation timed out"},
+      {99999, ""},
+  };
+  for (const auto& c : cases) {
+    SetSocketLastError(c.code);
+    EXPECT_EQ(Text(SocketErrorText()), c.text);
+  }
+}
+
+TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
+  const struct {
+    double given;
+    int32_t used;
+  } cases[] = {
+      {0, 30000},   {-5, 30000},    {30001, 30000}, {std::nan(""), 30000},
+      {1e300, 30000}, {1, 1},       {150.9, 150},   {30000, 30000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NormaliseConnectTimeout(c.given), c.used) << c.given;
+}
+
+TEST_F(SocketTest, TcpRoundTrip) {
+  const uint16_t port = test::FreeLoopbackPort();
+  const int32_t listening = ListenTcp(port);
+  ASSERT_EQ(listening, 0);  // the lowest free slot
+  double peer = -1;
+  EXPECT_EQ(AcceptTcp(listening, peer), -1);  // nobody waiting yet
+  EXPECT_EQ(SocketLastError(), EAGAIN);
+  EXPECT_EQ(peer, -1);
+
+  const int32_t client = ConnectTcp("127.0.0.1", port, 1000);
+  ASSERT_EQ(client, 1);
+  EXPECT_EQ(PeerAddress(client), kLoopback);
+  EXPECT_EQ(PeerPort(client), port);
+  const int32_t server = AcceptWhenReady(listening, peer);
+  ASSERT_EQ(server, 2);
+  EXPECT_EQ(peer, kLoopback);
+  EXPECT_EQ(PeerAddress(server), kLoopback);
+  EXPECT_EQ(PeerPort(server), test::LocalPort(SocketSlots[client].handle));
+
+  RtString text("stale");
+  EXPECT_EQ(ReceiveOnSocket(server, text, 100), -2);
+  EXPECT_EQ(Text(text), "");
+
+  const std::string message("hello\0world", 11);
+  EXPECT_EQ(SendOnSocket(client, RtString(message.data(), 11)), 11);
+  EXPECT_EQ(ReceiveWhenReady(server, text, 100), 11);
+  EXPECT_EQ(Text(text), message);
+
+  EXPECT_EQ(CloseSocketSlot(client), 1);
+  EXPECT_EQ(CloseSocketSlot(client), 0);  // already free
+  EXPECT_EQ(ReceiveWhenReady(server, text, 100), 0);
+  EXPECT_EQ(ListenTcp(0), 1);  // the freed slot is the lowest free one again
+}
+
+TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
+  const uint16_t port = test::FreeLoopbackPort();
+  const int32_t listening = ListenTcp(port);
+  const int32_t client = ConnectTcp("127.0.0.1", port, 1000);
+  double peer = 0;
+  const int32_t server = AcceptWhenReady(listening, peer);
+  ASSERT_GE(server, 0);
+
+  // Far more than the socket buffers hold: the send must wait for the reader instead of failing.
+  const uint32_t size = 8 << 20;
+  const std::string payload(size, 'k');
+  size_t received = 0;
+  const int reader = SocketSlots[server].handle;
+  std::thread drain([&] {
+    char buffer[65536];
+    while (received < size) {
+      pollfd entry{reader, POLLIN, 0};
+      if (::poll(&entry, 1, 5000) <= 0) break;
+      const ssize_t n = ::recv(reader, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received += static_cast<size_t>(n);
+    }
+  });
+  EXPECT_EQ(SendOnSocket(client, RtString(payload.data(), size)), static_cast<int32_t>(size));
+  drain.join();
+  EXPECT_EQ(received, size);
+}
+
+TEST_F(SocketTest, UdpDatagramsBothWays) {
+  const uint16_t port = test::FreeLoopbackPort();
+  const int32_t a = OpenUdp(port);
+  const int32_t b = OpenUdp(0);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  for (int32_t slot : {a, b}) {
+    int broadcast = 0;
+    socklen_t length = sizeof broadcast;
+    ::getsockopt(SocketSlots[slot].handle, SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
+    EXPECT_NE(broadcast, 0);
+  }
+
+  EXPECT_EQ(SendUdp(b, RtString("ping\0!", 6), kLoopback, port), 6);
+  RtString text;
+  EXPECT_EQ(ReceiveWhenReady(a, text, 100), 6);
+  EXPECT_EQ(Text(text), std::string("ping\0!", 6));
+  EXPECT_EQ(PeerAddress(a), kLoopback);  // the sender is kept in the slot
+  const int32_t senderPort = PeerPort(a);
+  EXPECT_EQ(senderPort, test::LocalPort(SocketSlots[b].handle));
+
+  EXPECT_EQ(SendUdp(a, "pong", PeerAddress(a), senderPort), 4);
+  EXPECT_EQ(ReceiveWhenReady(b, text, 2), 2);  // a datagram larger than the maximum is cut
+  EXPECT_EQ(Text(text), "po");
+  EXPECT_EQ(ReceiveOnSocket(b, text, 100), -2);
+
+  EXPECT_EQ(SendOnSocket(a, "x"), -1);
+  EXPECT_EQ(SocketLastError(), EDESTADDRREQ);
+  double peer = -1;
+  EXPECT_EQ(AcceptTcp(a, peer), -1);
+  EXPECT_EQ(SocketLastError(), 0);
+}
+
+TEST_F(SocketTest, TheTableHoldsExactly1024Sockets) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 1100 && files.rlim_max >= 1100) {
+    files.rlim_cur = 1100;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < 1100) GTEST_SKIP() << "the process may open only " << files.rlim_cur << " files";
+
+  for (int i = 0; i < kSocketSlotCount; ++i) ASSERT_EQ(OpenUdp(0), i);
+  EXPECT_EQ(OpenUdp(0), -1);
+  EXPECT_EQ(SocketLastError(), kSocketErrorTableFull);
+  EXPECT_EQ(ListenTcp(0), -1);
+  EXPECT_EQ(ConnectTcp("127.0.0.1", 1, 100), -1);
+  EXPECT_EQ(SocketLastError(), kSocketErrorTableFull);
+
+  EXPECT_EQ(CloseSocketSlot(500), 1);
+  EXPECT_EQ(OpenUdp(0), 500);
+
+  const int lastHandle = SocketSlots[1023].handle;
+  ReleaseSocketLibrary();  // what program end does: every socket closed, every slot free
+  for (const SocketSlot& slot : SocketSlots) ASSERT_EQ(slot.handle, -1);
+  EXPECT_EQ(::fcntl(lastHandle, F_GETFD), -1);
+  EXPECT_EQ(OpenUdp(0), 0);
+}
+
+TEST_F(SocketTest, NumbersOutsideTheTableAreRefused) {
+  ASSERT_EQ(OpenUdp(0), 0);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double slot : {-1.0, 1024.0, 1e12, -1e12, inf, -inf, std::nan(""), 5.0 /* free */}) {
+    RtString text("stale");
+    double peer = 7;
+    EXPECT_EQ(SendOnSocket(slot, "x"), -1) << slot;
+    EXPECT_EQ(SendUdp(slot, "x", kLoopback, 9), -1);
+    EXPECT_EQ(ReceiveOnSocket(slot, text, 10), -1);
+    EXPECT_EQ(Text(text), "");
+    EXPECT_EQ(AcceptTcp(slot, peer), -1);
+    EXPECT_EQ(peer, 7);
+    EXPECT_EQ(PeerAddress(slot), 0);
+    EXPECT_EQ(PeerPort(slot), 0);
+    EXPECT_EQ(SetSocketBlocking(slot, 1), EBADF);
+    EXPECT_EQ(CloseSocketSlot(slot), 0);
+    EXPECT_EQ(SocketLastError(), EBADF);
+  }
+  EXPECT_GE(SocketSlots[0].handle, 0);  // the socket in use was not touched
+  EXPECT_EQ(CloseSocketSlot(0.7), 1);   // slot numbers are truncated toward zero
+}
+
+TEST_F(SocketTest, ConnectFailures) {
+  const uint16_t closedPort = test::FreeLoopbackPort();
+  EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort, 1000), -1);
+  EXPECT_EQ(SocketLastError(), ECONNREFUSED);
+  EXPECT_EQ(ConnectTcp("no-such-host.invalid", 80, 1000), -1);
+
+  test::NeverAcceptingServer silent;
+  ASSERT_TRUE(silent.full());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ConnectTcp("127.0.0.1", silent.port(), 150), -1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(SocketLastError(), kSocketErrorTimedOut);
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  for (const SocketSlot& slot : SocketSlots) EXPECT_EQ(slot.handle, -1);
+}
+
+TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
+  EXPECT_EQ(SocketStartup(), 1);
+  EXPECT_EQ(SocketStartup(), 1);
+  const int32_t slot = OpenUdp(0);
+  SocketCleanup();
+  EXPECT_GE(SocketSlots[slot].handle, 0);
+  SocketCleanup();
+  EXPECT_EQ(SocketSlots[slot].handle, -1);
+
+  // ConnectTcp starts the library itself, so one cleanup closes what it opened.
+  const uint16_t port = test::FreeLoopbackPort();
+  ASSERT_EQ(ListenTcp(port), 0);
+  ASSERT_EQ(ConnectTcp("127.0.0.1", port, 1000), 1);
+  EXPECT_EQ(SocketLibrary.startupCount, 1);
+  SocketCleanup();
+  EXPECT_EQ(SocketSlots[1].handle, -1);
+}
+
+TEST_F(SocketTest, BlockingModeSwitch) {
+  const int32_t slot = OpenUdp(0);
+  EXPECT_NE(::fcntl(SocketSlots[slot].handle, F_GETFL) & O_NONBLOCK, 0);  // created non-blocking
+  EXPECT_EQ(SetSocketBlocking(slot, 1), 0);
+  EXPECT_EQ(::fcntl(SocketSlots[slot].handle, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(SetSocketBlocking(slot, 0), 0);
+  EXPECT_NE(::fcntl(SocketSlots[slot].handle, F_GETFL) & O_NONBLOCK, 0);
+}
+
+}  // namespace
+}  // namespace kvn
