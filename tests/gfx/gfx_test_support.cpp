@@ -30,6 +30,10 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
 
 void GfxTest::SetUp() {
   setenv("KVN_HEADLESS", "1", 1);
+  if (const char* previous = getenv("TMPDIR")) {
+    hadTmpdir = true;
+    previousTmpdir = previous;
+  }
   setenv("TMPDIR", tmp.path().c_str(), 1);
   unsetenv("KVN_SCRIPT");
   char name[] = "gfx_test";
@@ -41,6 +45,13 @@ void GfxTest::SetUp() {
   ASSERT_NE(Engine, nullptr);
   ASSERT_NE(Engine->window, nullptr);
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+}
+
+void GfxTest::TearDown() {
+  if (hadTmpdir)
+    setenv("TMPDIR", previousTmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 Rgba GfxTest::PixelAt(int x, int y) {

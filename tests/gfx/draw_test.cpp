@@ -1,0 +1,388 @@
+// Drawing read back from a headless window: alpha modes, rectangles with negative sizes, the key
+// colour in primitives, polygon batches with and without colours, sprite corners and frames, the
+// frame reset, the screen orientations, backdrops and collisions.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "runtime/app/engine.h"
+#include "runtime/app/frame.h"
+#include "runtime/gfx/draw.h"
+#include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/orientation.h"
+#include "runtime/gfx/polygon_batch.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
+#include "runtime/values/error_state.h"
+#include "tests/gfx/gfx_test_support.h"
+
+namespace kvn {
+namespace {
+
+using test::MakePicture;
+using test::Picture;
+using test::Rgba;
+
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kYellow{255, 255, 0, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+
+class Draw : public test::GfxTest {
+ protected:
+  // A sprite from a picture, through a PNG file and LoadSprite.
+  void LoadPicture(const Picture& picture, int sprite) {
+    const std::string path = Path("sprite" + std::to_string(sprite) + ".png");
+    test::WriteFile(path, test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
+    LoadSprite(path.c_str(), sprite);
+    ASSERT_EQ(LastError.code, 0);
+  }
+  void ClearTo(int colour) { SetClearColour(colour); }
+};
+
+// Same colour within a step of rounding.
+void ExpectNear(Rgba actual, Rgba expected, int tolerance, const std::string& what) {
+  EXPECT_NEAR(actual.r, expected.r, tolerance) << what << " " << actual;
+  EXPECT_NEAR(actual.g, expected.g, tolerance) << what << " " << actual;
+  EXPECT_NEAR(actual.b, expected.b, tolerance) << what << " " << actual;
+}
+
+TEST_F(Draw, AlphaModesSetBlendingAndGlobalAlpha) {
+  struct Case {
+    double a;
+    bool blending;
+    GLint destination;
+    float alpha;
+    Rgba over;  // a white rectangle drawn over (100, 0, 0)
+  };
+  const Case cases[] = {
+      {0, false, 0, 1.0f, kWhite},
+      {5, true, GL_ONE, 1.0f, kWhite},
+      {0.3, true, GL_ONE, 0.3f, Rgba{176, 76, 76, 255}},
+      {-0.25, true, GL_ONE_MINUS_SRC_ALPHA, 0.25f, Rgba{138, 63, 63, 255}},
+      {-1, true, GL_ONE_MINUS_SRC_ALPHA, 1.0f, kWhite},
+      {-7, true, GL_ONE_MINUS_SRC_ALPHA, 1.0f, kWhite},
+  };
+  for (const Case& c : cases) {
+    SetAlphaMode(0);
+    ClearTo(100);
+    SetAlphaMode(c.a);
+    EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blending) << c.a;
+    if (c.blending) {
+      GLint destination = 0;
+      glGetIntegerv(GL_BLEND_DST, &destination);
+      EXPECT_EQ(destination, c.destination) << c.a;
+    }
+    EXPECT_FLOAT_EQ(Render.currentAlpha, c.alpha) << c.a;
+    DrawRect(10, 10, 4, 4, 0xFFFFFF);
+    ExpectNear(PixelAt(11, 11), c.over, 2, "alpha " + std::to_string(c.a));
+  }
+}
+
+TEST_F(Draw, RectanglesWithNegativeSizesMoveTheirEdge) {
+  ClearTo(0);
+  DrawRect(10, 10, -5, 3, 0xFF);
+  for (int x = 4; x <= 12; ++x) {
+    const bool inside = x >= 6 && x <= 10;
+    EXPECT_EQ(PixelAt(x, 11).r, inside ? 255 : 0) << x;
+  }
+  for (int y = 8; y <= 14; ++y) EXPECT_EQ(PixelAt(8, y).r, y >= 10 && y <= 12 ? 255 : 0) << y;
+  ClearTo(0);
+  DrawRect(20, 20, 2, -4, 0xFF00);
+  for (int y = 15; y <= 22; ++y) EXPECT_EQ(PixelAt(20, y).g, y >= 17 && y <= 20 ? 255 : 0) << y;
+}
+
+TEST_F(Draw, KeyColourRectanglesPunchAlphaWhileLinesAndPixelsLeaveNoMark) {
+  // The surface's texture keeps alpha, so the hole can be seen.
+  CreateOffscreen(0, 7, 64, 64);
+  UseOffscreen(0);
+  ASSERT_EQ(Engine->activeSurface, 0);
+  DrawRect(0, 0, 64, 64, 0xFFFFFF);
+  ASSERT_EQ(PixelAt(20, 20), kWhite);
+  DrawRect(10, 10, 8, 8, 0x8000FF);
+  EXPECT_EQ(PixelAt(12, 12), (Rgba{255, 0, 128, 0}));
+  DrawLine(30, 30, 40, 30, 0x8000FF);
+  SetPixel(50, 50, 0x8000FF);
+  EXPECT_EQ(PixelAt(35, 30), kWhite);
+  EXPECT_EQ(PixelAt(40, 30), kWhite);
+  EXPECT_EQ(PixelAt(50, 50), kWhite);
+  // A line includes both end pixels; a pixel is one pixel.
+  DrawLine(2, 40, 6, 40, 0xFF);
+  SetPixel(9, 41, 0xFF0000);
+  EXPECT_EQ(PixelAt(2, 40), kRed);
+  EXPECT_EQ(PixelAt(6, 40), kRed);
+  EXPECT_EQ(PixelAt(7, 40), kWhite);
+  EXPECT_EQ(PixelAt(9, 41), kBlue);
+  EXPECT_EQ(PixelAt(10, 41), kWhite);
+  UseOffscreen(-1);
+}
+
+TEST_F(Draw, BatchesUseColoursOnlyWhenAVertexOrTheAlphaNeedsThem) {
+  ClearTo(0);
+  const auto square = [](double x, int colour) {
+    BeginPolygon(-1, 0);
+    AddPolygonVertex(x, 0, 0, 0, 0xFFFFFF);
+    AddPolygonVertex(x, 10, 0, 0, 0xFFFFFF);
+    AddPolygonVertex(x + 10, 10, 0, 0, colour);
+    AddPolygonVertex(x + 10, 0, 0, 0, 0xFFFFFF);
+  };
+  square(0, 0xFFFFFF);
+  EXPECT_FALSE(PolygonUsesColours());
+  EndPolygon();
+  EXPECT_EQ(PixelAt(5, 5), kWhite);
+
+  square(20, 0xFF0000);
+  EXPECT_TRUE(PolygonUsesColours());
+  EndPolygon();
+  const Rgba shaded = PixelAt(29, 5);  // near the blue corner: blue strong, red and green weaker
+  EXPECT_GT(shaded.b, 200);
+  EXPECT_LT(shaded.r, 200);
+
+  // Mode 3 draws nothing; a second EndPolygon draws the batch again.
+  ClearTo(0);
+  BeginPolygon(-1, 3);
+  AddPolygonVertex(0, 0, 0, 0, 0xFF);
+  AddPolygonVertex(0, 10, 0, 0, 0xFF);
+  AddPolygonVertex(10, 0, 0, 0, 0xFF);
+  EndPolygon();
+  EXPECT_EQ(PixelAt(2, 2), (Rgba{0, 0, 0, 255}));
+  SetAlphaMode(0.25);
+  BeginPolygon(-1, 1);
+  AddPolygonVertex(0, 0, 0, 0, 0xFF);
+  AddPolygonVertex(0, 10, 0, 0, 0xFF);
+  AddPolygonVertex(10, 0, 0, 0, 0xFF);
+  EndPolygon();
+  const int once = PixelAt(2, 2).r;
+  EndPolygon();
+  EXPECT_NEAR(PixelAt(2, 2).r, 2 * once, 2);
+  EXPECT_NEAR(once, 64, 2);
+}
+
+TEST_F(Draw, NewStripsRepeatVerticesOnlyWhenNeeded) {
+  BeginPolygon(-1, 2);
+  NewPolygonStrip();
+  EXPECT_EQ(PolygonVertexCount(), 0);
+  AddPolygonVertex(1, 2, 0, 0, 0xFFFFFF);
+  NewPolygonStrip();
+  NewPolygonStrip();
+  EXPECT_EQ(PolygonVertexCount(), 2);
+  AddPolygonVertex(5, 6, 0, 0, 0xFFFFFF);
+  ASSERT_EQ(PolygonVertexCount(), 4);
+  const PolygonVertex* v = PolygonVertices();
+  EXPECT_EQ(v[1].x, 1);
+  EXPECT_EQ(v[2].x, 5);
+  EXPECT_EQ(v[3].x, 5);
+  // Growth: 512 vertices first, then the next multiple of 128 above the need.
+  EXPECT_EQ(GrownVertexCapacity(0, 1), 512);
+  EXPECT_EQ(GrownVertexCapacity(512, 513), 640);
+  EXPECT_EQ(GrownVertexCapacity(512, 512), 512);
+  for (int i = 0; i < 2000; ++i) AddPolygonVertex(i, 0, 0, 0, 0xFFFFFF);
+  EXPECT_EQ(PolygonVertexCount(), 2004);
+}
+
+TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
+  Picture picture = MakePicture(20, 10, kWhite);
+  picture.Set(0, 0, kRed);
+  picture.Set(19, 0, kGreen);
+  picture.Set(0, 9, kBlue);
+  picture.Set(19, 9, kYellow);
+  LoadPicture(picture, 3);
+  BeginPolygon(3, 0);
+  AddPolygonVertex(0, 0, 0, 0, 0xFFFFFF);
+  AddPolygonVertex(0, 0, 20, 10, 0xFFFFFF);
+  EXPECT_FLOAT_EQ(PolygonVertices()[0].s, 0.0f);
+  EXPECT_FLOAT_EQ(PolygonVertices()[0].t, 10.0f / 16.0f);  // the image's top-left corner
+  EXPECT_FLOAT_EQ(PolygonVertices()[1].s, 20.0f / 32.0f);
+  EXPECT_FLOAT_EQ(PolygonVertices()[1].t, 0.0f);
+
+  SetLinearFiltering(0);
+  const auto expectCorners = [&](int x, int y, const std::string& what) {
+    EXPECT_EQ(PixelAt(x, y), kRed) << what;
+    EXPECT_EQ(PixelAt(x + 19, y), kGreen) << what;
+    EXPECT_EQ(PixelAt(x, y + 9), kBlue) << what;
+    EXPECT_EQ(PixelAt(x + 19, y + 9), kYellow) << what;
+    EXPECT_EQ(PixelAt(x + 5, y + 5), kWhite) << what;
+  };
+  ClearTo(0);
+  DrawSprite(3, 100, 50);
+  expectCorners(100, 50, "DrawSprite");
+  DrawSpriteStretched(3, 200, 50, 20, 10);
+  expectCorners(200, 50, "DrawSpriteStretched");
+  DrawSpriteRotated(3, 300, 50, 0);
+  expectCorners(300, 50, "DrawSpriteRotated 0");
+  // The game's way: a textured quad with the picture's pixel corners.
+  BeginPolygon(3, 0);
+  AddPolygonVertex(400, 50, 0, 0, 0xFFFFFF);
+  AddPolygonVertex(400, 60, 0, 10, 0xFFFFFF);
+  AddPolygonVertex(420, 60, 20, 10, 0xFFFFFF);
+  AddPolygonVertex(420, 50, 20, 0, 0xFFFFFF);
+  EndPolygon();
+  expectCorners(400, 50, "polygon");
+
+  // Half a turn counter-clockwise about the centre puts the red corner at the bottom right.
+  DrawSpriteRotated(3, 100, 150, 180);
+  EXPECT_EQ(PixelAt(119, 159), kRed);
+  // A quarter turn counter-clockwise: the top-right (green) corner goes to the top-left.
+  DrawSpriteFrameRotatedScaled(3, 0, 300, 150, 90, 1);  // no frame size: draws nothing
+  EXPECT_EQ(PixelAt(305, 150), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(Draw, AnimationFramesAreNumberedAcrossThenDown) {
+  // A sheet of 4 × 2 frames of 8 × 8 pixels, each frame filled with its own grey level.
+  Picture sheet = MakePicture(32, 16, kWhite);
+  for (int frame = 0; frame < 8; ++frame) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const auto level = static_cast<uint8_t>(20 + 30 * frame);
+        sheet.Set((frame % 4) * 8 + x, (frame / 4) * 8 + y, Rgba{level, level, level, 255});
+      }
+    }
+  }
+  LoadPicture(sheet, 4);
+  SetSpriteAnimSize(4, 8, 8);
+  SetLinearFiltering(0);
+  ClearTo(0);
+  DrawSpriteFrame(4, 5, 10, 10);  // row 1, column 1
+  EXPECT_EQ(PixelAt(13, 13).r, 20 + 30 * 5);
+  EXPECT_EQ(PixelAt(18, 13).r, 0);
+  DrawSpriteFrameStretched(4, 2, 40, 10, 16, 16);
+  EXPECT_EQ(PixelAt(41, 11).r, 20 + 30 * 2);
+  EXPECT_EQ(PixelAt(54, 24).r, 20 + 30 * 2);
+  DrawSpriteFrameRotatedScaled(4, 7, 80, 10, 0, 1);
+  EXPECT_EQ(PixelAt(83, 13).r, 20 + 30 * 7);
+}
+
+TEST_F(Draw, AnEmptySlotDrawsTheVertexColours) {
+  ClearTo(0);
+  SetAlphaMode(-0.5);
+  BeginPolygon(255, 0);
+  AddPolygonVertex(0, 0, 1, 1, 0xFF);
+  AddPolygonVertex(0, 20, 1, 1, 0xFF);
+  AddPolygonVertex(20, 20, 1, 1, 0xFF);
+  AddPolygonVertex(20, 0, 1, 1, 0xFF);
+  EndPolygon();
+  SetAlphaMode(0);
+  ExpectNear(PixelAt(10, 10), Rgba{128, 0, 0, 255}, 2, "half red");
+}
+
+TEST_F(Draw, ThePresentedFrameResetsTheRenderState) {
+  SetAlphaMode(-0.5);
+  SetAlphaTest(0.5);
+  SetLinearFiltering(0);
+  PresentFrame();
+  EXPECT_EQ(Render.currentAlpha, 1.0f);
+  EXPECT_FLOAT_EQ(Render.alphaTestThreshold, 0.05f);
+  EXPECT_TRUE(Render.linearFiltering);
+  EXPECT_EQ(Render.boundSprite, -1);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+  SetAlphaTest(1);
+  EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+}
+
+TEST_F(Draw, OrientationsTurnTheWholePicture) {
+  for (int orientation = 0; orientation < 4; ++orientation) {
+    SetScreenRotation(orientation);
+    EXPECT_EQ(GetScreenRotation(), orientation);
+    int32_t w = 0;
+    int32_t h = 0;
+    QueryScreenSize(&w, &h);
+    EXPECT_EQ(w, orientation % 2 == 0 ? 640 : 480);
+    EXPECT_EQ(h, orientation % 2 == 0 ? 480 : 640);
+    ClearTo(0);
+    DrawRect(0, 0, 3, 2, 0xFF);  // the oriented screen's top-left corner
+    SetPixel(w - 1, h - 1, 0xFF00);
+    SetPixel(100, 30, 0xFF0000);
+    EXPECT_EQ(ReadPixel(0, 0), 0xFF) << orientation;
+    EXPECT_EQ(ReadPixel(2, 1), 0xFF) << orientation;
+    EXPECT_EQ(ReadPixel(3, 1), 0) << orientation;
+    EXPECT_EQ(ReadPixel(w - 1, h - 1), 0xFF00) << orientation;
+    EXPECT_EQ(ReadPixel(100, 30), 0xFF0000) << orientation;
+    // The same place in the raw window: the mapping that input uses for the mouse.
+    const ScreenPoint raw = UnorientPoint(100, 30, 640, 480, orientation);
+    glFinish();
+    uint8_t pixel[4] = {};
+    glReadPixels(raw.x, 479 - raw.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[2], 255) << orientation;
+  }
+  SetScreenRotation(9);
+  EXPECT_EQ(GetScreenRotation(), 3);
+  SetScreenRotation(-2);
+  EXPECT_EQ(GetScreenRotation(), 0);
+}
+
+TEST_F(Draw, ViewportsPlaceTheOriginAndDefaultToTheScreen) {
+  ClearTo(0);
+  SetViewport(100, 50, 200, 100);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  GetViewport(&x, &y, &w, &h);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(w, 200);
+  SetPixel(0, 0, 0xFF);
+  SetViewport(0, 0, 0, 0);
+  GetViewport(&x, &y, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(ReadPixel(100, 50), 0xFF);
+}
+
+TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
+  Picture picture = MakePicture(1000, 600, kGreen);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 520; x < 1000; ++x) picture.Set(x, y, kBlue);
+  }
+  test::WriteFile(Path("back.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB, 8));
+  SetAlphaMode(-0.5);
+  LoadBackground(Path("back.png").c_str());
+  ASSERT_EQ(LastError.code, 0);
+  EXPECT_EQ(Engine->backdrops[0].columns, 2);
+  EXPECT_EQ(Engine->backdrops[0].rows, 2);
+  // Drawing the backdrop leaves opaque drawing behind.
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(Render.currentAlpha, 1.0f);
+  PresentFrame();
+  EXPECT_EQ(ReadPixel(10, 10), 0xFF00);
+  EXPECT_EQ(ReadPixel(530, 300), 0xFF0000);  // beyond the screen's right edge the picture is cut
+  SetClearColour(0xFF);
+  EXPECT_EQ(Engine->backdrops[0].columns, 0);
+  PresentFrame();
+  EXPECT_EQ(ReadPixel(10, 10), 0xFF);
+
+  LoadBackground(Path("missing.png").c_str());
+  EXPECT_EQ(LastError.code, 3);
+  PresentFrame();
+  EXPECT_EQ(ReadPixel(10, 10), 0);
+
+  // The screen grabbed into backdrop 0 comes back under the next frame.
+  DrawRect(0, 0, 640, 480, 0xFF00FF);
+  ScreenToBackdrop();
+  EXPECT_GT(Engine->backdrops[0].columns, 0);
+  PresentFrame();
+  EXPECT_EQ(ReadPixel(600, 470), 0xFF00FF);
+}
+
+TEST_F(Draw, CollisionsNeedAPixelVisibleInBoth) {
+  // Each picture is opaque in its left half only.
+  Picture half = MakePicture(8, 8, kClear);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 4; ++x) half.Set(x, y, kRed);
+  }
+  LoadPicture(half, 10);
+  LoadPicture(half, 11);
+  EXPECT_TRUE(SpriteCollision(10, 0, 0, 11, 2, 3));
+  EXPECT_FALSE(SpriteCollision(10, 0, 0, 11, 4, 0));  // B's visible half lies on A's clear half
+  EXPECT_TRUE(SpriteCollision(10, 2, 0, 11, 0, 0));
+  EXPECT_FALSE(SpriteCollision(10, 0, 0, 11, 8, 0));  // touching edges do not overlap
+  EXPECT_FALSE(SpriteCollision(10, 0, 0, 12, 0, 0));  // an empty slot
+  // Frames of 4 × 8: frame 0 is opaque, frame 1 clear.
+  SetSpriteAnimSize(10, 4, 8);
+  SetSpriteAnimSize(11, 4, 8);
+  EXPECT_TRUE(FrameCollision(10, 0, 0, 0, 11, 0, 2, 0));
+  EXPECT_FALSE(FrameCollision(10, 1, 0, 0, 11, 0, 0, 0));
+  EXPECT_FALSE(FrameCollision(10, 9, 0, 0, 11, 0, 0, 0));  // beyond the sheet: nothing visible
+}
+
+}  // namespace
+}  // namespace kvn
