@@ -53,7 +53,8 @@ void MeasureGlyphs(int32_t slot, const ImageBuffer& image) {
   const int32_t w = image.width;
   const int32_t h = image.height;
   const auto tw = static_cast<float>(TextureSize(w));
-  const bool halfSet = w >= h;  // 128 glyphs in 8 rows, else 256 in 16
+  // A square picture is a grid of 16 × 16 cells: only a wider one holds the 128-glyph layout.
+  const bool halfSet = w > h;  // 128 glyphs in 8 rows, else 256 in 16
   const int32_t glyphs = halfSet ? 128 : 256;
   const int32_t cw = w / 16;
   const int32_t ch = halfSet ? h / 8 : h / 16;
@@ -194,7 +195,7 @@ void PrintText(const RtString& text, double x, double y, double kerning) {
   BindSprite(entry);
   const SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(entry)];
   const FontSlot& font = Engine->fonts[static_cast<size_t>(currentFont)];
-  const bool halfSet = sprite.imageWidth >= sprite.imageHeight;
+  const bool halfSet = sprite.imageWidth > sprite.imageHeight;
   const int32_t glyphs = halfSet ? 128 : 256;
   const auto cw = static_cast<float>(sprite.imageWidth >> 4);
   const auto ch = static_cast<float>(halfSet ? sprite.imageHeight >> 3 : sprite.imageHeight >> 4);
@@ -250,7 +251,7 @@ void QueryFontSize(int32_t* cellWidth, int32_t* cellHeight) {
   if (Engine == nullptr) return;
   const SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(FontEntry(currentFont))];
   *cellWidth = sprite.imageWidth / 16;
-  *cellHeight = sprite.imageWidth >= sprite.imageHeight ? sprite.imageHeight / 8 : sprite.imageHeight / 16;
+  *cellHeight = sprite.imageWidth > sprite.imageHeight ? sprite.imageHeight / 8 : sprite.imageHeight / 16;
 }
 
 void QueryFontSize(double* cellWidth, double* cellHeight) {
