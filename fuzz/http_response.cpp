@@ -1,0 +1,105 @@
+// Fuzzes the response handling of HttpDownload and HttpGetText: the input stands in for the socket.
+// Byte 0 is the text room, byte 1 + 1 the size of every read, the rest the bytes the server sends.
+// Whatever the reads, the body must be exactly what follows the first header end of the whole
+// stream, the text its first bytes, and the size bound must fail the read that crosses it.
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/net/http_response.h"
+
+namespace {
+
+using Outcome = kvn::HttpResponseReceiver::Outcome;
+
+// Where the body starts by the header-end rule applied to the whole stream; npos without one.
+size_t BodyStart(std::string_view stream) {
+  int lineFeeds = 0;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] == '\n') {
+      if (++lineFeeds == 2) return i + 1;
+    } else if (stream[i] != '\r') {
+      lineFeeds = 0;
+    }
+  }
+  return std::string_view::npos;
+}
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+struct Fed {
+  Outcome outcome = Outcome::kNeedMore;
+  size_t taken = 0;       // bytes handed over
+  size_t takenBefore = 0;  // before the last read
+};
+
+// Hands the stream over in reads of readSize bytes until the receiver stops or the stream ends.
+Fed Feed(kvn::HttpResponseReceiver& receiver, std::string_view stream, size_t readSize) {
+  Fed fed;
+  while (fed.taken < stream.size() && fed.outcome == Outcome::kNeedMore) {
+    const size_t count = std::min(readSize, stream.size() - fed.taken);
+    fed.takenBefore = fed.taken;
+    fed.outcome = receiver.Take(stream.data() + fed.taken, count);
+    fed.taken += count;
+  }
+  return fed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size > 1 << 20) return 0;
+  const size_t textRoom = data[0];
+  const size_t readSize = data[1] + 1u;
+  const std::string_view stream(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const size_t bodyStart = BodyStart(stream);
+  const std::string_view body = bodyStart == std::string_view::npos ? std::string_view() : stream.substr(bodyStart);
+
+  // The file and the text buffer together, as the two calls use them one at a time.
+  std::string file;
+  std::string text;
+  kvn::HttpResponseReceiver receiver(
+      [&file](const char* bytes, size_t count) {
+        file.append(bytes, count);
+        return 0;
+      },
+      &text, textRoom, INT64_MAX);
+  const Fed fed = Feed(receiver, stream, readSize);
+  const size_t taken = fed.taken;
+  Check(fed.outcome != Outcome::kFailed);
+  Check(receiver.headersDone() == (bodyStart != std::string_view::npos && bodyStart <= taken));
+  // The file holds the body of every read taken; the text its first bytes up to the room.
+  const size_t bodyTaken = receiver.headersDone() ? taken - bodyStart : 0;
+  Check(file == body.substr(0, bodyTaken));
+  Check(text == body.substr(0, std::min(textRoom, bodyTaken)));
+  // The exchange ends early only once the text is full, and then in the read that filled it.
+  if (fed.outcome == Outcome::kComplete) {
+    Check(text.size() == textRoom);
+    Check(bodyTaken < textRoom + readSize);
+  } else {
+    Check(taken == stream.size() && text.size() < textRoom + (receiver.headersDone() ? 0 : 1));
+  }
+
+  // A size bound fails the read that crosses it, after no body byte of that read was written.
+  const int64_t maxBytes = static_cast<int64_t>(stream.size() / 2);
+  std::string boundedFile;
+  kvn::HttpResponseReceiver bounded(
+      [&boundedFile](const char* bytes, size_t count) {
+        boundedFile.append(bytes, count);
+        return 0;
+      },
+      nullptr, 0, maxBytes);
+  const Fed boundedFed = Feed(bounded, stream, readSize);
+  const bool crossed = static_cast<int64_t>(stream.size()) > maxBytes;
+  Check((boundedFed.outcome == Outcome::kFailed) == crossed);
+  if (crossed) {
+    Check(static_cast<int64_t>(boundedFed.taken) > maxBytes &&
+          static_cast<int64_t>(boundedFed.takenBefore) <= maxBytes);
+    Check(boundedFile.size() <= static_cast<size_t>(maxBytes));
+  }
+  return 0;
+}
