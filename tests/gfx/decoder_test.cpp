@@ -76,7 +76,7 @@ TEST(BmpDecoder, EveryDepthHeaderAndRowOrder) {
     ASSERT_TRUE(DecodeBmp(Bytes(file), file.size(), image, kNoColourKey)) << what;
     EXPECT_EQ(image.hasAlpha, 0) << what;
     ExpectSame(image, picture, what);  // 32 bits: the fourth bytes (0x5A) are ignored, all opaque
-    test::WriteFuzzSeed("bmp", "bmp" + std::to_string(c.options.bits) + (c.options.coreHeader ? "core" : "") +
+    test::WriteFuzzSeed("bmp_decoder", "bmp" + std::to_string(c.options.bits) + (c.options.coreHeader ? "core" : "") +
                                    (c.options.topDown ? "top" : ""), file);
   }
 }
@@ -198,7 +198,7 @@ TEST(PngDecoder, ColourTypesArriveAsEightBitRgba) {
     Picture expected = source;
     if (c.keyApplies) expected.Set(3, 1, Rgba{0, 0, 0, 0});
     ExpectSame(image, expected, c.what);
-    test::WriteFuzzSeed("png", c.what, file);
+    test::WriteFuzzSeed("png_decoder", c.what, file);
   }
 }
 
@@ -213,13 +213,13 @@ TEST(PngDecoder, GreyIsExpandedAndNeverKeyed) {
     ASSERT_TRUE(DecodePng(Bytes(file), file.size(), image, 0)) << depth;
     EXPECT_EQ(image.hasAlpha, 0) << depth;
     ExpectSame(image, picture, "grey " + std::to_string(depth));
-    test::WriteFuzzSeed("png", "grey" + std::to_string(depth), file);
+    test::WriteFuzzSeed("png_decoder", "grey" + std::to_string(depth), file);
   }
 }
 
 TEST(PngDecoder, GreyWithAlphaIsRejectedWithoutAMessage) {
   const std::string file = MakePng(MakePicture(3, 3, Rgba{100, 100, 100, 50}), PNG_COLOR_TYPE_GRAY_ALPHA, 8);
-  test::WriteFuzzSeed("png", "greyalpha", file);
+  test::WriteFuzzSeed("png_decoder", "greyalpha", file);
   ImageBuffer image;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(DecodePng(Bytes(file), file.size(), image, kNoColourKey));
@@ -252,8 +252,8 @@ TEST(JpegDecoder, DecodesColourAndGreyAndRejectsBrokenStreams) {
   }
   const std::string colour = MakeJpeg(picture, 95);
   const std::string grey = MakeJpeg(picture, 95, true);
-  test::WriteFuzzSeed("jpeg", "colour", colour);
-  test::WriteFuzzSeed("jpeg", "grey", grey);
+  test::WriteFuzzSeed("jpeg_decoder", "colour", colour);
+  test::WriteFuzzSeed("jpeg_decoder", "grey", grey);
   ImageBuffer image;
   ASSERT_TRUE(DecodeJpeg(Bytes(colour), colour.size(), image));
   EXPECT_EQ(image.hasAlpha, 0);
