@@ -104,12 +104,13 @@ void BM_HeapAStar(benchmark::State& state, const Grid* grid) {
   state.counters["points"] = static_cast<double>(points);
 }
 
-// Keeps the time of every run for the table at the end.
+// Keeps the CPU time of every run for the table at the end: on a shared machine it varies less
+// than the wall-clock time, and both searches run on one thread.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -144,12 +145,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-16s %14s %14s %8s\n", "grid", "FindPath ms", "heap A* ms", "ratio");
+  std::printf("\n%-16s %16s %16s %8s\n", "grid", "FindPath CPU ms", "heap A* CPU ms", "ratio");
   for (const std::string& label : labels) {
     const auto ours = reporter.seconds.find("FindPath/" + label);
     const auto heap = reporter.seconds.find("HeapAStar/" + label);
     if (ours == reporter.seconds.end() || heap == reporter.seconds.end()) continue;
-    std::printf("%-16s %14.3f %14.3f %8.2f\n", label.c_str(), ours->second, heap->second, ours->second / heap->second);
+    std::printf("%-16s %16.3f %16.3f %8.2f\n", label.c_str(), ours->second, heap->second, ours->second / heap->second);
   }
   return 0;
 }
