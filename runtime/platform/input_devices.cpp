@@ -37,7 +37,8 @@ void ReadKeyboard(uint8_t state[kKeyCount]) {
 }
 
 bool WindowHasFocus() {
-  if (State().headless || !State().videoStarted) return State().focused;
+  // Scripted runs go by the script's focus events, so that a window manager cannot hide their keys.
+  if (State().headless || !State().videoStarted || ScriptActive()) return State().focused;
   return State().currentWindow != nullptr && SDL_GetKeyboardFocus() == State().currentWindow;
 }
 

@@ -120,7 +120,8 @@ bool KeyboardDeviceAvailable();
 // Fills state[0..255] with 0x80 for keys held down, by Windows virtual-key codes of the keyboard's
 // layout (scripted keys count as a US keyboard's).
 void ReadVirtualKeys(uint8_t state[kKeyCount]);
-// Whether the render window has the keyboard focus (scripted focus events count when headless).
+// Whether the render window has the keyboard focus (under a script or headless: the last scripted
+// focus event says).
 bool WindowHasFocus();
 
 struct MouseState {
