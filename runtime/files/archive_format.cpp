@@ -110,7 +110,7 @@ bool FindEntry(const ArchiveSource& source, std::string_view requestedName, Dire
 std::vector<uint8_t> ReadStoredEntry(const ArchiveSource& source, const DirectoryEntry& entry) {
   const int64_t size = source.Size();
   const int64_t offset = ResolvePosition(entry.dataPosition, size);
-  if (offset < 0 || entry.storedSize < 0 || entry.storedSize > size - offset) return {};
+  if (offset < 0 || entry.storedSize <= 0 || entry.storedSize > size - offset) return {};
   std::vector<uint8_t> stored(static_cast<size_t>(entry.storedSize));
   if (source.ReadAt(offset, stored.data(), stored.size()) != stored.size()) return {};
   return stored;

@@ -40,7 +40,7 @@ class MemorySource final : public archive::ArchiveSource {
   explicit MemorySource(MemoryBlock block) : block_(std::move(block)) {}
   int64_t Size() const override { return static_cast<int64_t>(block_->size()); }
   size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
-    if (offset < 0 || offset >= Size()) return 0;
+    if (offset < 0 || offset >= Size() || count == 0) return 0;
     const size_t n = std::min(count, block_->size() - static_cast<size_t>(offset));
     std::memcpy(destination, block_->data() + offset, n);
     return n;

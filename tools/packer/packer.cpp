@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -21,7 +22,7 @@ class BytesSource final : public archive::ArchiveSource {
   explicit BytesSource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
   int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
   size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
-    if (offset < 0 || offset >= Size()) return 0;
+    if (offset < 0 || offset >= Size() || count == 0) return 0;
     const size_t n = std::min(count, bytes_.size() - static_cast<size_t>(offset));
     std::memcpy(destination, bytes_.data() + offset, n);
     return n;
