@@ -92,6 +92,12 @@ void InstallRoutes(httplib::Server& server, HiscoreService& service) {
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_payload_max_length(kMaxBody);
   server.set_tcp_nodelay(true);
+  // Address reuse only: the library's default also shares the port, which would let a second
+  // server start on a port that is taken and split the requests between two databases.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   // Oversized header sets and every method but GET and HEAD are answered before the library
   // reads a request body.

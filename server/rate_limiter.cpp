@@ -38,6 +38,11 @@ bool RateLimiter::Allow(const std::string& client, Clock::time_point now) {
   return true;
 }
 
+std::size_t RateLimiter::TrackedClients() {
+  std::lock_guard lock(mutex_);
+  return buckets_.size();
+}
+
 int RateLimiter::RetryAfterSeconds() const {
   return perMinute_ == 0 ? 0 : static_cast<int>(std::ceil(60.0 / perMinute_));
 }

@@ -23,6 +23,8 @@ class RateLimiter {
   // Seconds until a client without tokens has one again.
   int RetryAfterSeconds() const;
 
+  std::size_t TrackedClients();
+
  private:
   struct Bucket {
     double tokens;

@@ -1,0 +1,267 @@
+// The hiscore server's parts without HTTP: what a write query must hold, the online table and the
+// page, the per-client limit, the options, and the store's order, uniqueness and persistence.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "runtime/files/cipher_core.h"
+#include "server/hiscore_store.h"
+#include "server/hiscore_table.h"
+#include "server/hiscore_validation.h"
+#include "server/rate_limiter.h"
+#include "server/server_options.h"
+#include "tests/server/server_process.h"
+
+namespace hiscore {
+namespace {
+
+std::string Enc(const std::string& text) { return kvn::EncryptToHex(kOnlineKey, text); }
+std::string Query(const std::string& nameHex, const std::string& scoreHex) {
+  return "isoud=" + nameHex + "&eakcs=" + scoreHex;
+}
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(WriteQuery, AcceptsWhatTheGameSends) {
+  struct Case {
+    std::string query;
+    std::string name;
+    std::int64_t score;
+  };
+  const Case cases[] = {
+      {Query(Enc("BRISKWELL"), Enc("1000")), "BRISKWELL", 1000},
+      {Query(Enc("A"), Enc("0")), "A", 0},
+      {Query(Enc("EIGHTCHR"), Enc("1000000000")), "EIGHTCHR", 1000000000},
+      {Query(Upper(Enc("Rex")), Upper(Enc("250"))), "Rex", 250},
+      // Names that spell SQL are names like any other; they are stored as text, never run.
+      {Query(Enc("');DROP--"), Enc("5")), "');DROP--", 5},
+      {Query(Enc("'OR'1'='1"), Enc("5")), "'OR'1'='1", 5},
+      {"eakcs=" + Enc("70") + "&isoud=" + Enc("<b>&amp;") + "&extra=1", "<b>&amp;", 70},
+  };
+  for (const Case& c : cases) {
+    const RowCheck check = CheckWriteQuery(c.query);
+    ASSERT_TRUE(check.row) << c.query << ": " << check.reason;
+    EXPECT_EQ(check.row->name, c.name);
+    EXPECT_EQ(check.row->score, c.score);
+  }
+}
+
+TEST(WriteQuery, RefusesEverythingElseWithAReason) {
+  const std::string name = Enc("BRISKWELL");
+  const std::string score = Enc("1000");
+  const std::string otherKey = kvn::EncryptToHex("wrongkey", "BRISKWELL");
+  std::string filledBlock(16, '\0');
+  filledBlock.replace(0, 3, "Bob");
+  const struct {
+    std::string query;
+    std::string reason;
+  } cases[] = {
+      {"", "missing parameter isoud"},
+      {"isoud=" + name, "missing parameter eakcs"},
+      {"eakcs=" + score, "missing parameter isoud"},
+      {Query(name, score) + "&isoud=" + name, "repeated parameter isoud"},
+      {Query(name, score) + "&eakcs=" + score, "repeated parameter eakcs"},
+      {Query("", score), "isoud is not a name encrypted with the online key"},
+      {Query(name.substr(0, 31), score), "isoud is not a name encrypted with the online key"},
+      {Query(name.substr(0, 24), score), "isoud is not a name encrypted with the online key"},
+      {Query(name + "0", score), "isoud is not a name encrypted with the online key"},
+      {Query("zz" + name.substr(2), score), "isoud is not a name encrypted with the online key"},
+      {Query("%32" + name.substr(1), score), "isoud is not a name encrypted with the online key"},
+      {Query(name + Enc("X"), score), "isoud is not a name encrypted with the online key"},
+      // Under another key the name decrypts to sixteen bytes of noise.
+      {Query(otherKey, score), "the name must be 1 to 9 printable characters without blanks"},
+      // Text, then a zero byte, then more text: not what encryption produces.
+      {Query(Enc(std::string("AB\0CD", 5)), score), "isoud is not a name encrypted with the online key"},
+      // A whole block of nothing but fill after the name.
+      {Query(Enc(filledBlock), score), "isoud is not a name encrypted with the online key"},
+      {Query(Enc(std::string(8, '\0')), score), "isoud is not a name encrypted with the online key"},
+      {Query(Enc("TENLETTERS"), score), "the name must be 1 to 9 printable characters without blanks"},
+      {Query(Enc("two words"), score), "the name must be 1 to 9 printable characters without blanks"},
+      {Query(Enc("tab\there"), score), "the name must be 1 to 9 printable characters without blanks"},
+      {Query(Enc("caf\xe9"), score), "the name must be 1 to 9 printable characters without blanks"},
+      {Query(name, score.substr(0, 15)), "eakcs is not a score encrypted with the online key"},
+      {Query(name, Enc("12345678901234567")), "eakcs is not a score encrypted with the online key"},
+      {Query(name, Enc("-1")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc("1000000001")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc("9999999999")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc("007")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc("1e3")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc("12.5")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc(" 12")), "the score must be a whole number from 0 to 1000000000"},
+      {Query(name, Enc("+12")), "the score must be a whole number from 0 to 1000000000"},
+  };
+  for (const auto& c : cases) {
+    const RowCheck check = CheckWriteQuery(c.query);
+    EXPECT_FALSE(check.row) << c.query;
+    EXPECT_EQ(check.reason, c.reason) << c.query;
+  }
+}
+
+// Reads a downloaded table the way the game does: lines up to "eof", three per entry.
+std::vector<Entry> ReadOnlineTable(const std::string& text) {
+  std::vector<Entry> entries;
+  std::istringstream in(text);
+  std::string line;
+  auto next = [&] {
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  };
+  while (in && next() != "eof") {
+    Entry entry;
+    entry.id = std::stoll(line);
+    entry.name = kvn::DecryptHexToText(kOnlineKey, next());
+    entry.score = std::stoll(kvn::DecryptHexToText(kOnlineKey, next()));
+    entries.push_back(entry);
+  }
+  EXPECT_EQ(line, "eof");
+  return entries;
+}
+
+TEST(OnlineTable, ThreeLinesPerEntryThenEof) {
+  const std::vector<Entry> entries = {{7, "BRISKWELL", 1000000000}, {3, "A", 0}, {12, "<x>", 55}};
+  const std::string table = FormatOnlineTable(entries);
+  EXPECT_EQ(table.substr(0, 3), "7\r\n");
+  EXPECT_EQ(table.substr(table.size() - 5), "eof\r\n");
+  const std::vector<Entry> back = ReadOnlineTable(table);
+  ASSERT_EQ(back.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(back[i].id, entries[i].id);
+    EXPECT_EQ(back[i].name, entries[i].name);
+    EXPECT_EQ(back[i].score, entries[i].score);
+  }
+  EXPECT_EQ(FormatOnlineTable({}), "eof\r\n");
+}
+
+TEST(Page, NamesAreEscaped) {
+  const std::string page = FormatPage({{1, "<b>&\"'", 10}});
+  EXPECT_NE(page.find("&lt;b&gt;&amp;&quot;&#39;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>&"), std::string::npos);
+  EXPECT_NE(page.find("name=\"viewport\""), std::string::npos);
+}
+
+TEST(RateLimiter, AllowsAMinutesWorthThenRefills) {
+  RateLimiter limiter(3);
+  const auto start = RateLimiter::Clock::time_point() + std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", start));
+  EXPECT_FALSE(limiter.Allow("10.0.0.1", start));
+  EXPECT_TRUE(limiter.Allow("10.0.0.2", start)) << "another client has its own allowance";
+  EXPECT_FALSE(limiter.Allow("10.0.0.1", start + std::chrono::seconds(19)));
+  EXPECT_TRUE(limiter.Allow("10.0.0.1", start + std::chrono::seconds(21)));
+  EXPECT_FALSE(limiter.Allow("10.0.0.1", start + std::chrono::seconds(22)));
+  EXPECT_EQ(limiter.RetryAfterSeconds(), 20);
+}
+
+TEST(RateLimiter, ZeroMeansNoLimit) {
+  RateLimiter unlimited(0);
+  const auto now = RateLimiter::Clock::now();
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.Allow("a", now));
+}
+
+TEST(RateLimiter, ForgetsOnlyIdleClientsWhenFull) {
+  RateLimiter limiter(2, 4);
+  const auto start = RateLimiter::Clock::time_point() + std::chrono::hours(1);
+  EXPECT_TRUE(limiter.Allow("busy", start));
+  EXPECT_TRUE(limiter.Allow("busy", start));
+  EXPECT_TRUE(limiter.Allow("idle1", start));
+  EXPECT_TRUE(limiter.Allow("idle2", start));
+  // 31 seconds later the idle clients' buckets are full again, the busy one's is not.
+  const auto later = start + std::chrono::seconds(31);
+  EXPECT_TRUE(limiter.Allow("new1", later));
+  EXPECT_TRUE(limiter.Allow("new2", later));
+  EXPECT_LE(limiter.TrackedClients(), 4u);
+  EXPECT_TRUE(limiter.Allow("busy", later));
+  EXPECT_FALSE(limiter.Allow("busy", later)) << "the busy client was forgotten";
+
+  // A flood of distinct addresses never grows the table past its bound.
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(limiter.Allow("flood" + std::to_string(i), later));
+  EXPECT_LE(limiter.TrackedClients(), 4u);
+}
+
+TEST(Options, ParsesAndRefuses) {
+  std::string error;
+  auto options = ParseOptions({}, error);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->host, "127.0.0.1");
+  EXPECT_EQ(options->port, 8080);
+  EXPECT_EQ(options->databasePath, "hiscores.db");
+
+  options = ParseOptions({"--listen", "0.0.0.0:80", "--db=/x/y.db", "--write-limit", "0"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->host, "0.0.0.0");
+  EXPECT_EQ(options->port, 80);
+  EXPECT_EQ(options->databasePath, "/x/y.db");
+  EXPECT_EQ(options->writesPerMinute, 0);
+
+  options = ParseOptions({"--listen=[::1]:9000"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->host, "::1");
+  EXPECT_EQ(options->port, 9000);
+
+  const std::vector<std::vector<std::string>> refused = {
+      {"--port", "80"},          {"--listen"},           {"--listen", "8080"},     {"--listen", ":8080"},
+      {"--listen", "a:65536"},   {"--listen", "a:-1"},   {"--listen", "a:80x"},    {"--db", ""},
+      {"--write-limit", "many"}, {"--write-limit", "-5"}, {"--help=yes"},          {"stray"},
+  };
+  for (const auto& args : refused) {
+    error.clear();
+    EXPECT_FALSE(ParseOptions(args, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<HiscoreStore> Open() {
+    std::string error;
+    auto store = HiscoreStore::Open(folder_.path() + "/scores.db", error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+  hiscore_test::TempFolder folder_;
+};
+
+TEST_F(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
+  {
+    auto store = Open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Insert({"first", 500}), HiscoreStore::InsertResult::Stored);
+    EXPECT_EQ(store->Insert({"low", 10}), HiscoreStore::InsertResult::Stored);
+    EXPECT_EQ(store->Insert({"second", 500}), HiscoreStore::InsertResult::Stored);
+    EXPECT_EQ(store->Insert({"top", 900}), HiscoreStore::InsertResult::Stored);
+    EXPECT_EQ(store->Insert({"first", 500}), HiscoreStore::InsertResult::AlreadyStored);
+    EXPECT_EQ(store->Insert({"First", 500}), HiscoreStore::InsertResult::Stored);
+    EXPECT_EQ(store->Insert({"');DROP--", 1}), HiscoreStore::InsertResult::Stored);
+  }
+  auto store = Open();  // everything survives closing
+  ASSERT_TRUE(store);
+  bool ok = false;
+  const std::vector<Entry> best = store->Best(4, ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::string> names;
+  for (const Entry& entry : best) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"top", "first", "second", "First"}));
+  const std::vector<Entry> all = store->All(ok);
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all.back().name, "');DROP--");
+  EXPECT_LT(best[1].id, best[2].id);
+}
+
+TEST_F(StoreTest, RefusesWhatIsNoDatabase) {
+  std::string error;
+  EXPECT_FALSE(HiscoreStore::Open(folder_.path() + "/missing/folder/scores.db", error));
+  EXPECT_FALSE(error.empty());
+  const std::string notADatabase = folder_.path() + "/text.db";
+  FILE* file = fopen(notADatabase.c_str(), "w");
+  ASSERT_TRUE(file);
+  fputs("this is no database, just text that is long enough to have a header of some length\n", file);
+  fclose(file);
+  error.clear();
+  EXPECT_FALSE(HiscoreStore::Open(notADatabase, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace hiscore

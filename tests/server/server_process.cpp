@@ -1,0 +1,250 @@
+// The process and client helpers of the hiscore server tests.
+#include "tests/server/server_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include "runtime/files/cipher_core.h"
+#include "server/hiscore_validation.h"
+
+extern char** environ;
+
+namespace hiscore_test {
+
+std::string ServerBinary() { return KVN_BINARY_DIR "/zorvik-hiscore"; }
+
+TempFolder::TempFolder() {
+  static std::atomic<int> counter{0};
+  path_ = std::string(KVN_BINARY_DIR) + "/test-server-tmp/" + std::to_string(getpid()) + "-" +
+          std::to_string(counter++);
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, int outputFd, int errorFd) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+  if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+HttpReply ParseReply(const std::string& raw, bool closed) {
+  HttpReply reply;
+  reply.closedByServer = closed;
+  std::smatch match;
+  if (!std::regex_search(raw, match, std::regex("^HTTP/1\\.[01] (\\d{3})"))) return reply;
+  reply.status = std::stoi(match[1]);
+  const std::size_t headerEnd = raw.find("\r\n\r\n");
+  if (headerEnd == std::string::npos) return reply;
+  reply.headers = raw.substr(0, headerEnd);
+  reply.body = raw.substr(headerEnd + 4);
+  if (std::regex_search(reply.headers, match, std::regex("Content-Length: (\\d+)", std::regex::icase))) {
+    reply.body = reply.body.substr(0, std::stoul(match[1]));
+  }
+  return reply;
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::string& database, std::vector<std::string> args) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  std::vector<std::string> argv = {ServerBinary(), "--listen", "127.0.0.1:0", "--db", database};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = Spawn(argv, fds[1], -1);
+  close(fds[1]);
+  if (pid_ < 0) {
+    close(fds[0]);
+    return;
+  }
+  reader_ = std::thread([this, fd = fds[0]] { ReadOutput(fd); });
+  std::unique_lock lock(outputMutex_);
+  const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+  std::smatch match;
+  outputChanged_.wait_for(lock, std::chrono::seconds(10), [&] {
+    return outputEnded_ || std::regex_search(output_, match, listening);
+  });
+  if (std::regex_search(output_, match, listening)) port_ = std::stoi(match[1]);
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0) Kill();
+}
+
+void ServerProcess::ReadOutput(int fd) {
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    std::lock_guard lock(outputMutex_);
+    output_.append(buffer, static_cast<std::size_t>(n));
+    outputChanged_.notify_all();
+  }
+  close(fd);
+  std::lock_guard lock(outputMutex_);
+  outputEnded_ = true;
+  outputChanged_.notify_all();
+}
+
+int ServerProcess::Wait(int timeoutMs) {
+  int status = 0;
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      if (reader_.joinable()) reader_.join();
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    usleep(10'000);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  if (reader_.joinable()) reader_.join();
+  return -1;
+}
+
+int ServerProcess::Stop(int signal) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, signal);
+  return Wait(15'000);
+}
+
+void ServerProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  Wait(15'000);
+}
+
+std::vector<std::string> ServerProcess::OutputLines() {
+  std::lock_guard lock(outputMutex_);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output_.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(output_.substr(start, end - start));
+  }
+  return lines;
+}
+
+HttpReply RawRequest(int port, const std::string& request, int timeoutMs) {
+  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(sock);
+    return {};
+  }
+  fcntl(sock, F_SETFL, O_NONBLOCK);
+  // Sending and reading interleave, so a server that answers before reading all of a huge
+  // request cannot leave both sides waiting.
+  std::size_t sent = 0;
+  std::string received;
+  bool closed = false;
+  for (;;) {
+    pollfd watch{sock, static_cast<short>(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
+    if (poll(&watch, 1, timeoutMs) <= 0) break;
+    if (watch.revents & POLLOUT) {
+      const ssize_t n = send(sock, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN) sent = request.size();
+    }
+    if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[65536];
+      const ssize_t n = recv(sock, buffer, sizeof buffer, 0);
+      if (n > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EAGAIN) {
+        closed = true;
+        break;
+      }
+    }
+  }
+  close(sock);
+  return ParseReply(received, closed);
+}
+
+std::string GameRequest(const std::string& path) {
+  return "GET " + path + " HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
+}
+
+HttpReply Curl(int port, const std::string& pathAndQuery, const std::vector<std::string>& extra) {
+  std::string command = "curl -s -i --max-time 20";
+  for (const std::string& arg : extra) command += " " + ShellQuote(arg);
+  command += " " + ShellQuote("http://127.0.0.1:" + std::to_string(port) + pathAndQuery);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string raw;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) raw.append(buffer, n);
+  pclose(pipe);
+  return ParseReply(raw, true);
+}
+
+int RunServerToEnd(const std::vector<std::string>& args, std::string& output) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> argv = {ServerBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, fds[1], fds[1]);
+  close(fds[1]);
+  // A server that starts serving instead of refusing its options is stopped, and fails the check.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd watch{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+      if (pid > 0) kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string WritePath(const std::string& name, const std::string& score) {
+  return "/123/oerynwrite.php?isoud=" + kvn::EncryptToHex(hiscore::kOnlineKey, name) +
+         "&eakcs=" + kvn::EncryptToHex(hiscore::kOnlineKey, score);
+}
+
+}  // namespace hiscore_test

@@ -1,0 +1,78 @@
+// Test helpers for the hiscore server: the real zorvik-hiscore process on a free loopback port,
+// a raw-socket HTTP client that sends exactly the bytes it is given, and curl.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hiscore_test {
+
+// A fresh empty folder under the build tree, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct HttpReply {
+  int status = 0;  // 0 when no status line came back
+  std::string headers;
+  std::string body;
+  bool closedByServer = false;  // the server ended the connection (rather than our time-out)
+};
+
+// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits for its "listening" line
+// and keeps collecting its standard output.
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& database, std::vector<std::string> args = {});
+  ~ServerProcess();  // SIGKILL when still running
+
+  int port() const { return port_; }
+  bool started() const { return port_ > 0; }
+  // Sends `signal` (SIGTERM or SIGINT), then returns the exit status (or -1 when the process did
+  // not exit normally).
+  int Stop(int signal = 15);
+  void Kill();
+  std::vector<std::string> OutputLines();
+
+ private:
+  void ReadOutput(int fd);
+  int Wait(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::mutex outputMutex_;
+  std::condition_variable outputChanged_;
+  std::string output_;
+  bool outputEnded_ = false;
+  std::thread reader_;
+};
+
+// Sends `request` as it stands and reads the answer until the server closes the connection or
+// `timeoutMs` passes without data.
+HttpReply RawRequest(int port, const std::string& request, int timeoutMs = 5000);
+
+// The request exactly as the game's HTTP client builds it.
+std::string GameRequest(const std::string& path);
+
+// curl's answer: status and body. `extra` holds further curl arguments.
+HttpReply Curl(int port, const std::string& pathAndQuery, const std::vector<std::string>& extra = {});
+
+// Runs zorvik-hiscore with `args` to its end: its exit status, and in `output` what it wrote to
+// standard output and standard error.
+int RunServerToEnd(const std::vector<std::string>& args, std::string& output);
+
+std::string ServerBinary();
+std::string WritePath(const std::string& name, const std::string& score);
+
+}  // namespace hiscore_test
