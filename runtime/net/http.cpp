@@ -54,21 +54,6 @@ std::string RequestText(std::string_view host, std::string_view path) {
   return request;
 }
 
-bool SendRequest(int handle, const std::string& request, const ExchangeBounds& bounds) {
-  size_t sent = 0;
-  while (sent < request.size()) {
-    const ssize_t n = ::send(handle, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n >= 0) {
-      sent += static_cast<size_t>(n);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!bounds.Wait(handle, POLLOUT)) return Fail(kSocketErrorTimedOut);
-    } else if (errno != EINTR) {
-      return Fail(errno);
-    }
-  }
-  return true;
-}
-
 // Reads until the peer closes or resets the connection, or the receiver has all it wants.
 bool ReceiveResponse(int handle, HttpResponseReceiver& receiver, const ExchangeBounds& bounds) {
   char buffer[kReadSize];
@@ -110,7 +95,9 @@ bool Exchange(const RtString& host, const RtString& path, double port, double ti
   const int handle = ConnectWithTimeout(address, portNumber, timeout);
   if (handle < 0) return false;
   const ExchangeBounds bounds{Clock::now() + std::chrono::milliseconds(limits.maxDurationMs), timeout};
-  const bool ok = SendRequest(handle, RequestText(hostText, pathText), bounds) &&
+  const std::string request = RequestText(hostText, pathText);
+  const bool ok = SendWhole(handle, request.data(), request.size(), nullptr,
+                            [&] { return bounds.Wait(handle, POLLOUT); }) >= 0 &&
                   ReceiveResponse(handle, receiver, bounds);
   CloseSocketHandle(handle);
   if (ok) SetSocketLastError(0);

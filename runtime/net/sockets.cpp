@@ -11,10 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,23 +128,11 @@ int OpenBoundSocket(int type, std::initializer_list<int> options, bool bindIt, u
   return handle;
 }
 
-// Sends every byte, waiting for room while the socket would block; bytes sent or -1.
-int32_t SendAll(int handle, const char* bytes, uint32_t count, const sockaddr_in* to) {
-  uint32_t sent = 0;
-  do {
-    const ssize_t n = to != nullptr ? ::sendto(handle, bytes + sent, count - sent, MSG_NOSIGNAL,
-                                               reinterpret_cast<const sockaddr*>(to), sizeof *to)
-                                    : ::send(handle, bytes + sent, count - sent, MSG_NOSIGNAL);
-    if (n >= 0) {
-      sent += static_cast<uint32_t>(n);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitForSocket(handle, POLLOUT, kSendStallLimitMs)) return FailWith(kSocketErrorTimedOut);
-    } else if (errno != EINTR) {
-      return FailWith(errno);
-    }
-  } while (sent < count);
-  SetSocketLastError(0);
-  return static_cast<int32_t>(std::min<uint32_t>(sent, INT32_MAX));
+// The whole text, waiting up to the stall limit each time the socket has no room.
+int32_t SendText(int handle, const RtString& text, const sockaddr_in* to) {
+  const int64_t sent = SendWhole(handle, text.data, text.length, to,
+                                 [handle] { return WaitForSocket(handle, POLLOUT, kSendStallLimitMs); });
+  return static_cast<int32_t>(std::min<int64_t>(sent, INT32_MAX));
 }
 
 }  // namespace
@@ -220,6 +209,25 @@ int ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs) {
   }
   SetSocketLastError(0);
   return handle;
+}
+
+int64_t SendWhole(int handle, const char* bytes, size_t count, const sockaddr_in* to,
+                  const std::function<bool()>& waitForRoom) {
+  size_t sent = 0;
+  do {
+    const ssize_t n = to != nullptr ? ::sendto(handle, bytes + sent, count - sent, MSG_NOSIGNAL,
+                                               reinterpret_cast<const sockaddr*>(to), sizeof *to)
+                                    : ::send(handle, bytes + sent, count - sent, MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<size_t>(n);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!waitForRoom()) return FailWith(kSocketErrorTimedOut);
+    } else if (errno != EINTR) {
+      return FailWith(errno);
+    }
+  } while (sent < count);
+  SetSocketLastError(0);
+  return static_cast<int64_t>(sent);
 }
 
 bool CloseSocketHandle(int handle) {
@@ -303,14 +311,14 @@ int32_t SendOnSocket(double slot, const RtString& text) {
   const SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return -1;
   if (used->isUdp) return FailWith(EDESTADDRREQ);
-  return SendAll(used->handle, text.data, text.length, nullptr);
+  return SendText(used->handle, text, nullptr);
 }
 
 int32_t SendUdp(double slot, const RtString& text, double address, double port) {
   const SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return -1;
   const sockaddr_in to = MakeAddress(AddressNumber(address), PortNumber(port));
-  return SendAll(used->handle, text.data, text.length, &to);
+  return SendText(used->handle, text, &to);
 }
 
 int32_t ReceiveOnSocket(double slot, RtString& text, double maxSize) {

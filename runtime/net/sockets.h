@@ -6,7 +6,9 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "runtime/values/rt_string.h"
 
@@ -99,6 +101,10 @@ bool ResolveIpv4(const char* host, uint32_t& address);
 // A non-blocking TCP socket connected to the address within the time-out, or -1 (last error set:
 // kSocketErrorTimedOut after the time-out).
 int ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs);
+// Sends every byte (as datagrams to the address when one is given), calling waitForRoom whenever the
+// socket has no room; its false ends the send as timed out. Bytes sent, or -1 with the last error set.
+int64_t SendWhole(int handle, const char* bytes, size_t count, const sockaddr_in* to,
+                  const std::function<bool()>& waitForRoom);
 // Linger off, both directions shut down, closed. True when the close itself succeeded.
 bool CloseSocketHandle(int handle);
 // Closes every slot's socket and frees the slots.
