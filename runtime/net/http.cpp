@@ -48,7 +48,6 @@ bool Fail(int32_t code) {
 
 std::string RequestText(std::string_view host, std::string_view path) {
   std::string request;
-  request.reserve(std::max<size_t>(1024, host.size() + path.size() + 100));
   request.append("GET ").append(path).append(" HTTP/1.0\r\nHost:").append(host);
   request.append("\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n");
   return request;
