@@ -1,11 +1,50 @@
-// The game's settings and main program body: a 640 by 480 window titled "AORB09_Zorvik", then
-// frames until the program is ended.
+// The game's settings and main program body: a 640 by 480 window titled "AORB09_Zorvik" running at
+// 30 frames per second, the media loaded into their slots, the hiscore tables brought up to date,
+// the play field drawn once from the map image, then the screen loop for the rest of the run.
 #include "game/program.h"
 
+#include "game/game_state.h"
+#include "game/gameplay.h"
+#include "game/hiscore_table.h"
+#include "game/level_setup.h"
+#include "game/online_hiscores.h"
+#include "game/pause_game_over.h"
+#include "game/rendering.h"
+#include "game/title_screen.h"
 #include "runtime/app/frame.h"
+#include "runtime/app/log.h"
 #include "runtime/app/settings.h"
+#include "runtime/audio/audio.h"
+#include "runtime/files/file_system.h"
+#include "runtime/gfx/fonts.h"
+#include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/sprites.h"
+#include "runtime/values/error_state.h"
 
 namespace zorvik {
+
+namespace {
+
+// Tile kind by map colour, and the tile sheet region ("osric/bkg.png") drawn for each kind.
+struct MapColour {
+  double colour;
+  double kind;
+};
+constexpr MapColour kMapColours[] = {{0xFF, 0}, {0xFF00, 1}, {0xFF0000, 2}};
+
+struct TileRegion {
+  double left, top, right, bottom;
+};
+constexpr TileRegion kTileRegions[] = {{0, 32, 32, 64}, {32, 32, 64, 64}, {0, 0, 32, 32}};
+
+struct SoundFile {
+  const char* file;
+  int32_t slot;
+};
+constexpr SoundFile kSounds[] = {{"woof1.wav", 1}, {"woof2.wav", 2}, {"woof3.wav", 4},
+                                 {"woof4.wav", 3}, {"woof5.wav", 5}, {"Penguin.wav", 10}};
+
+}  // namespace
 
 void SetProjectSettings() {
   kvn::ProjectSettings.screenWidth = 640;
@@ -18,13 +57,106 @@ void SetProjectSettings() {
   kvn::AppId() = "AORB09_Zorvik";
 }
 
-double MainProgram() {
+void ReadTileMap() {
+  for (double y = 0; y < 15; ++y) {
+    for (double x = 0; x < 20; ++x) {
+      Temp = kvn::ReadPixel(x, y);
+      for (const MapColour& entry : kMapColours) {
+        if (Temp == entry.colour) TileMap(x, y) = entry.kind;
+      }
+    }
+  }
+}
+
+void DrawPlayField() {
+  kvn::CreateOffscreen(0, kSpritePlayField, 640, 480);
+  kvn::UseOffscreen(0);
+  for (double y = 0; y < 15; ++y) {
+    for (double x = 0; x < 20; ++x) {
+      const TileRegion& region = kTileRegions[static_cast<int>(TileMap(x, y))];
+      TexturedQuad(1, 32 * x, 32 * y, 32 * x + 32, 32 * y + 32, region.left, region.top, region.right,
+                   region.bottom, kWhite);
+    }
+  }
+  kvn::UseOffscreen(-1);
+}
+
+void StartUp() {
+  ReadHiScoreServerSetting();
+  kvn::SetCurrentDir("Media");
   kvn::SetFrameLimit(30);
-  for (;;) kvn::PresentFrame();
+  kvn::SetClearColour(-1);
+  kvn::LoadFont("font16.png", 0);
+  kvn::LoadSprite("briskwell.png", 0);
+  TexturedQuad(0, 0, 0, 640, 480, 0, 0, 640, 480, kWhite);
+  kvn::PresentFrame();
+
+  DimHiScoreArrays();
+  kvn::SelectFont(0);
+  kvn::PrintText("CONTACTING HISCORE SERVER", 120, 448, 0);
+  kvn::PresentFrame();
+  kvn::PresentFrame();
+  CheckOnlineHiScore();
+  SetDefaultHiScores();
+  LoadHiScores();
+  if (OnlineOk == 1) {
+    UploadHiScores(true);
+    if (UploadedAny == 1) CheckOnlineHiScore();
+  }
+  kvn::PresentFrame();
+
+  DimGameArrays();
+  kvn::LoadSprite("osric/map.png", 0);
+  kvn::LoadSprite("osric/bkg.png", 1);
+  TexturedQuad(0, 0, 0, 20, 15, 0, 0, 20, 15, kWhite);
+  ReadTileMap();
+  if (!MapHasRoomForLevel()) {
+    // The placement of bones and penguins needs 32 free cells each; without them a level could
+    // never be set up.
+    kvn::WriteLog("osric/map.png has too few floor cells for a level\n");
+    kvn::StandardErrorText("osric/map.png has too few floor cells for a level\n");
+    kvn::EndProgram();
+  }
+  DrawPlayField();
+  kvn::LoadSprite("osric/Doggy.png", 1);
+  kvn::LoadSprite("osric/Bone.png", 2);
+  kvn::LoadSprite("osric/Penguin.png", 3);
+  kvn::LoadSprite("osric/Fish.png", 4);
+  for (const SoundFile& sound : kSounds) kvn::LoadSound(sound.file, sound.slot, 4);
+  SoundOn = 1;
+}
+
+void RunScreen() {
+  if (GameState == kStateTitle) {
+    TitleScreen();
+  } else if (GameState == kStateLevelSetUp) {
+    NewGameInit();
+  } else if (GameState == kStatePlaying) {
+    MainGame();
+  } else if (GameState == kStateGameOver) {
+    GameOver();
+  }
+}
+
+double MainProgram() {
+  StartUp();
+  for (;;) RunScreen();
 }
 
 const kvn::ProgramDefinition& Program() {
-  static const kvn::ScriptFunctionEntry kScriptFunctions[] = {{nullptr, nullptr}};
+  // In byte order of the names.
+  static const kvn::ScriptFunctionEntry kScriptFunctions[] = {
+      {CheckOnlineHiScore, "CheckOnlineHiScore"},
+      {GameOver, "GameOver"},
+      {InitBones, "InitBones"},
+      {MainGame, "MainGame"},
+      {NewGameInit, "NewGameInit"},
+      {NewHiScore, "NewHiScore"},
+      {PauseGame, "PauseGame"},
+      {RenderGame, "RenderGame"},
+      {SaveHiScore, "SaveHiScore"},
+      {TitleScreen, "TitleScreen"},
+      {nullptr, nullptr}};
   static const kvn::ProgramDefinition program{SetProjectSettings, MainProgram, kScriptFunctions};
   return program;
 }

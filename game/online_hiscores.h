@@ -1,0 +1,20 @@
+// The online hiscore exchange: fetching the server's top ten (CheckOnlineHiScore) and the upload
+// pass that sends local rows good enough for it, over HTTP GET with names and scores encrypted.
+#pragma once
+
+namespace zorvik {
+
+// The key of every name and score exchanged with the server.
+inline constexpr const char* kOnlineKey = "7rezomib";
+
+// HiScoreHost and HiScorePort from ZORVIK_HISCORE_HOST and ZORVIK_HISCORE_PORT when they are set
+// (a port outside 1 to 65535 keeps the default).
+void ReadHiScoreServerSetting();
+
+double CheckOnlineHiScore();
+
+// Sends every unsent local row above the tenth online score; at start-up a frame is presented
+// after each row examined.
+void UploadHiScores(bool atStartUp);
+
+}  // namespace zorvik
