@@ -1,30 +1,40 @@
-// Whole-file reads of sound and music files from disk.
+// Whole-file reads of sound and music files through the locators.
 #include "runtime/audio/media_file.h"
 
-#include <cstdio>
+#include <string>
+
+#include "runtime/files/file_locator.h"
 
 namespace kvn {
 namespace {
 
-constexpr long kMaxMediaFileBytes = 256L << 20;
+constexpr size_t kMaxMediaFileBytes = size_t{256} << 20;
+
+bool ReadLocated(bool found, const std::string& located, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  if (!found) return false;
+  const MemoryBlock block = LoadLocatedFile(located);
+  if (block == nullptr || block->size() > kMaxMediaFileBytes) return false;
+  bytes->assign(block->begin(), block->end());
+  return true;
+}
 
 }  // namespace
 
-bool ReadMediaFile(const char* name, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  if (name == nullptr || name[0] == '\0') return false;
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(file) : -1;
-  ok = size >= 0 && size <= kMaxMediaFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size));
-    ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+bool ReadSoundFile(const char* name, std::vector<uint8_t>* bytes) {
+  std::string located;
+  const bool found = name != nullptr && name[0] != '\0' && LocateGeneralFile(name, &located);
+  return ReadLocated(found, located, bytes);
+}
+
+bool ReadMusicFile(const char* name, std::vector<uint8_t>* bytes) {
+  std::string located;
+  bool found = false;
+  if (name != nullptr && name[0] != '\0') {
+    found = StreamLocator != nullptr ? LocateFile(*StreamLocator, name, &located, false)
+                                     : LocateGeneralFile(name, &located);
   }
-  std::fclose(file);
-  if (!ok) bytes->clear();
-  return ok;
+  return ReadLocated(found, located, bytes);
 }
 
 }  // namespace kvn

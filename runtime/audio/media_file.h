@@ -1,5 +1,6 @@
-// Reading a sound or music file whole into memory by its name. The file locator (archive entries,
-// "mem://" references) takes this over; until then names are paths on disk.
+// Reading sound and music files whole into memory through the file locator: sounds through the
+// general locator (archive entries come as memory blocks), music through the stream locator
+// (archive entries come as temporary files). Before start-up only files on disk are found.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 namespace kvn {
 
 // False when the file cannot be found or read, or is larger than any sound the runtime plays.
-bool ReadMediaFile(const char* name, std::vector<uint8_t>* bytes);
+bool ReadSoundFile(const char* name, std::vector<uint8_t>* bytes);
+bool ReadMusicFile(const char* name, std::vector<uint8_t>* bytes);
 
 }  // namespace kvn

@@ -57,7 +57,7 @@ void PlayMusic(const RtString& file, int32_t loop) {
   ClearLastError();
   StopMusic();
   std::vector<uint8_t> bytes;
-  if (file.length > kMusicFileNameMax || !ReadMediaFile(file.c_str(), &bytes)) {
+  if (file.length > kMusicFileNameMax || !ReadMusicFile(file.c_str(), &bytes)) {
     SetLastError(kErrorNoSuchFile);
     return;
   }

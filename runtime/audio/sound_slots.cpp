@@ -39,7 +39,7 @@ void ReleaseSoundSlot(SoundSlot& slot) {
 SampleHandle ReadSoundSamples(const char* name) {
   std::vector<uint8_t> bytes;
   WavSound wav;
-  if (!ReadMediaFile(name, &bytes) || !ReadWav(bytes.data(), bytes.size(), &wav)) return nullptr;
+  if (!ReadSoundFile(name, &bytes) || !ReadWav(bytes.data(), bytes.size(), &wav)) return nullptr;
   auto samples = std::make_shared<SampleData>();
   if (!ConvertToOutput(wav.data, wav.frames, wav.format, &samples->samples)) return nullptr;
   return samples;
