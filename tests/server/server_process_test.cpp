@@ -15,7 +15,9 @@
 #include <set>
 #include <thread>
 
+#include "runtime/files/cipher.h"
 #include "runtime/files/cipher_core.h"
+#include "runtime/net/http.h"
 #include "server/hiscore_store.h"
 #include "server/hiscore_validation.h"
 #include "tests/server/server_process.h"
@@ -105,6 +107,40 @@ TEST_F(ServerTest, GameRequestsWriteAndReadTheTable) {
   auto store = hiscore::HiscoreStore::Open(Database(), error);
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(store->All(ok).size(), 15u);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    fclose(file);
+  }
+  return text;
+}
+
+// The runtime's own HTTP client with the game's requests: names and scores encrypted with
+// EncryptText, the table saved to a file and read back.
+TEST_F(ServerTest, TheRuntimeHttpClientSendsAndFetches) {
+  ServerProcess server(Database());
+  ASSERT_TRUE(server.started());
+  const kvn::RtString key(std::string(hiscore::kOnlineKey).c_str());
+  const kvn::RtString result((folder_.path() + "/result").c_str());
+  for (const auto& [name, score] : {std::pair{"BRISKWELL", "1000"}, {"Rex", "40"}}) {
+    const kvn::RtString path = kvn::RtString("/123/oerynwrite.php?isoud=") + kvn::EncryptText(key, name) +
+                               "&eakcs=" + kvn::EncryptText(key, score);
+    ASSERT_EQ(kvn::HttpDownload("127.0.0.1", path, server.port(), result, 5000), 1);
+    EXPECT_EQ(ReadFile(result.c_str()), "ok\n");
+  }
+  const kvn::RtString global((folder_.path() + "/global.ini").c_str());
+  ASSERT_EQ(kvn::HttpDownload("127.0.0.1", "/123/oerynread.php", server.port(), global, 3000), 1);
+  EXPECT_EQ(Names(DecodeTable(ReadFile(global.c_str()))), "BRISKWELL=1000 Rex=40 ");
+
+  // A refused row is a successful transfer for the client, and nothing is stored.
+  ASSERT_EQ(kvn::HttpDownload("127.0.0.1", "/123/oerynwrite.php?isoud=zz&eakcs=zz", server.port(), result, 5000), 1);
+  EXPECT_EQ(ReadFile(result.c_str()), "isoud is not a name encrypted with the online key\n");
+  ASSERT_EQ(kvn::HttpDownload("127.0.0.1", "/123/oerynread.php", server.port(), global, 3000), 1);
+  EXPECT_EQ(Names(DecodeTable(ReadFile(global.c_str()))), "BRISKWELL=1000 Rex=40 ");
 }
 
 TEST_F(ServerTest, PathsMethodsAndPageThroughCurl) {
