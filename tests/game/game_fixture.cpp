@@ -1,0 +1,97 @@
+// The game tests' fixture: headless runtime in-process, hand-made maps and a fresh game state.
+#include "tests/game/game_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "game/game_state.h"
+#include "game/program.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/settings.h"
+#include "runtime/platform/platform.h"
+
+namespace zorvik::test {
+
+void SetMap(const std::vector<std::string>& rows) {
+  ASSERT_EQ(rows.size(), 15u);
+  for (int y = 0; y < 15; ++y) {
+    ASSERT_EQ(rows[y].size(), 20u) << "row " << y;
+    for (int x = 0; x < 20; ++x) {
+      const char c = rows[y][x];
+      TileMap(x, y) = c == '#' ? 1 : c == '=' ? 2 : 0;
+    }
+  }
+}
+
+void SetOpenMap() {
+  std::vector<std::string> rows(15, "#..................#");
+  rows.front() = rows.back() = std::string(20, '#');
+  SetMap(rows);
+}
+
+void ResetGame() {
+  DimHiScoreArrays();
+  DimGameArrays();
+  GameState = kStatePlaying;
+  SoundOn = 0;
+  Level = 1;
+  PlayerScore = 0;
+  Lives = 2;
+  LevelComplete = 0;
+  BonesCollected = 0;
+  FishLeft = 3;
+  for (int k = 0; k < 3; ++k) FishState(k) = 1;
+  PenguinCount = 0;
+  PenguinClock = 0;
+  DogCellX = 10;
+  DogCellY = 7;
+  DogOffsetX = DogOffsetY = 0;
+  DogDirection = kDown;
+  DogMode = kDogStanding;
+  DogFrame = 0;
+  QueuedDirection = kNoDirection;
+  WoofSound = 0;
+  KeyUpState = KeyDownState = KeyLeftState = KeyRightState = KeyFishState = 0;
+  KeySoundHeld = KeyStartHeld = KeyPauseHeld = 0;
+  Temp = 0;
+}
+
+void GameTest::StartRuntime(const std::string& script) {
+  if (const char* old = getenv("TMPDIR")) {
+    previousTmpdir = old;
+    hadTmpdir = true;
+  }
+  setenv("KVN_HEADLESS", "1", 1);
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  if (script.empty()) {
+    unsetenv("KVN_SCRIPT");
+  } else {
+    kvn::test::WriteFile(tmp.File("script.txt"), script);
+    setenv("KVN_SCRIPT", tmp.File("script.txt").c_str(), 1);
+  }
+  char name[] = "test_game";
+  char* argv[] = {name, nullptr};
+  ASSERT_TRUE(kvn::platform::InitProcess(1, argv));
+  kvn::ProjectSettings = kvn::ProjectSettingsRecord();
+  SetProjectSettings();
+  kvn::RuntimeStartup(1, "AORB09_Zorvik");
+  ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+  ResetGame();
+}
+
+void GameTest::TearDown() {
+  unsetenv("KVN_SCRIPT");
+  if (hadTmpdir) {
+    setenv("TMPDIR", previousTmpdir.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+void GameTest::CopyMedia() {
+  std::filesystem::copy(KVN_BINARY_DIR "/Media", tmp.File("Media"), std::filesystem::copy_options::recursive);
+}
+
+}  // namespace zorvik::test
