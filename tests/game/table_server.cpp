@@ -1,0 +1,101 @@
+// The online tests' server: one thread accepting connections one at a time.
+#include "tests/game/table_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "game/online_hiscores.h"
+#include "runtime/files/cipher.h"
+
+namespace zorvik::test {
+
+namespace {
+
+int BoundSocket(int* port) {
+  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return sock;
+}
+
+}  // namespace
+
+TableServer::TableServer() {
+  listener_ = BoundSocket(&port_);
+  listen(listener_, 16);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+TableServer::~TableServer() {
+  stopping_ = true;
+  thread_.join();
+  close(listener_);
+}
+
+void TableServer::SetTable(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  table_ = body;
+}
+
+std::vector<std::string> TableServer::Paths() {
+  std::lock_guard lock(mutex_);
+  return paths_;
+}
+
+void TableServer::Serve() {
+  while (!stopping_) {
+    pollfd watch{listener_, POLLIN, 0};
+    if (poll(&watch, 1, 50) <= 0) continue;
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      pollfd in{client, POLLIN, 0};
+      if (poll(&in, 1, 2000) <= 0) break;
+      const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t pathStart = request.find(' ') + 1;
+    const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
+    std::string body = "ok";
+    {
+      std::lock_guard lock(mutex_);
+      paths_.push_back(path);
+      if (path == "/123/oerynread.php") body = table_;
+    }
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
+    send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    close(client);
+  }
+}
+
+int RefusingPort() {
+  int port = 0;
+  close(BoundSocket(&port));
+  return port;
+}
+
+std::string TableText(const std::vector<TableEntry>& entries, bool withEof) {
+  std::string text;
+  for (const TableEntry& entry : entries) {
+    text += std::to_string(entry.serverValue) + "\r\n";
+    text += std::string(kvn::EncryptText(kOnlineKey, entry.name.c_str()).c_str()) + "\r\n";
+    text += std::string(kvn::EncryptText(kOnlineKey, entry.score.c_str()).c_str()) + "\r\n";
+  }
+  if (withEof) text += "eof\r\n";
+  return text;
+}
+
+}  // namespace zorvik::test
