@@ -1,0 +1,206 @@
+// The online exchange against a loopback server: the downloaded table parsed and sorted, a table
+// without "eof" or with few entries, an unreachable server, the upload query and sent flags, and
+// SaveHiScore's upload, fetch and file.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/game_state.h"
+#include "game/hiscore_table.h"
+#include "game/online_hiscores.h"
+#include "runtime/files/cipher.h"
+#include "tests/game/game_fixture.h"
+#include "tests/game/table_server.h"
+
+namespace zorvik::test {
+namespace {
+
+class Online : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    SetDefaultHiScores();
+    HiScoreHost = "127.0.0.1";
+    HiScorePort = server.port();
+  }
+  static std::string Name(int i) { return OnlineNames(i).c_str(); }
+  static void ExpectPlaceholderRows(int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      EXPECT_EQ(OnlineScores(i), 0) << i;
+      EXPECT_EQ(Name(i), "----------") << i;
+    }
+  }
+  std::vector<std::string> WritePaths() {
+    std::vector<std::string> writes;
+    for (const std::string& path : server.Paths()) {
+      if (path != "/123/oerynread.php") writes.push_back(path);
+    }
+    return writes;
+  }
+
+  TableServer server;
+};
+
+TEST_F(Online, TwelveEntriesGiveTheTenBestInAscendingOrder) {
+  std::vector<TableEntry> entries;
+  const int scores[] = {300, 1200, 50, 900, 1100, 700, 100, 1000, 500, 800, 600, 400};
+  for (int i = 0; i < 12; ++i) entries.push_back({i + 1, "N" + std::to_string(scores[i]), std::to_string(scores[i])});
+  server.SetTable(TableText(entries));
+  CheckOnlineHiScore();
+  EXPECT_EQ(OnlineOk, 1);
+  for (int i = 0; i < 10; ++i) {
+    const int expected = 300 + 100 * i;  // 50 and 100 (and the empty element) fall out
+    EXPECT_EQ(OnlineScores(i), expected) << i;
+    EXPECT_EQ(Name(i), "N" + std::to_string(expected)) << i;
+  }
+  EXPECT_EQ(OnlineEntries.dim0, 13);
+  EXPECT_EQ(server.Paths(), std::vector<std::string>{"/123/oerynread.php"});
+  EXPECT_FALSE(kvn::test::ReadFile(tmp.File("global.ini")).empty());
+}
+
+TEST_F(Online, ATableWithoutEofIsAFailedDownload) {
+  std::vector<TableEntry> entries;
+  for (int i = 0; i < 10; ++i) entries.push_back({i, "X", std::to_string(100 * i)});
+  const std::string whole = TableText(entries, false);
+  // Cut after whole entries and inside an entry.
+  for (const size_t length : {whole.size(), whole.size() - 20, size_t{0}}) {
+    server.SetTable(whole.substr(0, length));
+    CheckOnlineHiScore();
+    EXPECT_EQ(OnlineOk, 0) << length;
+    ExpectPlaceholderRows(0, 9);
+  }
+}
+
+TEST_F(Online, FewerThanNineEntriesLeavePlaceholderRows) {
+  server.SetTable(TableText({{1, "B", "200"}, {2, "A", "300"}, {3, "C", "100"}}));
+  CheckOnlineHiScore();
+  EXPECT_EQ(OnlineOk, 1);
+  EXPECT_EQ(OnlineScores(9), 300);
+  EXPECT_EQ(Name(9), "A");
+  EXPECT_EQ(OnlineScores(7), 100);
+  EXPECT_EQ(Name(7), "C");
+  EXPECT_EQ(OnlineScores(6), 0);  // the empty element 0 of the download
+  EXPECT_EQ(Name(6), "");
+  ExpectPlaceholderRows(0, 5);
+}
+
+TEST_F(Online, UnreachableServerGivesPlaceholdersAndSendsNothing) {
+  HiScorePort = RefusingPort();
+  CheckOnlineHiScore();
+  EXPECT_EQ(OnlineOk, 0);
+  ExpectPlaceholderRows(0, 9);
+
+  // GameOver's path: a new row is saved to the file, nothing is sent.
+  UploadedAny = 0;
+  PlayerScore = 20000;
+  EntryName = "";
+  InsertHiScore();
+  SaveHiScore();
+  EXPECT_TRUE(server.Paths().empty());
+  EXPECT_EQ(HiScoreSent(9), 0);
+  SetDefaultHiScores();
+  LoadHiScores();
+  EXPECT_EQ(HiScores(9), 20000);
+  EXPECT_EQ(HiScoreSent(9), 0);
+}
+
+TEST_F(Online, UploadSendsUnsentRowsAboveTheTenthOnlineScore) {
+  OnlineScores(0) = 2000;
+  HiScoreSent(0) = 0;  // 1000: below the online table
+  HiScoreSent(1) = 0;  // 2000: equal, not sent
+  HiScoreSent(2) = 0;  // 3000: sent
+  HiScoreNames(2) = "BRISKWELL";
+  HiScores(2) = 3000;
+  // 4000 and above are marked sent already.
+  UploadHiScores(false);
+  EXPECT_EQ(UploadedAny, 1);
+  EXPECT_EQ(OnlineOk, 1);
+  const std::vector<std::string> writes = WritePaths();
+  ASSERT_EQ(writes.size(), 1u);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(writes[0], match,
+                               std::regex("/123/oerynwrite\\.php\\?isoud=([0-9a-f]{32})&eakcs=([0-9a-f]{16})")))
+      << writes[0];
+  EXPECT_EQ(kvn::DecryptText(kOnlineKey, match[1].str().c_str()), "BRISKWELL");
+  EXPECT_EQ(kvn::DecryptText(kOnlineKey, match[2].str().c_str()), "3000");
+  EXPECT_EQ(HiScoreSent(0), 0);
+  EXPECT_EQ(HiScoreSent(1), 0);
+  EXPECT_EQ(HiScoreSent(2), 1);
+
+  UploadHiScores(false);
+  EXPECT_EQ(UploadedAny, 0);
+  EXPECT_EQ(WritePaths().size(), 1u);
+}
+
+TEST_F(Online, FailedSendKeepsTheRowWaiting) {
+  OnlineScores(0) = 0;
+  HiScoreSent(4) = 0;
+  HiScorePort = RefusingPort();
+  UploadHiScores(false);
+  EXPECT_EQ(UploadedAny, 1);
+  EXPECT_EQ(OnlineOk, 0);
+  EXPECT_EQ(HiScoreSent(4), 0);
+  HiScorePort = server.port();
+  UploadHiScores(false);
+  EXPECT_EQ(HiScoreSent(4), 1);
+  EXPECT_EQ(WritePaths().size(), 1u);
+}
+
+TEST_F(Online, SaveHiScoreUploadsFetchesAgainAndKeepsTheSentFlag) {
+  server.SetTable(TableText({{1, "ONLINE", "500"}}));
+  CheckOnlineHiScore();
+  ASSERT_EQ(OnlineOk, 1);
+  PlayerScore = 1500;
+  EntryName = "";
+  InsertHiScore();
+  ASSERT_EQ(HiScores(0), 1500);
+  server.SetTable(TableText({{1, "ONLINE", "500"}, {2, "BRISKWELL", "1500"}}));
+  SaveHiScore();
+  const std::vector<std::string> paths = server.Paths();
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/123/oerynread.php");
+  EXPECT_EQ(paths[1].rfind("/123/oerynwrite.php?isoud=", 0), 0u);
+  EXPECT_EQ(paths[2], "/123/oerynread.php");
+  EXPECT_EQ(OnlineScores(9), 1500);
+  SetDefaultHiScores();
+  LoadHiScores();
+  EXPECT_EQ(HiScores(0), 1500);
+  EXPECT_EQ(HiScoreSent(0), 1);
+}
+
+TEST(HiScoreServerSetting, EnvironmentOverridesHostAndPort) {
+  struct Case {
+    const char* host;
+    const char* port;
+    std::string expectedHost;
+    double expectedPort;
+  };
+  const Case cases[] = {{nullptr, nullptr, "localhost", 80},
+                        {"scores.example", "8080", "scores.example", 8080},
+                        {"", "65535", "localhost", 65535},
+                        {nullptr, "0", "localhost", 80},
+                        {nullptr, "80x", "localhost", 80},
+                        {nullptr, "70000", "localhost", 80}};
+  for (const Case& c : cases) {
+    HiScoreHost = "localhost";
+    HiScorePort = 80;
+    for (const auto& [name, value] : {std::pair{"ZORVIK_HISCORE_HOST", c.host}, std::pair{"ZORVIK_HISCORE_PORT", c.port}}) {
+      if (value != nullptr) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    ReadHiScoreServerSetting();
+    EXPECT_EQ(std::string(HiScoreHost.c_str()), c.expectedHost);
+    EXPECT_EQ(HiScorePort, c.expectedPort);
+  }
+  unsetenv("ZORVIK_HISCORE_HOST");
+  unsetenv("ZORVIK_HISCORE_PORT");
+}
+
+}  // namespace
+}  // namespace zorvik::test
