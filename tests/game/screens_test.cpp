@@ -1,0 +1,209 @@
+// The game's screens drawn by the real start-up (media, map, play field) into the headless back
+// buffer: title, level banner, play HUD, pause, game over and name entry, checked by pixels at
+// known places and saved as PNG files in the build folder's "game-screens" for a person to look at.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "game/game_state.h"
+#include "game/hiscore_table.h"
+#include "game/level_setup.h"
+#include "game/pause_game_over.h"
+#include "game/program.h"
+#include "game/rendering.h"
+#include "game/title_screen.h"
+#include "runtime/gfx/offscreen.h"
+#include "tests/game/game_fixture.h"
+#include "tests/game/table_server.h"
+
+namespace zorvik::test {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb PixelAt(int x, int y) {
+  const uint32_t colour = static_cast<uint32_t>(kvn::ReadPixel(x, y));
+  return {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+          static_cast<int>((colour >> 16) & 0xFF)};
+}
+
+int CountPixels(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& test) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) count += test(PixelAt(x, y)) ? 1 : 0;
+  }
+  return count;
+}
+
+bool White(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+bool Black(Rgb p) { return p.r < 8 && p.g < 8 && p.b < 8; }
+// Half-transparent red over anything: red at least half, and above the other two.
+bool Reddish(Rgb p) { return p.r >= 120 && p.r > p.g + 40 && p.r > p.b + 40; }
+// The half-transparent 0x804040 bar over black.
+bool SoundOffBar(Rgb p) { return p.b >= 56 && p.b <= 72 && p.r >= 24 && p.r <= 40 && p.g >= 24 && p.g <= 40; }
+
+class Screens : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    CopyMedia();
+    for (const char* stale : {"Media/briskwell.ini", "Media/global.ini", "Media/result"}) {
+      std::filesystem::remove(tmp.File(stale));
+    }
+    setenv("ZORVIK_HISCORE_HOST", "127.0.0.1", 1);
+    setenv("ZORVIK_HISCORE_PORT", std::to_string(RefusingPort()).c_str(), 1);
+    StartUp();
+    unsetenv("ZORVIK_HISCORE_HOST");
+    unsetenv("ZORVIK_HISCORE_PORT");
+  }
+  static void Save(const std::string& name) {
+    std::filesystem::create_directories(KVN_BINARY_DIR "/game-screens");
+    EXPECT_TRUE(kvn::WriteScreenFile((KVN_BINARY_DIR "/game-screens/" + name + ".png").c_str())) << name;
+  }
+  static void StartLevel() {
+    Level = 3;
+    Lives = 2;
+    PlayerScore = 1230;
+    InitBones();
+    PlaceDogFishAndPenguins();
+  }
+};
+
+TEST_F(Screens, StartUpReadsTheMapAndTheHiscoreFile) {
+  // The delivered map: a border of walls, the start cell free, room for a level.
+  for (int x = 0; x < 20; ++x) {
+    EXPECT_GT(TileMap(x, 0), 0);
+    EXPECT_GT(TileMap(x, 14), 0);
+  }
+  EXPECT_EQ(TileMap(10, 7), 0);
+  EXPECT_TRUE(MapHasRoomForLevel());
+  EXPECT_EQ(SoundOn, 1);
+  EXPECT_EQ(OnlineOk, 0);
+  EXPECT_EQ(kvn::test::SplitLines(kvn::test::ReadFile(tmp.File("Media/briskwell.ini"))).size(), 30u);
+}
+
+TEST_F(Screens, Title) {
+  SoundOn = 0;
+  PaintTitle();
+  EXPECT_TRUE(Black(PixelAt(4, 476)));
+  EXPECT_GT(CountPixels(256, 48, 384, 64, White), 20) << "ZORVIK";
+  EXPECT_GT(CountPixels(16, 160, 160, 176, White), 40) << "best local name";
+  EXPECT_GT(CountPixels(224, 304, 304, 320, White), 20) << "1000 at the bottom";
+  EXPECT_GT(CountPixels(336, 160, 496, 176, White), 20) << "online placeholder";
+  EXPECT_EQ(CountPixels(16, 128, 640, 160, [](Rgb p) { return !Black(p) && !White(p) && p.r != p.b; }), 0);
+  EXPECT_GT(CountPixels(496, 432, 640, 448, SoundOffBar), 200);
+  Save("title-sound-off");
+  SoundOn = 1;
+  PaintTitle();
+  EXPECT_EQ(CountPixels(496, 432, 640, 448, SoundOffBar), 0);
+  Save("title");
+}
+
+TEST_F(Screens, LevelBanner) {
+  StartLevel();
+  RenderGame();
+  PaintLevelBanner();
+  EXPECT_TRUE(Reddish(PixelAt(2, 210)));
+  EXPECT_TRUE(Reddish(PixelAt(637, 270)));
+  EXPECT_FALSE(Reddish(PixelAt(2, 200)));
+  EXPECT_GT(CountPixels(264, 224, 376, 240, White), 20) << "LEVEL 3";
+  EXPECT_GT(CountPixels(280, 240, 360, 256, White), 20) << "WOOF!";
+  Save("level-banner");
+}
+
+TEST_F(Screens, PlayHud) {
+  StartLevel();
+  FishLeft = 2;
+  PenguinClock = 0;
+  RenderGame();
+  EXPECT_TRUE(Reddish(PixelAt(242, 26))) << "fish panel";
+  EXPECT_TRUE(Reddish(PixelAt(258, 470))) << "lives panel";
+  EXPECT_GT(CountPixels(264, 8, 376, 24, White), 20) << "SCORE 1230";
+  EXPECT_GT(CountPixels(280, 424, 360, 440, White), 20) << "LIVES";
+  EXPECT_GT(CountPixels(624, 0, 640, 16, White), 0) << "chase dot";
+  Save("play");
+
+  // The dog, the spare lives, the fish icons: each drawn where it belongs.
+  struct Region {
+    const char* name;
+    int x0, y0, x1, y1;
+    std::function<void()> remove;
+  };
+  const Region regions[] = {
+      {"dog", 320, 224, 352, 256, [] { DogMode = 0; }},
+      {"spare lives", 288, 440, 352, 472, [] { Lives = 0; }},
+      {"fish icons", 288, 24, 352, 56, [] { FishLeft = 0; }},
+      {"chase dot", 624, 0, 640, 16, [] { PenguinClock = 600; }},
+  };
+  for (const Region& region : regions) {
+    StartLevel();
+    FishLeft = 2;
+    RenderGame();
+    std::vector<uint32_t> with;
+    for (int y = region.y0; y < region.y1; ++y) {
+      for (int x = region.x0; x < region.x1; ++x) with.push_back(static_cast<uint32_t>(kvn::ReadPixel(x, y)));
+    }
+    region.remove();
+    RenderGame();
+    int changed = 0;
+    size_t k = 0;
+    for (int y = region.y0; y < region.y1; ++y) {
+      for (int x = region.x0; x < region.x1; ++x) changed += with[k++] != static_cast<uint32_t>(kvn::ReadPixel(x, y));
+    }
+    EXPECT_GT(changed, 0) << region.name;
+  }
+
+  // Without GameState 2 the bones and the fish panel are not drawn.
+  StartLevel();
+  GameState = kStateGameOver;
+  RenderGame();
+  EXPECT_FALSE(Reddish(PixelAt(242, 26)));
+}
+
+TEST_F(Screens, Pause) {
+  PlayerScore = 4560;
+  SoundOn = 1;
+  PaintPause();
+  EXPECT_TRUE(Black(PixelAt(4, 4)));
+  EXPECT_TRUE(Black(PixelAt(636, 300)));
+  EXPECT_GT(CountPixels(280, 208, 360, 224, White), 20) << "PAUSE";
+  EXPECT_GT(CountPixels(288, 256, 352, 272, White), 20) << "4560";
+  EXPECT_GT(CountPixels(496, 464, 640, 480, White), 20) << "[1] QUIT";
+  EXPECT_EQ(CountPixels(496, 432, 640, 448, SoundOffBar), 0);
+  Save("pause");
+}
+
+TEST_F(Screens, GameOverAndNameEntry) {
+  StartLevel();
+  GameState = kStateGameOver;
+  RenderGame();
+  PaintGameOver();
+  EXPECT_TRUE(Reddish(PixelAt(2, 210)));
+  EXPECT_GT(CountPixels(248, 224, 392, 240, White), 20) << "GAME OVER";
+  EXPECT_GT(CountPixels(248, 240, 392, 256, White), 20) << "SAD PUPPY";
+  Save("game-over");
+
+  PlayerScore = 12340;
+  EntryName = "ZORVIKFAN";
+  PaintNameEntry();
+  EXPECT_TRUE(Black(PixelAt(4, 4)));
+  EXPECT_TRUE(Black(PixelAt(636, 476)));
+  EXPECT_GT(CountPixels(232, 64, 408, 80, White), 20) << "NEW HISCORE";
+  EXPECT_GT(CountPixels(280, 80, 360, 96, White), 20) << "12340";
+  EXPECT_GT(CountPixels(144, 160, 496, 176, White), 40) << "ENTER YOUR NAME WINNER";
+  // The name is centred on x 320 by its kerned width.
+  const int left = CountPixels(160, 192, 320, 208, White);
+  const int right = CountPixels(320, 192, 480, 208, White);
+  EXPECT_GT(left, 20);
+  EXPECT_GT(right, 20);
+  Save("name-entry");
+}
+
+}  // namespace
+}  // namespace zorvik::test
