@@ -61,8 +61,9 @@ class OpenGLDovizide {
 // The engine, created by start-up and destroyed by shutdown; null outside that span.
 extern OpenGLDovizide* Engine;
 
-// A pixel format number with this many samples (halving the count until one is found), or 0.
-int ChooseMultisampleFormat(int samples);
+// The sample count of a multisampled format with this many samples, halving the count until the
+// probe finds one; 0 when none is found or the driver has no multisampling.
+int ChooseMultisampleFormat(int samples, bool (*available)(int samples) = platform::MultisampleAvailable);
 // Whether the extension string names the extension as a whole word.
 bool HasWglExtension(const char* name);
 

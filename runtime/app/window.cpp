@@ -94,11 +94,11 @@ bool HasWglExtension(const char* name) {
   return false;
 }
 
-int ChooseMultisampleFormat(int samples) {
+int ChooseMultisampleFormat(int samples, bool (*available)(int samples)) {
   // The context's own extension string stands in for the pixel-format extension query.
   if (!HasWglExtension("GL_ARB_multisample") && !HasWglExtension("WGL_ARB_multisample")) return 0;
   for (int count = samples; count > 0; count /= 2) {
-    if (platform::MultisampleAvailable(count)) return count;
+    if (available(count)) return count;
   }
   return 0;
 }

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <vector>
 
+#include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
@@ -112,6 +114,51 @@ TEST(SoftwareRenderer, KnownSoftwareRenderersOnly) {
                         {"AMD Radeon RX 6600 (radeonsi)", false},
                         {nullptr, false}};
   for (const Case& c : cases) EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+}
+
+}  // namespace
+}  // namespace kvn
+
+namespace kvn {
+namespace {
+
+std::vector<int> probedCounts;
+
+bool NeverAvailable(int samples) {
+  probedCounts.push_back(samples);
+  return false;
+}
+
+bool AvailableFromThree(int samples) {
+  probedCounts.push_back(samples);
+  return samples <= 3;
+}
+
+TEST_F(Frame, MultisampleSearchHalvesTheCount) {
+  if (!HasWglExtension("GL_ARB_multisample")) GTEST_SKIP() << "no multisampling in this driver";
+  probedCounts.clear();
+  EXPECT_EQ(ChooseMultisampleFormat(6, NeverAvailable), 0);
+  EXPECT_EQ(probedCounts, (std::vector<int>{6, 3, 1}));
+  probedCounts.clear();
+  EXPECT_EQ(ChooseMultisampleFormat(8, AvailableFromThree), 2);
+  EXPECT_EQ(probedCounts, (std::vector<int>{8, 4, 2}));
+  probedCounts.clear();
+  EXPECT_EQ(ChooseMultisampleFormat(0, NeverAvailable), 0);
+  EXPECT_TRUE(probedCounts.empty());
+}
+
+TEST_F(Frame, DebugModeIgnoresFocusChanges) {
+  ProjectSettings.debugMode = 1;
+  platform::Event event;
+  event.type = platform::EventType::FocusLost;
+  WindowProc(event);
+  EXPECT_EQ(paused, 0);
+  ProjectSettings.debugMode = 0;
+  WindowProc(event);
+  EXPECT_EQ(paused, 1);
+  event.type = platform::EventType::FocusGained;
+  WindowProc(event);
+  EXPECT_EQ(paused, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
@@ -61,6 +63,33 @@ TEST_F(Waits, HeadlessWaitWithNothingLeftEndsTheProgram) {
         WaitForKey();
       },
       ::testing::ExitedWithCode(0), "nothing|no scripted input");
+}
+
+}  // namespace
+}  // namespace kvn
+
+namespace kvn {
+namespace {
+
+TEST_F(Waits, DisabledQuitKeysLeaveEscapeToTheGameButNotAltF4) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Start("1 key 1 down\n3 key 56 down\n3 key 62 down\n");
+  SetQuitKeyEnabled(0);
+  PresentFrame();
+  PresentFrame();
+  PresentFrame();
+  EXPECT_EQ(KeyState(1), 1);
+  EXPECT_EXIT(PresentFrame(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(QuitKeys, EnabledByAnyNonzeroNumberIncludingNaN) {
+  for (const double value : {1.0, -0.5, std::nan("")}) {
+    SetQuitKeyEnabled(0);
+    SetQuitKeyEnabled(value);
+    EXPECT_EQ(quitKeysEnabled, 1) << value;
+  }
+  SetQuitKeyEnabled(0.0);
+  EXPECT_EQ(quitKeysEnabled, 0);
 }
 
 }  // namespace
