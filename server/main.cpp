@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,17 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "zorvik-hiscore: %s\n", message.c_str());
   return kUsageError;
 }
+
+// The library listens with a backlog of 5. Under a burst of new connections (the game opens one per
+// request) a full queue drops handshakes, which costs the client a retransmission, a whole second.
+// Calling listen again on the bound socket widens the queue.
+class HiscoreHttpServer : public httplib::Server {
+ public:
+  void WidenBacklog() { ::listen(svr_sock_, kBacklog); }
+
+ private:
+  static constexpr int kBacklog = 1024;
+};
 
 std::string ShownAddress(const std::string& host, int port) {
   const bool ipv6 = host.find(':') != std::string::npos;
@@ -56,11 +68,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
+  HiscoreHttpServer server;
   hiscore::InstallRoutes(server, service);
   const int port = options->port == 0 ? server.bind_to_any_port(options->host)
                                       : (server.bind_to_port(options->host, options->port) ? options->port : -1);
   if (port <= 0) return Fail("cannot listen on " + ShownAddress(options->host, options->port));
+  server.WidenBacklog();
   hiscore::WriteLogLine("zorvik-hiscore listening on " + ShownAddress(options->host, port) + ", database " +
                         options->databasePath);
 
