@@ -328,5 +328,53 @@ TEST(BoxesOverlap, InclusiveRangesAndSizeRules) {
   }
 }
 
+class DogInPlay : public GameTest {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(DogInPlay, HoldingAKeyQueuesItsDirectionOnceThroughWholeFrames) {
+  StartRuntime("3 key 205 down\n80 key 205 up\n");
+  SetMap(kCorridor);
+  QueuedDirection = kUp;
+  bool turned = false;
+  for (int frame = 0; frame < 60; ++frame) {
+    PlayFrame();
+    if (frame == 10) {
+      EXPECT_EQ(KeyRightState, 2);
+    }
+    if (!turned && DogDirection == kRight) {
+      turned = true;
+      EXPECT_EQ(DogCellX, 11);
+      EXPECT_EQ(DogCellY, 5);
+    }
+    if (turned) {
+      EXPECT_EQ(QueuedDirection, kNoDirection) << frame;  // the held key does not queue again
+    }
+  }
+  EXPECT_TRUE(turned);
+  EXPECT_EQ(DogMode, kDogStanding);  // (12, 5) is a wall
+  EXPECT_EQ(GameState, kStatePlaying);
+}
+
+TEST_F(DogInPlay, BarksCycleThroughFiveSlotsOnlyWithSoundOn) {
+  StartRuntime("");
+  struct Case {
+    double soundOn, woofBefore, woofAfter;
+  };
+  const Case cases[] = {{1, 4, 5}, {1, 5, 1}, {1, 0, 1}, {0, 3, 3}};
+  for (const Case& c : cases) {
+    ResetGame();
+    SoundOn = c.soundOn;
+    WoofSound = c.woofBefore;
+    BoneCellX(0) = 10;
+    BoneCellY(0) = 7;
+    BoneActive(0) = 1;
+    DogContacts();
+    EXPECT_EQ(BonesCollected, 1);
+    EXPECT_EQ(WoofSound, c.woofAfter) << c.soundOn << " " << c.woofBefore;
+  }
+}
+
 }  // namespace
 }  // namespace zorvik::test
