@@ -42,8 +42,7 @@ std::shared_ptr<const std::string> HiscoreService::Page() const {
   return page_;
 }
 
-Reply HiscoreService::Write(std::string_view query, const std::string& client,
-                            RateLimiter::Clock::time_point now) {
+Reply HiscoreService::Write(std::string_view query, const std::string& client, RateLimiter::Clock::time_point now) {
   if (!limiter_.Allow(client, now)) return {429, "too many writes from this address; try again later\n"};
   const RowCheck check = CheckWriteQuery(query);
   if (!check.row) return {400, check.reason + "\n"};
@@ -61,5 +60,7 @@ Reply HiscoreService::Write(std::string_view query, const std::string& client,
   std::fprintf(stderr, "zorvik-hiscore: %s\n", store_.LastError().c_str());
   return {503, "the score could not be stored; try again later\n"};
 }
+
+void HiscoreService::HoldWrites() { storeMutex_.lock(); }
 
 }  // namespace hiscore

@@ -28,9 +28,12 @@ class HiscoreService {
   std::shared_ptr<const std::string> OnlineTable() const;
   std::shared_ptr<const std::string> Page() const;
 
-  Reply Write(std::string_view query, const std::string& client,
-              RateLimiter::Clock::time_point now);
+  Reply Write(std::string_view query, const std::string& client, RateLimiter::Clock::time_point now);
   int RetryAfterSeconds() const { return limiter_.RetryAfterSeconds(); }
+
+  // Waits for a write under way to end and lets no other begin: after this the process may end
+  // without closing the store, and every acknowledged write is on disk.
+  void HoldWrites();
 
  private:
   bool RefreshLocked();

@@ -109,9 +109,13 @@ void InstallRoutes(httplib::Server& server, HiscoreService& service) {
       Text(res, 431, ErrorText(431));
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.method == "GET" || req.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
+    // HEAD on the write path would store a row for a request that asks for nothing but headers.
+    const bool writePath = req.path == kWritePath;
+    if (req.method == "GET" || (req.method == "HEAD" && !writePath)) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     if (IsKnownPath(req.path)) {
-      res.set_header("Allow", "GET, HEAD");
+      res.set_header("Allow", writePath ? "GET" : "GET, HEAD");
       Text(res, 405, "method not allowed\n");
     } else {
       Text(res, 404, "not found\n");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "server/hiscore_service.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr auto kShutdownGrace = std::chrono::seconds(10);
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "zorvik-hiscore: %s\n", message.c_str());
@@ -87,6 +89,16 @@ int main(int argc, char** argv) {
     // A signal that arrives before the accept loop has started would otherwise be lost.
     while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.stop();
+    // The requests under way get a grace period. A client that trickles its request a byte at a
+    // time would hold its worker, and so the shutdown, for as long as it likes.
+    const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
+    while (!listenEnded && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (listenEnded) return;
+    service.HoldWrites();
+    hiscore::WriteLogLine("zorvik-hiscore stopped, abandoning connections still open");
+    std::_Exit(0);
   });
   const bool served = server.listen_after_bind();
   listenEnded = true;

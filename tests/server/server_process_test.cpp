@@ -178,12 +178,13 @@ TEST_F(ServerTest, PathsMethodsAndPageThroughCurl) {
       {{"-X", "POST"}, "/nothing", 404},
       {{"-X", "BREW"}, "/", 400},
       {{"-I"}, "/healthz", 200},
+      {{"-I"}, WritePath("Head", "1"), 405},
   };
   for (const auto& c : cases) {
     reply = Curl(server.port(), c.path, c.curlArgs);
     EXPECT_EQ(reply.status, c.status) << c.path << " " << (c.curlArgs.empty() ? "GET" : c.curlArgs[0]);
     if (c.status == 405) {
-      EXPECT_NE(reply.headers.find("Allow: GET, HEAD"), std::string::npos);
+      EXPECT_NE(reply.headers.find("Allow: GET"), std::string::npos);
     }
   }
   EXPECT_EQ(Names(ReadTable(server.port())), "<b>Dog&=77 ");
@@ -306,6 +307,38 @@ TEST_F(ServerTest, LogsEachRequestAndStopsCleanlyOnSignals) {
     EXPECT_EQ(match[1], "/missing\\x0aforged\\x20200");
     EXPECT_EQ(lines[3], "zorvik-hiscore stopped");
   }
+}
+
+TEST_F(ServerTest, ATricklingClientDoesNotHoldUpTheShutdown) {
+  ServerProcess server(Database());
+  ASSERT_TRUE(server.started());
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      for (int i = 0; !done && i < 60; ++i) {
+        if (send(sock, "a", 1, MSG_NOSIGNAL) != 1) break;
+        sleep(1);
+      }
+    }
+    close(sock);
+  });
+  ASSERT_EQ(RawRequest(server.port(), GameRequest(WritePath("Kept", "3"))).status, 200);
+  sleep(2);
+  // Stop waits 15 seconds before it kills; the server's grace for open requests is shorter.
+  EXPECT_EQ(server.Stop(), 0);
+  done = true;
+  trickle.join();
+  const std::vector<std::string> lines = server.OutputLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "zorvik-hiscore stopped, abandoning connections still open");
+  ServerProcess restarted(Database());
+  ASSERT_TRUE(restarted.started());
+  EXPECT_EQ(Names(ReadTable(restarted.port())), "Kept=3 ");
 }
 
 TEST_F(ServerTest, RefusesUnusableOptionsWithStatus2) {
