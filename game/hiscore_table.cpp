@@ -15,6 +15,7 @@
 #include "runtime/app/log.h"
 #include "runtime/files/cipher.h"
 #include "runtime/files/file_channels.h"
+#include "runtime/files/file_system.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/input/input.h"
@@ -57,7 +58,9 @@ void SetDefaultHiScores() {
 
 void LoadHiScores() {
   if (kvn::OpenChannel(1, HiScoreFile, 1) == 0) {
-    WriteHiScoreFile();
+    // Only a file that is not there is made from the defaults; one that exists but cannot be read
+    // is left for its owner to mend.
+    if (kvn::IsFile(HiScoreFile) == 0) WriteHiScoreFile();
     return;
   }
   for (double i = 0; i <= 9; ++i) {

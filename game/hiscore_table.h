@@ -12,7 +12,8 @@ inline constexpr const char* kHiScoreFileKey = "9k2v7m5qx";
 // Ten rows of "BRISKWELL" with 1000 to 10000, all marked as sent.
 void SetDefaultHiScores();
 // Reads HiScoreFile over the rows: whole rows (three lines each) in file order. A missing file
-// keeps the rows and is written from them; a short file replaces only the rows it holds.
+// keeps the rows and is written from them; a short file replaces only the rows it holds; a file
+// that exists but cannot be opened keeps the rows and stays as it is.
 void LoadHiScores();
 
 double NewHiScore();
