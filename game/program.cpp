@@ -44,19 +44,8 @@ struct SoundFile {
 constexpr SoundFile kSounds[] = {{"woof1.wav", 1}, {"woof2.wav", 2}, {"woof3.wav", 4},
                                  {"woof4.wav", 3}, {"woof5.wav", 5}, {"Penguin.wav", 10}};
 
-}  // namespace
-
-void SetProjectSettings() {
-  kvn::ProjectSettings.screenWidth = 640;
-  kvn::ProjectSettings.screenHeight = 480;
-  kvn::ProjectSettings.fullscreen = 0;
-  kvn::ProjectSettings.debugMode = 0;
-  kvn::ProjectSettings.hidePointer = 0;
-  kvn::ProjectSettings.multisampleLevel = 0;
-  kvn::ProjectSettings.frameRate = 60;
-  kvn::AppId() = "AORB09_Zorvik";
-}
-
+// Reads the map image (drawn unscaled at the top-left of the back buffer) into TileMap: pure red
+// floor, pure green and pure blue the two walls, any other colour floor.
 void ReadTileMap() {
   for (double y = 0; y < 15; ++y) {
     for (double x = 0; x < 20; ++x) {
@@ -68,6 +57,7 @@ void ReadTileMap() {
   }
 }
 
+// Draws the play field picture from TileMap and the tile sheet into sprite 0.
 void DrawPlayField() {
   kvn::CreateOffscreen(0, kSpritePlayField, 640, 480);
   kvn::UseOffscreen(0);
@@ -79,6 +69,32 @@ void DrawPlayField() {
     }
   }
   kvn::UseOffscreen(-1);
+}
+
+// One pass of the screen loop: the screen function GameState selects.
+void RunScreen() {
+  if (GameState == kStateTitle) {
+    TitleScreen();
+  } else if (GameState == kStateLevelSetUp) {
+    NewGameInit();
+  } else if (GameState == kStatePlaying) {
+    MainGame();
+  } else if (GameState == kStateGameOver) {
+    GameOver();
+  }
+}
+
+}  // namespace
+
+void SetProjectSettings() {
+  kvn::ProjectSettings.screenWidth = 640;
+  kvn::ProjectSettings.screenHeight = 480;
+  kvn::ProjectSettings.fullscreen = 0;
+  kvn::ProjectSettings.debugMode = 0;
+  kvn::ProjectSettings.hidePointer = 0;
+  kvn::ProjectSettings.multisampleLevel = 0;
+  kvn::ProjectSettings.frameRate = 60;
+  kvn::AppId() = "AORB09_Zorvik";
 }
 
 void StartUp() {
@@ -124,18 +140,6 @@ void StartUp() {
   kvn::LoadSprite("osric/Fish.png", 4);
   for (const SoundFile& sound : kSounds) kvn::LoadSound(sound.file, sound.slot, 4);
   SoundOn = 1;
-}
-
-void RunScreen() {
-  if (GameState == kStateTitle) {
-    TitleScreen();
-  } else if (GameState == kStateLevelSetUp) {
-    NewGameInit();
-  } else if (GameState == kStatePlaying) {
-    MainGame();
-  } else if (GameState == kStateGameOver) {
-    GameOver();
-  }
 }
 
 double MainProgram() {
