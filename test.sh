@@ -11,9 +11,7 @@ source scripts/build-common.sh
 
 jobs=${KVN_JOBS:-2}
 export KVN_HEADLESS=1
-# Full stacks on every allocation, so that leaks inside the system's display and OpenGL libraries
-# (which unload themselves before the leak check) match tests/lsan.supp by their callers.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

@@ -4,6 +4,14 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 #include "runtime/platform/screenshot.h"
@@ -15,6 +23,25 @@ struct Window {
 };
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The display and OpenGL libraries keep allocations for the life of the process and unload their
+// driver modules before the leak check, which would leave blocks the checker can neither reach nor
+// name. Under the sanitizers every library loaded once a context exists stays mapped to the end.
+void KeepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepLoadedLibraries() {}
+#endif
 
 void SetGLAttributes(int samples) {
   SDL_GL_ResetAttributes();
@@ -130,7 +157,9 @@ bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel) {
 }
 
 GLContext CreateGLContext(Window* window) {
-  return window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+  GLContext context = window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+  KeepLoadedLibraries();
+  return context;
 }
 
 bool MakeCurrent(Window* window, GLContext context) {
