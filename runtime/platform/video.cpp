@@ -27,7 +27,8 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 // The display and OpenGL libraries keep allocations for the life of the process and unload their
 // driver modules before the leak check, which would leave blocks the checker can neither reach nor
-// name. Under the sanitizers every library loaded once a context exists stays mapped to the end.
+// name. Under the sanitizers every library loaded by then stays mapped to the end once a window or
+// a context is made.
 void KeepLoadedLibraries() {
   std::vector<std::string> names;
   dl_iterate_phdr(
@@ -104,6 +105,7 @@ DisplaySize WorkArea(Window* window) {
 Window* CreateWindow(const char* title, int width, int height, int samples) {
   SetGLAttributes(samples);
   SDL_Window* sdl = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  KeepLoadedLibraries();
   if (sdl == nullptr) return nullptr;
   State().currentWindow = sdl;
   return new Window{sdl};
