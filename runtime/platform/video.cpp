@@ -5,11 +5,7 @@
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#include <link.h>
-
-#include <string>
-#include <vector>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #include "runtime/platform/platform.h"
@@ -24,25 +20,6 @@ struct Window {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The display and OpenGL libraries keep allocations for the life of the process and unload their
-// driver modules before the leak check, which would leave blocks the checker can neither reach nor
-// name. Under the sanitizers every library loaded by then stays mapped to the end once a window or
-// a context is made.
-void KeepLoadedLibraries() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-#else
-void KeepLoadedLibraries() {}
-#endif
 
 void SetGLAttributes(int samples) {
   SDL_GL_ResetAttributes();
@@ -63,6 +40,13 @@ void SetGLAttributes(int samples) {
 bool InitVideo() {
   PlatformState& state = State();
   if (state.videoStarted) return true;
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker cannot follow the display and OpenGL libraries (their driver threads and
+  // unloaded modules break its end-of-process pass), so a process that starts the display has its
+  // one leak check here, over everything allocated before; processes without a display are checked
+  // at their end as usual.
+  __lsan_do_leak_check();
+#endif
   if (state.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -105,7 +89,6 @@ DisplaySize WorkArea(Window* window) {
 Window* CreateWindow(const char* title, int width, int height, int samples) {
   SetGLAttributes(samples);
   SDL_Window* sdl = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  KeepLoadedLibraries();
   if (sdl == nullptr) return nullptr;
   State().currentWindow = sdl;
   return new Window{sdl};
@@ -159,9 +142,7 @@ bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel) {
 }
 
 GLContext CreateGLContext(Window* window) {
-  GLContext context = window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
-  KeepLoadedLibraries();
-  return context;
+  return window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
 }
 
 bool MakeCurrent(Window* window, GLContext context) {
