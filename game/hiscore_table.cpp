@@ -3,11 +3,7 @@
 // neither a crash nor a full disk can leave it half written.
 #include "game/hiscore_table.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <string>
 
 #include "game/game_state.h"
 #include "game/online_hiscores.h"
@@ -25,26 +21,6 @@ namespace zorvik {
 namespace {
 
 constexpr const char* kDefaultName = "BRISKWELL";
-
-// Writes the whole text to a new file beside the target and renames it over the target, so that
-// the target always holds either its old or its new content.
-bool ReplaceFileContent(const std::string& target, const std::string& content) {
-  const std::string temporary = target + ".new";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool complete = written == content.size() && fsync(fd) == 0;
-  if (close(fd) != 0 || !complete || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -79,15 +55,15 @@ void LoadHiScores() {
 }
 
 bool WriteHiScoreFile() {
-  std::string content;
+  kvn::RtString content;
   for (double i = 0; i <= 9; ++i) {
     for (const kvn::RtString& field :
          {HiScoreNames(i), kvn::RtString(HiScores(i)), kvn::RtString(HiScoreSent(i))}) {
-      content += kvn::EncryptText(kHiScoreFileKey, field).c_str();
+      content += kvn::EncryptText(kHiScoreFileKey, field);
       content += "\r\n";
     }
   }
-  if (ReplaceFileContent(HiScoreFile.c_str(), content)) return true;
+  if (kvn::ReplaceFileContent(HiScoreFile, content) != 0) return true;
   kvn::WriteLogF("hiscore file %s could not be written; the table stays in memory\n", HiScoreFile.c_str());
   return false;
 }

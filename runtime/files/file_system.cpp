@@ -1,10 +1,12 @@
 // File-system operations over POSIX, CopyFile over the channel records, and the name helpers.
 #include "runtime/files/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "runtime/files/file_channels.h"
@@ -82,6 +84,23 @@ int32_t IsDirectory(const RtString& name) {
 
 int32_t RemoveFile(const RtString& name) {
   return name.length > 0 && RemoveFileOrDirectory(Path(name)) ? 1 : 0;
+}
+
+int32_t ReplaceFileContent(const RtString& name, const RtString& content) {
+  ClearLastError();
+  const std::string target = Path(name);
+  const std::string temporary = target + ".new";
+  bool replaced = false;
+  if (name.length > 0) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const bool written = WriteFully(fd, content.data, content.length) && ::fsync(fd) == 0;
+      replaced = ::close(fd) == 0 && written && std::rename(temporary.c_str(), target.c_str()) == 0;
+      if (!replaced) ::unlink(temporary.c_str());
+    }
+  }
+  if (!replaced) SetLastError(kErrorNoSuchFile);
+  return replaced ? 1 : 0;
 }
 
 int32_t MakeDirectory(const RtString& name) {

@@ -24,6 +24,10 @@ int32_t FileSize(const RtString& name);
 // 3 when the source cannot be opened or the destination not made; a copy that fails midway leaves
 // no destination behind.
 void CopyFile(const RtString& source, const RtString& destination);
+// Replaces a file's content as a whole: writes it to NAME.new beside the file, flushes it to disk
+// and renames it over the file, so the file holds either its old or its new content whatever
+// happens. Nonzero on success; 0 and code 3 otherwise (nothing is left behind).
+int32_t ReplaceFileContent(const RtString& name, const RtString& content);
 
 // Turns every "\" into "/" in place; returns the length.
 int32_t ToForwardSlashes(RtString& text);

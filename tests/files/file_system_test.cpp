@@ -116,6 +116,22 @@ TEST_F(FileSystemTest, CopyFile) {
   EXPECT_EQ(ReadFile(File("big.bin")), big);
 }
 
+TEST_F(FileSystemTest, ReplaceFileContentSwapsTheWholeFileOrNothing) {
+  WriteFile(File("table.ini"), "old table\r\n");
+  EXPECT_EQ(ReplaceFileContent("table.ini", RtString("new\0table", 9)), 1);
+  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(ReadFile(File("table.ini")), std::string("new\0table", 9));
+  EXPECT_FALSE(std::filesystem::exists(File("table.ini.new")));
+
+  EXPECT_EQ(ReplaceFileContent("nofolder/table.ini", "x"), 0);
+  EXPECT_EQ(LastError.code, 3);
+  std::filesystem::create_directory(File("dir"));
+  EXPECT_EQ(ReplaceFileContent("dir", "x"), 0) << "a directory is not replaced by a file";
+  EXPECT_TRUE(std::filesystem::is_directory(File("dir")));
+  EXPECT_FALSE(std::filesystem::exists(File("dir.new")));
+  EXPECT_EQ(ReplaceFileContent("", "x"), 0);
+}
+
 TEST_F(FileSystemTest, LineStoreReadsChangesAndWritesBack) {
   WriteFile(File("a.txt"), "zero\r\none \t\r\n\r\nthree\n");
   EXPECT_EQ(GetFileLine("a.txt", 0), "zero");
