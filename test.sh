@@ -33,7 +33,7 @@ if compgen -G "fuzz/*.cpp" >/dev/null; then
   step "fuzz targets"
   configure_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build-fuzz -j "$jobs"
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
   scripts/fuzz.sh "${KVN_FUZZ_SECONDS:-5}"
 fi
 
