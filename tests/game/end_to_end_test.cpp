@@ -4,7 +4,6 @@
 // the server received are checked afterwards.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "game/online_hiscores.h"
 #include "runtime/files/cipher.h"
 #include "tests/game/table_server.h"
+#include "tests/support/game_copy.h"
 #include "tests/support/test_support.h"
 
 namespace zorvik::test {
@@ -29,29 +29,12 @@ std::string Decrypt(const char* key, std::string hex) {
 
 TEST(EndToEnd, PlayQuitEnterANameAndUpload) {
   kvn::test::TempDir tmp;
-  const std::string game = tmp.File("game");
-  std::filesystem::create_directories(game);
-  std::filesystem::copy_file(kvn::test::BuiltProgram("zorvik"), game + "/zorvik");
-  std::filesystem::copy(KVN_BINARY_DIR "/Media", game + "/Media", std::filesystem::copy_options::recursive);
-  for (const char* stale : {"/Media/global.ini", "/Media/result"}) std::filesystem::remove(game + stale);
-
-  std::string table;
-  for (int i = 0; i < 10; ++i) {
-    for (const std::string& field : {"LOW" + std::to_string(i), std::to_string(i + 1), std::string("1")}) {
-      table += std::string(kvn::EncryptText(kHiScoreFileKey, field.c_str()).c_str()) + "\r\n";
-    }
-  }
-  WriteFile(game + "/Media/briskwell.ini", table);
+  const std::string game = kvn::test::CopyGameWithLowScores(tmp);
 
   TableServer server;
   server.SetTable(TableText({{7, "SERVER", "5"}}));
-  WriteFile(tmp.File("script.txt"),
-            "30 key 2 down\n32 key 2 up\n"                                   // start a game
-            "105 key 32 down\n106 key 32 up\n140 key 208 down\n141 key 208 up\n"  // walk for bones
-            "180 key 203 down\n181 key 203 up\n240 key 200 down\n241 key 200 up\n"
-            "310 key 2 down\n312 key 2 up\n"                                 // quit to game over
-            "400 text E2E\n405 key 28 down\n407 key 28 up\n"                 // the name
-            "430 shot " + tmp.File("title.png") + "\n440 close\n");
+  WriteFile(tmp.File("script.txt"), std::string(kvn::test::kPlayAndEnterE2E) + "430 shot " + tmp.File("title.png") +
+                                        "\n440 close\n");
   kvn::test::ProcessOptions options;
   options.env = {{"KVN_HEADLESS", "1"},
                  {"KVN_SCRIPT", tmp.File("script.txt")},

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game/hiscore_table.h"
 #include "game/online_hiscores.h"
 #include "runtime/files/cipher.h"
 #include "tests/server/server_process.h"
+#include "tests/support/game_copy.h"
 #include "tests/support/test_support.h"
 
 namespace hiscore_test {
@@ -30,17 +30,7 @@ int CountDecrypting(const std::string& path, const char* key, const std::string&
 
 TEST(GameAndServer, AnUploadedHiscoreIsInTheGlobalTableOnTheNextStart) {
   kvn::test::TempDir tmp;
-  const std::string game = tmp.File("game");
-  std::filesystem::create_directories(game);
-  std::filesystem::copy_file(kvn::test::BuiltProgram("zorvik"), game + "/zorvik");
-  std::filesystem::copy(KVN_BINARY_DIR "/Media", game + "/Media", std::filesystem::copy_options::recursive);
-  for (const char* stale : {"/Media/global.ini", "/Media/result"}) std::filesystem::remove(game + stale);
-  std::string table;
-  for (int i = 0; i < 10; ++i) {
-    for (const std::string& field : {"LOW" + std::to_string(i), std::to_string(i + 1), std::string("1")})
-      table += std::string(kvn::EncryptText(zorvik::kHiScoreFileKey, field.c_str()).c_str()) + "\r\n";
-  }
-  WriteFile(game + "/Media/briskwell.ini", table);
+  const std::string game = kvn::test::CopyGameWithLowScores(tmp);
 
   ServerProcess server(tmp.File("hiscores.db"));
   ASSERT_TRUE(server.started());
@@ -51,14 +41,8 @@ TEST(GameAndServer, AnUploadedHiscoreIsInTheGlobalTableOnTheNextStart) {
                  {"ZORVIK_HISCORE_PORT", std::to_string(server.port())}};
   options.workingDir = tmp.path();
 
-  // A game: start, walk for bones, quit to game over, enter the name, back to the title.
-  WriteFile(tmp.File("play.txt"),
-            "30 key 2 down\n32 key 2 up\n"
-            "105 key 32 down\n106 key 32 up\n140 key 208 down\n141 key 208 up\n"
-            "180 key 203 down\n181 key 203 up\n240 key 200 down\n241 key 200 up\n"
-            "310 key 2 down\n312 key 2 up\n"
-            "400 text E2E\n405 key 28 down\n407 key 28 up\n"
-            "440 close\n");
+  // A game that enters the name "E2E" for a new hiscore.
+  WriteFile(tmp.File("play.txt"), std::string(kvn::test::kPlayAndEnterE2E) + "440 close\n");
   options.env["KVN_SCRIPT"] = tmp.File("play.txt");
   kvn::test::ProcessResult result = kvn::test::RunProcess({game + "/zorvik"}, options);
   ASSERT_FALSE(result.timedOut);
