@@ -3,7 +3,6 @@
 // bones and penguins, both wall looks, and corridors rather than open areas.
 #include <gtest/gtest.h>
 
-#include <queue>
 #include <vector>
 
 #include "tests/media/media_files.h"
@@ -72,20 +71,7 @@ TEST_F(MazeMap, BorderIsClosedAndBothWallLooksAreUsed) {
 
 TEST_F(MazeMap, EveryFloorCellIsReachableFromTheStart) {
   ASSERT_TRUE(Floor(kStartX, kStartY));
-  bool seen[kHeight][kWidth] = {};
-  std::queue<std::pair<int, int>> open;
-  open.push({kStartX, kStartY});
-  seen[kStartY][kStartX] = true;
-  while (!open.empty()) {
-    const auto [x, y] = open.front();
-    open.pop();
-    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-      if (Floor(x + dx, y + dy) && !seen[y + dy][x + dx]) {
-        seen[y + dy][x + dx] = true;
-        open.push({x + dx, y + dy});
-      }
-    }
-  }
+  const auto seen = ReachableCells(kWidth, kHeight, kStartX, kStartY, [this](int x, int y) { return Floor(x, y); });
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       EXPECT_TRUE(!Floor(x, y) || seen[y][x]) << "floor cell " << x << ", " << y << " is cut off";

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <queue>
+#include <utility>
 
 namespace media_test {
 
@@ -123,6 +125,29 @@ Mp3Stream ReadMp3(const std::string& path) {
   }
   stream.chainCoversFile = at == bytes.size() && !bytes.empty();
   return stream;
+}
+
+std::vector<std::vector<bool>> ReachableCells(int width, int height, int startX, int startY,
+                                              const std::function<bool(int, int)>& isFloor) {
+  std::vector<std::vector<bool>> seen(static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width)));
+  if (!isFloor(startX, startY)) return seen;
+  std::queue<std::pair<int, int>> open;
+  open.push({startX, startY});
+  seen[static_cast<size_t>(startY)][static_cast<size_t>(startX)] = true;
+  while (!open.empty()) {
+    const auto [x, y] = open.front();
+    open.pop();
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      const int nx = x + dx;
+      const int ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= width || ny >= height || !isFloor(nx, ny)) continue;
+      auto& row = seen[static_cast<size_t>(ny)];
+      if (row[static_cast<size_t>(nx)]) continue;
+      row[static_cast<size_t>(nx)] = true;
+      open.push({nx, ny});
+    }
+  }
+  return seen;
 }
 
 }  // namespace media_test

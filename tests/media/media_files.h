@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,10 @@ struct Mp3Stream {
 Mp3Stream ReadMp3(const std::string& path);
 
 std::vector<unsigned char> ReadBytes(const std::string& path);
+
+// The cells of a width x height grid that can be reached from (startX, startY) through cells that
+// isFloor accepts, stepping left, right, up and down; indexed [y][x].
+std::vector<std::vector<bool>> ReachableCells(int width, int height, int startX, int startY,
+                                              const std::function<bool(int, int)>& isFloor);
 
 }  // namespace media_test

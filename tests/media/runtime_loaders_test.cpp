@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,20 +249,8 @@ TEST_F(RuntimeMap, IsAClosedMazeReachableFromTheStartWithoutDeadEnds) {
   }
   ASSERT_TRUE(Floor(kStartX, kStartY)) << "the dog starts in a wall";
 
-  bool seen[kMapHeight][kMapWidth] = {};
-  std::queue<std::pair<int, int>> open;
-  open.push({kStartX, kStartY});
-  seen[kStartY][kStartX] = true;
-  while (!open.empty()) {
-    const auto [x, y] = open.front();
-    open.pop();
-    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-      if (Floor(x + dx, y + dy) && !seen[y + dy][x + dx]) {
-        seen[y + dy][x + dx] = true;
-        open.push({x + dx, y + dy});
-      }
-    }
-  }
+  const auto seen =
+      ReachableCells(kMapWidth, kMapHeight, kStartX, kStartY, [this](int x, int y) { return Floor(x, y); });
   for (int y = 0; y < kMapHeight; ++y) {
     for (int x = 0; x < kMapWidth; ++x) {
       if (!Floor(x, y)) continue;
