@@ -1,14 +1,12 @@
 // The frame loop in process, on a headless window and the virtual clock: frame limits, the deadline
 // rule of the frame wait, the frame clock after start-up, and the whole-word extension test.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <vector>
 
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
 #include "runtime/app/gl_extensions.h"
 #include "runtime/app/settings.h"
@@ -20,20 +18,9 @@ namespace {
 
 class Frame : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KVN_HEADLESS", "1", 1);
-    setenv("TMPDIR", tmp.path().c_str(), 1);
-    unsetenv("KVN_SCRIPT");
-    char name[] = "frame_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(platform::InitProcess(1, argv));
-    ProjectSettings = ProjectSettingsRecord();
-    RuntimeStartup(1, "frame test");
-    ASSERT_NE(Engine, nullptr);
-    ASSERT_NE(Engine->window, nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(runtime.Start("frame test")); }
 
-  test::TempDir tmp;
+  test::HeadlessRuntime runtime;
 };
 
 TEST_F(Frame, SetFrameLimitTruncatesTheRate) {

@@ -1,16 +1,12 @@
 // The waits that present no frames, driven by a script: each wait takes the next frame's events, and
 // a headless wait with nothing left to take ends the program instead of hanging.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 
 #include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace kvn {
@@ -18,19 +14,9 @@ namespace {
 
 class Waits : public ::testing::Test {
  protected:
-  void Start(const std::string& script) {
-    test::WriteFile(tmp.File("script.txt"), script);
-    setenv("KVN_HEADLESS", "1", 1);
-    setenv("TMPDIR", tmp.path().c_str(), 1);
-    setenv("KVN_SCRIPT", tmp.File("script.txt").c_str(), 1);
-    char name[] = "waits_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(platform::InitProcess(1, argv));
-    RuntimeStartup(1, "waits");
-    ASSERT_NE(Engine, nullptr);
-  }
+  void Start(const std::string& script) { ASSERT_TRUE(runtime.Start("waits", script)); }
 
-  test::TempDir tmp;
+  test::HeadlessRuntime runtime;
 };
 
 TEST_F(Waits, WaitForKeyEndsWithTheScriptedCharacterAndEmptiesTheQueue) {

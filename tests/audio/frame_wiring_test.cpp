@@ -1,34 +1,18 @@
 // Audio inside the running frame loop: start-up opens the sound engine, and presented frames drive
 // the mixer and restart looping music on time.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
-#include "runtime/app/entry.h"
-#include "runtime/app/settings.h"
 #include "tests/audio/audio_fixtures.h"
 
 namespace kvn::test {
 namespace {
 
 TEST(AudioInTheFrame, FramesPlaySoundsAndRestartLoopingMusic) {
-  TempDir tmp;
-  setenv("KVN_HEADLESS", "1", 1);
-  // The runtime's log goes to the temporary folder; the folder after this test is the one before.
-  const char* oldTmp = getenv("TMPDIR");
-  const std::string previousTmp = oldTmp != nullptr ? oldTmp : "";
-  struct RestoreTmp {
-    const std::string& value;
-    ~RestoreTmp() { value.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", value.c_str(), 1); }
-  } restoreTmp{previousTmp};
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  unsetenv("KVN_SCRIPT");
-  char name[] = "audio_frame_test";
-  char* argv[] = {name, nullptr};
-  ASSERT_TRUE(platform::InitProcess(1, argv));
-  ProjectSettings = ProjectSettingsRecord();
-  RuntimeStartup(1, "audio frame test");
+  HeadlessRuntime runtime;
+  ASSERT_TRUE(runtime.Start("audio frame test"));
+  const TempDir& tmp = runtime.tmp();
   ASSERT_EQ(GetFreeSoundSlot(), 4095);
   SetFrameLimit(30);
 

@@ -1,16 +1,13 @@
 // The game tests' fixture: headless runtime in-process, hand-made maps and a fresh game state.
 #include "tests/game/game_fixture.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "game/game_state.h"
 #include "game/program.h"
-#include "runtime/app/entry.h"
 #include "runtime/app/settings.h"
-#include "runtime/platform/platform.h"
 
 namespace zorvik::test {
 
@@ -59,35 +56,9 @@ void ResetGame() {
 }
 
 void GameTest::StartRuntime(const std::string& script) {
-  if (const char* old = getenv("TMPDIR")) {
-    previousTmpdir = old;
-    hadTmpdir = true;
-  }
-  setenv("KVN_HEADLESS", "1", 1);
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  if (script.empty()) {
-    unsetenv("KVN_SCRIPT");
-  } else {
-    kvn::test::WriteFile(tmp.File("script.txt"), script);
-    setenv("KVN_SCRIPT", tmp.File("script.txt").c_str(), 1);
-  }
-  char name[] = "test_game";
-  char* argv[] = {name, nullptr};
-  ASSERT_TRUE(kvn::platform::InitProcess(1, argv));
-  kvn::ProjectSettings = kvn::ProjectSettingsRecord();
-  SetProjectSettings();
-  kvn::RuntimeStartup(1, "AORB09_Zorvik");
+  ASSERT_TRUE(runtime.Start("AORB09_Zorvik", script, SetProjectSettings));
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);
   ResetGame();
-}
-
-void GameTest::TearDown() {
-  unsetenv("KVN_SCRIPT");
-  if (hadTmpdir) {
-    setenv("TMPDIR", previousTmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
 }
 
 void GameTest::CopyMedia() {

@@ -25,15 +25,13 @@ void ResetGame();
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override { StartRuntime(""); }
-  void TearDown() override;
   // Starts the runtime; the script (KVN_SCRIPT lines) is fed to the frames from the first one on.
   void StartRuntime(const std::string& script);
   // Copies the built media folder into the temporary folder as "Media".
   void CopyMedia();
 
-  kvn::test::TempDir tmp;
-  std::string previousTmpdir;
-  bool hadTmpdir = false;
+  kvn::test::HeadlessRuntime runtime;
+  const kvn::test::TempDir& tmp = runtime.tmp();
 };
 
 }  // namespace zorvik::test

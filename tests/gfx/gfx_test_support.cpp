@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 #include <png.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,11 +15,8 @@
 #include <ostream>
 
 #include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
-#include "runtime/app/settings.h"
 #include "runtime/gfx/orientation.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/platform/platform.h"
 
 namespace kvn::test {
 
@@ -29,29 +25,8 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
 }
 
 void GfxTest::SetUp() {
-  setenv("KVN_HEADLESS", "1", 1);
-  if (const char* previous = getenv("TMPDIR")) {
-    hadTmpdir = true;
-    previousTmpdir = previous;
-  }
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  unsetenv("KVN_SCRIPT");
-  char name[] = "gfx_test";
-  char* argv[] = {name, nullptr};
-  ASSERT_TRUE(platform::InitProcess(1, argv));
-  ProjectSettings = ProjectSettingsRecord();
-  SetScreenOrientation(0);
-  RuntimeStartup(1, "gfx test");
-  ASSERT_NE(Engine, nullptr);
-  ASSERT_NE(Engine->window, nullptr);
+  ASSERT_TRUE(runtime.Start("gfx test", "", [] { SetScreenOrientation(0); }));
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);
-}
-
-void GfxTest::TearDown() {
-  if (hadTmpdir)
-    setenv("TMPDIR", previousTmpdir.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 }
 
 Rgba GfxTest::PixelAt(int x, int y) {

@@ -24,15 +24,12 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 class GfxTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  // Gives TMPDIR back, so that the next test's folder is made where the first one was.
-  void TearDown() override;
   // The pixel at (x, y) of the current render target (top-left origin, unrotated).
   Rgba PixelAt(int x, int y);
   std::string Path(const std::string& name) const { return tmp.File(name); }
 
-  TempDir tmp;
-  std::string previousTmpdir;
-  bool hadTmpdir = false;
+  HeadlessRuntime runtime;
+  const TempDir& tmp = runtime.tmp();
 };
 
 // A picture as rows from the top, 4 bytes a pixel.

@@ -1,14 +1,11 @@
 // Input inside the running frame loop: scripted key, text and Enter events reach KeyState and the
 // typed-character queue through PresentFrame, as the game sees them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
 #include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
 #include "runtime/input/input.h"
 #include "tests/support/test_support.h"
 
@@ -16,25 +13,9 @@ namespace kvn {
 namespace {
 
 TEST(InputInTheFrame, ScriptedEventsArriveThroughPresentFrame) {
-  test::TempDir tmp;
-  test::WriteFile(tmp.File("keys.script"),
-                  "0 key 32 down\n0 text ab\n1 key 32 up\n1 key 28 down\n2 key 28 up\n2 key 14 down\n");
-  setenv("KVN_HEADLESS", "1", 1);
-  // The runtime's log goes to the temporary folder; the folder after this test is the one before.
-  const char* oldTmp = getenv("TMPDIR");
-  const std::string previousTmp = oldTmp != nullptr ? oldTmp : "";
-  struct RestoreTmp {
-    const std::string& value;
-    ~RestoreTmp() { value.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", value.c_str(), 1); }
-  } restoreTmp{previousTmp};
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  setenv("KVN_SCRIPT", tmp.File("keys.script").c_str(), 1);
-  char name[] = "input_frame_test";
-  char* argv[] = {name, nullptr};
-  ASSERT_TRUE(platform::InitProcess(1, argv));
-  unsetenv("KVN_SCRIPT");
-  ProjectSettings = ProjectSettingsRecord();
-  RuntimeStartup(1, "input frame test");
+  test::HeadlessRuntime runtime;
+  ASSERT_TRUE(runtime.Start("input frame test",
+                            "0 key 32 down\n0 text ab\n1 key 32 up\n1 key 28 down\n2 key 28 up\n2 key 14 down\n"));
   ASSERT_TRUE(InputExists());
 
   PresentFrame();

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
-#include "runtime/app/settings.h"
 #include "runtime/audio/audio.h"
 #include "runtime/audio/media_file.h"
 #include "runtime/audio/music_decoder.h"
@@ -54,37 +52,17 @@ void GameQuad(int sprite, double x0, double y0, double x1, double y1, double s0,
 class RuntimeMedia : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KVN_HEADLESS", "1", 1);
-    unsetenv("KVN_SCRIPT");
-    unsetenv("KVN_REAL_CLOCK");
-    if (const char* previous = getenv("TMPDIR")) {
-      hadTmpdir_ = true;
-      previousTmpdir_ = previous;
-    }
     // The runtime's log belongs in a scratch folder, not beside the media.
-    setenv("TMPDIR", tmp_.path().c_str(), 1);
-    char name[] = "runtime_loaders_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(kvn::platform::InitProcess(1, argv));
+    ASSERT_TRUE(runtime_.Start("media check"));
     ASSERT_TRUE(kvn::platform::IsVirtualClock());
-    kvn::ProjectSettings = kvn::ProjectSettingsRecord();
-    kvn::RuntimeStartup(1, "media check");
-    ASSERT_NE(kvn::Engine, nullptr);
-    ASSERT_NE(kvn::Engine->window, nullptr);
     ASSERT_EQ(chdir(KVN_BINARY_DIR "/Media"), 0);
   }
   void TearDown() override {
     kvn::StopMusic();
     kvn::StopAllSounds();
-    if (hadTmpdir_)
-      setenv("TMPDIR", previousTmpdir_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
   }
 
-  kvn::test::TempDir tmp_;
-  std::string previousTmpdir_;
-  bool hadTmpdir_ = false;
+  kvn::test::HeadlessRuntime runtime_;
 };
 
 // ---- Pictures --------------------------------------------------------------------------------

@@ -43,6 +43,28 @@ struct ProcessOptions {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
+// The runtime started in this process, headless on the virtual clock, with its temporary folder (and
+// so its log) in a folder of its own and an optional automation script. The previous TMPDIR comes
+// back when the object goes. The runtime starts once per process; CTest runs each test in its own.
+class HeadlessRuntime {
+ public:
+  HeadlessRuntime() = default;
+  ~HeadlessRuntime();
+  HeadlessRuntime(const HeadlessRuntime&) = delete;
+  HeadlessRuntime& operator=(const HeadlessRuntime&) = delete;
+
+  // False when the process cannot start or no window came up. settings, when given, runs after the
+  // project settings are reset to their defaults, as a program's settings function would.
+  bool Start(const char* title, const std::string& script = "", void (*settings)() = nullptr);
+  const TempDir& tmp() const { return tmp_; }
+
+ private:
+  TempDir tmp_;
+  std::string previousTmpdir_;
+  bool hadTmpdir_ = false;
+  bool started_ = false;
+};
+
 // Full path of a program built beside the game (build/zorvik, build/zorvik-hiscore, ...).
 std::string BuiltProgram(const std::string& name);
 
