@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 scripts/deps.sh
 source scripts/build-common.sh
-configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_WERROR=ON
 cmake --build build -j "${KVN_JOBS:-2}"
 
 # The game talks to the hiscore server named here. A local one is started when none answers, with
