@@ -58,7 +58,7 @@ class OpenGLDovizide {
   bool OpenWindowAndContext(int width, int height, int samples);
 };
 
-// The engine, created by start-up and destroyed by shutdown; null outside that span.
+// The engine of the run under way (a view of the run context's slot); null outside a run.
 extern OpenGLDovizide* Engine;
 
 // The sample count of a multisampled format with this many samples, halving the count until the

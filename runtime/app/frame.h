@@ -15,6 +15,10 @@ extern double framePrevious;
 extern double timerStart;
 extern int32_t quitKeysEnabled;
 
+// A fresh run: the timer's base, the frame clock and count, the quit keys and the message callback
+// looked up anew.
+void ResetFrameState();
+
 int TimerInit();
 double TimerMs();
 double TimerSinceStart();

@@ -17,9 +17,13 @@
 namespace kvn {
 namespace {
 
+// Fixed at the first line of a process or at the reset that begins a run (the temporary folder may
+// differ between runs in one process).
+std::string logFile;
+
 const std::string& LogFile() {
-  static const std::string path = platform::TempFolder() + "ErrorLog.txt";
-  return path;
+  if (logFile.empty()) logFile = platform::TempFolder() + "ErrorLog.txt";
+  return logFile;
 }
 
 }  // namespace
@@ -27,6 +31,7 @@ const std::string& LogFile() {
 const char* LogPath() { return LogFile().c_str(); }
 
 void ResetLog() {
+  logFile.clear();
   std::error_code error;
   std::filesystem::remove_all(LogFile(), error);
 }

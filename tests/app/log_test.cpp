@@ -9,11 +9,22 @@
 namespace kvn {
 namespace {
 
-// The log's folder is fixed at its first use in a process; every test runs in a process of its own.
+// The log's folder is fixed at the reset that begins a run.
 class Log : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("TMPDIR", tmp.path().c_str(), 1); }
+  void SetUp() override {
+    if (const char* previous = getenv("TMPDIR")) previousTmpdir = previous;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    ResetLog();
+  }
+  void TearDown() override {
+    if (previousTmpdir.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", previousTmpdir.c_str(), 1);
+  }
   test::TempDir tmp;
+  std::string previousTmpdir;
 };
 
 TEST_F(Log, AppendsLinesAndStartsAfresh) {
