@@ -6,7 +6,12 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
 #include <sanitizer/lsan_interface.h>
+
+#include <string>
+#include <vector>
 #endif
 
 #include "runtime/platform/platform.h"
@@ -21,6 +26,35 @@ struct Window {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The display and OpenGL libraries keep allocations for the life of the process and unload their
+// driver modules when the last context goes, which would leave blocks the leak check at shutdown can
+// neither reach nor name (and so not match with its suppressions). Under the sanitizers every
+// library loaded once a window or a context is made stays mapped to the end.
+void KeepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepLoadedLibraries() {}
+#endif
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The dynamic TLS blocks that the address sanitizer tracks go stale when the display libraries'
+// modules come and go, and its leak check then reads through them; leave dynamic TLS untracked.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
+namespace {
 
 void SetGLAttributes(int samples) {
   SDL_GL_ResetAttributes();
@@ -94,6 +128,7 @@ DisplaySize WorkArea(Window* window) {
 Window* CreateWindow(const char* title, int width, int height, int samples) {
   SetGLAttributes(samples);
   SDL_Window* sdl = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  KeepLoadedLibraries();
   if (sdl == nullptr) return nullptr;
   State().currentWindow = sdl;
   return new Window{sdl};
@@ -147,7 +182,9 @@ bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel) {
 }
 
 GLContext CreateGLContext(Window* window) {
-  return window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+  GLContext context = window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+  KeepLoadedLibraries();
+  return context;
 }
 
 bool MakeCurrent(Window* window, GLContext context) {
