@@ -59,6 +59,7 @@ pid_t Spawn(const std::vector<std::string>& args, int outputFd, int errorFd) {
 HttpReply ParseReply(const std::string& raw, bool closed) {
   HttpReply reply;
   reply.closedByServer = closed;
+  reply.raw = raw;
   std::smatch match;
   if (!std::regex_search(raw, match, std::regex("^HTTP/1\\.[01] (\\d{3})"))) return reply;
   reply.status = std::stoi(match[1]);

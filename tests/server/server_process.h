@@ -28,6 +28,7 @@ struct HttpReply {
   std::string headers;
   std::string body;
   bool closedByServer = false;  // the server ended the connection (rather than our time-out)
+  std::string raw;              // every byte received
 };
 
 // Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits for its "listening" line

@@ -119,6 +119,27 @@ std::string ReadFile(const std::string& path) {
   return text;
 }
 
+// The bytes the game has always received for its two requests (HTTP/1.0, closed by the server).
+TEST_F(ServerTest, TheGameGetsTheSameBytesAsEver) {
+  ServerProcess server(Database());
+  ASSERT_TRUE(server.started());
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+  const std::string keepAlive = "\r\nKeep-Alive: timeout=5, max=1000\r\n\r\n";
+  for (const auto& [name, score] : {std::pair{"BRISKWELL", "1000"}, {"Rex", "40"}}) {
+    const HttpReply reply = RawRequest(server.port(), GameRequest(WritePath(name, score)));
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_EQ(reply.raw, head + "3\r\nContent-Type: text/plain; charset=utf-8" + keepAlive + "ok\n");
+  }
+  const std::string table = "1\r\n" + kvn::EncryptToHex(hiscore::kOnlineKey, "BRISKWELL") + "\r\n" +
+                            kvn::EncryptToHex(hiscore::kOnlineKey, "1000") + "\r\n2\r\n" +
+                            kvn::EncryptToHex(hiscore::kOnlineKey, "Rex") + "\r\n" +
+                            kvn::EncryptToHex(hiscore::kOnlineKey, "40") + "\r\neof\r\n";
+  const HttpReply reply = RawRequest(server.port(), GameRequest("/123/oerynread.php"));
+  EXPECT_TRUE(reply.closedByServer);
+  EXPECT_EQ(reply.raw, head + std::to_string(table.size()) + "\r\nContent-Type: text/plain; charset=us-ascii" +
+                           keepAlive + table);
+}
+
 // The runtime's own HTTP client with the game's requests: names and scores encrypted with
 // EncryptText, the table saved to a file and read back.
 TEST_F(ServerTest, TheRuntimeHttpClientSendsAndFetches) {
