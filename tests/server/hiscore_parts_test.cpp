@@ -227,13 +227,12 @@ TEST_F(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
   {
     auto store = Open();
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->Insert({"first", 500}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"low", 10}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"second", 500}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"top", 900}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"first", 500}), HiscoreStore::InsertResult::AlreadyStored);
-    EXPECT_EQ(store->Insert({"First", 500}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"');DROP--", 1}), HiscoreStore::InsertResult::Stored);
+    using R = HiscoreStore::InsertResult;
+    // One transaction each; a row twice in one batch, or again in a later one, is kept once.
+    EXPECT_EQ(store->Insert({{"first", 500}, {"low", 10}, {"second", 500}, {"first", 500}}),
+              (std::vector<R>{R::Stored, R::Stored, R::Stored, R::AlreadyStored}));
+    EXPECT_EQ(store->Insert({{"top", 900}, {"first", 500}, {"First", 500}, {"');DROP--", 1}}),
+              (std::vector<R>{R::Stored, R::AlreadyStored, R::Stored, R::Stored}));
   }
   auto store = Open();  // everything survives closing
   ASSERT_TRUE(store);

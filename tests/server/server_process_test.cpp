@@ -237,7 +237,7 @@ TEST_F(ServerTest, HostileInputIsRefusedAndNothingIsStored) {
       {"score out of range",
        GameRequest(write + "isoud=" + name + "&eakcs=" + kvn::EncryptToHex(hiscore::kOnlineKey, "1000000001")), 400},
       {"one-megabyte query", GameRequest(write + "isoud=" + std::string(1 << 20, 'a') + "&eakcs=" + score), 414},
-      {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 400},
+      {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 431},
       {"too many headers", [] {
          std::string request = "GET / HTTP/1.1\r\nHost: x\r\n";
          for (int i = 0; i < 300; ++i) request += "X-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
@@ -325,7 +325,8 @@ TEST_F(ServerTest, LogsEachRequestAndStopsCleanlyOnSignals) {
     EXPECT_EQ(match[1], "/123/oerynread.php");
     EXPECT_EQ(match[2], "200");
     ASSERT_TRUE(std::regex_match(lines[2], match, logLine)) << lines[2];
-    EXPECT_EQ(match[1], "/missing\\x0aforged\\x20200");
+    // The path as it was sent: a request line holds no byte that could break a log line.
+    EXPECT_EQ(match[1], "/missing%0aforged%20200");
     EXPECT_EQ(lines[3], "zorvik-hiscore stopped");
   }
 }
