@@ -1,5 +1,6 @@
-// The HTTP server's event loop: accepting within the caps, reading heads and small bodies within
-// their limits, pipelined requests answered in order, deadlines, and a graceful stop.
+// The HTTP server's event loops: accepting within the caps, reading heads and small bodies within
+// their limits, pipelined requests answered in order, deadlines, and a graceful stop. Each loop
+// owns its connections outright; the loops share only the listener, the caps and the log.
 #include "server/http_server.h"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "server/http_request.h"
 #include "server/request_log.h"
@@ -22,6 +24,10 @@
 namespace hiscore {
 namespace {
 
+// A connection's id carries its loop's index in the low bits; the ids below the first one name
+// the listener, the signals and the wake-up in each loop's epoll set.
+constexpr int kLoopBits = 3;
+constexpr int kMaxLoops = 1 << kLoopBits;
 constexpr std::uint64_t kListenerId = 1;
 constexpr std::uint64_t kSignalId = 2;
 constexpr std::uint64_t kWakeId = 3;
@@ -86,9 +92,9 @@ std::string AddressText(const sockaddr_storage& address) {
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
 
-struct HttpServer::Connection {
+struct Connection {
   enum class Phase {
     Idle,       // between requests
     Head,       // a request's head arriving
@@ -118,13 +124,49 @@ struct HttpServer::Connection {
   std::size_t Unsent() const { return out.size() - outSent; }
 };
 
-HttpServer::HttpServer() : scratch_(kReadChunk) {
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.u64 = kWakeId;
-  epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+}  // namespace
+
+class HttpServer::Loop {
+ public:
+  Loop(HttpServer& server, int index);
+  ~Loop();
+
+  // Serves until the server stops; `signals` is a signalfd for the first loop, else -1.
+  bool Run(int signals);
+  void Post(std::uint64_t id, HttpResponse response);
+  void Wake();
+
+ private:
+  void Accept(Clock::time_point now);
+  void WatchListener(bool watch);
+  void Read(Connection& c, Clock::time_point now);
+  void Process(Connection& c, Clock::time_point now);
+  void Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now);
+  void Refuse(Connection& c, int status, Clock::time_point now);
+  void Flush(Connection& c, Clock::time_point now);
+  void Watch(Connection& c);
+  void Close(Connection& c);
+  void Sweep(Clock::time_point now);
+  void TakeAnswers(Clock::time_point now);
+  void BeginShutdown(Clock::time_point now);
+
+  HttpServer& server_;
+  const int index_;
+  int epoll_ = -1;
+  int wake_ = -1;
+  std::uint64_t nextSequence_ = 1;
+  std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+  std::vector<std::uint64_t> closed_;  // closed this turn, freed at its end
+  bool listenerWatched_ = false;
+  Clock::time_point listenerPausedUntil_;
+  bool stopping_ = false;
+  std::string log_;  // the lines of one turn, written together
+  std::vector<char> scratch_;
+  std::mutex answersMutex_;
+  std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
+};
+
+HttpServer::HttpServer(int loops) {
   // Every connection is a file: take all the process may have, and leave some for the database.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -137,16 +179,15 @@ HttpServer::HttpServer() : scratch_(kReadChunk) {
                                                                    : files.rlim_cur / 2);
     }
   }
+  for (int i = 0; i < std::clamp(loops, 1, kMaxLoops); ++i) loops_.push_back(std::make_unique<Loop>(*this, i));
 }
 
 HttpServer::~HttpServer() {
-  for (auto& [id, connection] : connections_) {
-    if (!connection->closed) close(connection->fd);
-  }
+  loops_.clear();
   if (listener_ >= 0) close(listener_);
-  close(wake_);
-  close(epoll_);
 }
+
+int HttpServer::DefaultLoops() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4); }
 
 int HttpServer::Listen(const std::string& host, int port) {
   addrinfo hints{};
@@ -180,32 +221,101 @@ int HttpServer::Listen(const std::string& host, int port) {
 
 bool HttpServer::Run(const sigset_t& stopSignals) {
   const int signals = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+  std::vector<char> finished(loops_.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < loops_.size(); ++i) {
+    threads.emplace_back([this, i, &finished] { finished[i] = loops_[i]->Run(-1); });
+  }
+  finished[0] = loops_[0]->Run(signals);
+  for (std::thread& thread : threads) thread.join();
+  close(signals);
+  return std::all_of(finished.begin(), finished.end(), [](char done) { return done != 0; });
+}
+
+void HttpServer::Answer(std::uint64_t id, HttpResponse response) {
+  loops_[id & (kMaxLoops - 1)]->Post(id, std::move(response));
+}
+
+bool HttpServer::Admit(const std::string& client) {
+  std::lock_guard lock(capsMutex_);
+  const auto counted = perAddress_.try_emplace(client, 0).first;
+  if (open_ >= maxConnections_ || counted->second >= kMaxConnectionsPerAddress) {
+    if (counted->second == 0) perAddress_.erase(counted);
+    return false;
+  }
+  ++open_;
+  ++counted->second;
+  return true;
+}
+
+void HttpServer::Release(const std::string& client) {
+  std::lock_guard lock(capsMutex_);
+  --open_;
+  const auto counted = perAddress_.find(client);
+  if (counted != perAddress_.end() && --counted->second == 0) perAddress_.erase(counted);
+}
+
+void HttpServer::Log(std::string_view lines) {
+  std::lock_guard lock(logMutex_);
+  WriteLog(lines);
+}
+
+HttpServer::Loop::Loop(HttpServer& server, int index) : server_(server), index_(index), scratch_(kReadChunk) {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event event{};
   event.events = EPOLLIN;
-  event.data.u64 = kSignalId;
-  epoll_ctl(epoll_, EPOLL_CTL_ADD, signals, &event);
+  event.data.u64 = kWakeId;
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+}
+
+HttpServer::Loop::~Loop() {
+  for (auto& [id, connection] : connections_) {
+    if (!connection->closed) close(connection->fd);
+  }
+  close(wake_);
+  close(epoll_);
+}
+
+void HttpServer::Loop::WatchListener(bool watch) {
+  if (watch == listenerWatched_) return;
+  // Exclusive: a new connection wakes one loop, not all of them.
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLEXCLUSIVE;
   event.data.u64 = kListenerId;
-  listenerWatched_ = epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &event) == 0;
+  epoll_ctl(epoll_, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, server_.listener_, &event);
+  listenerWatched_ = watch;
+}
+
+bool HttpServer::Loop::Run(int signals) {
+  if (signals >= 0) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kSignalId;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, signals, &event);
+  }
+  WatchListener(true);
 
   constexpr int kEventsPerTurn = 256;
   epoll_event events[kEventsPerTurn];
   Clock::time_point lastSweep = Clock::now();
   Clock::time_point stopDeadline = Clock::time_point::max();
   for (;;) {
-    const int ready =
-        epoll_wait(epoll_, events, kEventsPerTurn, static_cast<int>(kSweepInterval.count()));
+    const int ready = epoll_wait(epoll_, events, kEventsPerTurn, static_cast<int>(kSweepInterval.count()));
     const Clock::time_point now = Clock::now();
     for (int i = 0; i < ready; ++i) {
       const std::uint64_t id = events[i].data.u64;
       if (id == kListenerId) {
-        Accept(now);
+        if (!stopping_) Accept(now);
       } else if (id == kSignalId) {
         signalfd_siginfo info;
         while (read(signals, &info, sizeof info) > 0) {
         }
-        if (!stopping_) {
-          BeginShutdown(now);
-          stopDeadline = now + kShutdownGrace;
+        // The listener stops taking connections (those waiting in its queue are refused), and
+        // every loop is told.
+        if (!server_.stopping_.exchange(true)) {
+          shutdown(server_.listener_, SHUT_RDWR);
+          for (const auto& loop : server_.loops_) loop->Wake();
         }
       } else if (id == kWakeId) {
         std::uint64_t count = 0;
@@ -229,6 +339,10 @@ bool HttpServer::Run(const sigset_t& stopSignals) {
         if (!c.closed) Watch(c);
       }
     }
+    if (!stopping_ && server_.stopping_) {
+      BeginShutdown(now);
+      stopDeadline = now + kShutdownGrace;
+    }
     if (now - lastSweep >= kSweepInterval) {
       Sweep(now);
       lastSweep = now;
@@ -236,25 +350,28 @@ bool HttpServer::Run(const sigset_t& stopSignals) {
     for (const std::uint64_t id : closed_) connections_.erase(id);
     closed_.clear();
     if (!log_.empty()) {
-      WriteLog(log_);
+      server_.Log(log_);
       log_.clear();
     }
     if (stopping_ && (connections_.empty() || now >= stopDeadline)) break;
   }
-  close(signals);
   return connections_.empty();
 }
 
-void HttpServer::Answer(std::uint64_t id, HttpResponse response) {
+void HttpServer::Loop::Post(std::uint64_t id, HttpResponse response) {
   {
     std::lock_guard lock(answersMutex_);
     answers_.emplace_back(id, std::move(response));
   }
+  Wake();
+}
+
+void HttpServer::Loop::Wake() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
 }
 
-void HttpServer::TakeAnswers(Clock::time_point now) {
+void HttpServer::Loop::TakeAnswers(Clock::time_point now) {
   std::vector<std::pair<std::uint64_t, HttpResponse>> taken;
   {
     std::lock_guard lock(answersMutex_);
@@ -271,33 +388,29 @@ void HttpServer::TakeAnswers(Clock::time_point now) {
   }
 }
 
-void HttpServer::Accept(Clock::time_point now) {
+void HttpServer::Loop::Accept(Clock::time_point now) {
   for (int i = 0; i < kAcceptsPerTurn; ++i) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd =
+        accept4(server_.listener_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      // Out of files or memory: the waiting connections stay queued in the kernel for a moment
-      // rather than waking this loop without end.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
-        listenerWatched_ = false;
-        listenerPausedUntil_ = now + kAcceptPause;
-      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return;
+      // Out of files or memory, or the listener shut: the waiting connections stay queued in the
+      // kernel for a moment rather than waking this loop without end.
+      WatchListener(false);
+      listenerPausedUntil_ = now + kAcceptPause;
       return;
     }
     std::string client = AddressText(address);
-    const auto counted = perAddress_.try_emplace(client, 0).first;
-    if (connections_.size() >= maxConnections_ || counted->second >= kMaxConnectionsPerAddress) {
-      if (counted->second == 0) perAddress_.erase(counted);
+    if (!server_.Admit(client)) {
       close(fd);
       continue;
     }
-    ++counted->second;
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto connection = std::make_unique<Connection>();
-    connection->id = nextId_++;
+    connection->id = nextSequence_++ << kLoopBits | static_cast<std::uint64_t>(index_);
     connection->fd = fd;
     connection->client = std::move(client);
     connection->deadline = now + kIdleTimeout;
@@ -310,7 +423,7 @@ void HttpServer::Accept(Clock::time_point now) {
   }
 }
 
-void HttpServer::Read(Connection& c, Clock::time_point now) {
+void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
   if (c.phase == Connection::Phase::Lingering) {
     const ssize_t n = recv(c.fd, scratch_.data(), scratch_.size(), 0);
     if (n < 0 && WouldBlock()) return;
@@ -343,7 +456,7 @@ void HttpServer::Read(Connection& c, Clock::time_point now) {
   }
 }
 
-void HttpServer::Process(Connection& c, Clock::time_point now) {
+void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
   using Phase = Connection::Phase;
   while (!c.closed) {
     if (c.phase == Phase::Idle || c.phase == Phase::Head) {
@@ -372,13 +485,13 @@ void HttpServer::Process(Connection& c, Clock::time_point now) {
     if (c.bodyLeft > 0) break;
     c.phase = Phase::Waiting;
     c.deadline = Clock::time_point::max();
-    std::optional<HttpResponse> response = handler_(HttpRequest{c.id, c.head.method, c.head.target, c.client});
+    std::optional<HttpResponse> response = server_.handler_(HttpRequest{c.id, c.head.method, c.head.target, c.client});
     if (response) Respond(c, *response, false, now);
   }
   if (c.in.empty() && c.in.capacity() > 1024) std::string().swap(c.in);
 }
 
-void HttpServer::Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now) {
+void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now) {
   ++c.served;
   const bool keep = !refusal && c.head.keepAlive && !stopping_ && !c.peerClosed && c.served < kRequestsPerConnection;
   std::string& out = c.out;
@@ -417,7 +530,7 @@ void HttpServer::Respond(Connection& c, const HttpResponse& response, bool refus
   Flush(c, now);
 }
 
-void HttpServer::Refuse(Connection& c, int status, Clock::time_point now) {
+void HttpServer::Loop::Refuse(Connection& c, int status, Clock::time_point now) {
   if (c.phase == Connection::Phase::Head) c.head = c.reader.head();
   HttpResponse response;
   response.status = status;
@@ -425,7 +538,7 @@ void HttpServer::Refuse(Connection& c, int status, Clock::time_point now) {
   Respond(c, response, true, now);
 }
 
-void HttpServer::Flush(Connection& c, Clock::time_point now) {
+void HttpServer::Loop::Flush(Connection& c, Clock::time_point now) {
   while (c.Unsent() > 0) {
     const ssize_t n = send(c.fd, c.out.data() + c.outSent, c.Unsent(), MSG_NOSIGNAL);
     if (n < 0) {
@@ -448,7 +561,7 @@ void HttpServer::Flush(Connection& c, Clock::time_point now) {
   c.deadline = now + kLingerTime;
 }
 
-void HttpServer::Watch(Connection& c) {
+void HttpServer::Loop::Watch(Connection& c) {
   using Phase = Connection::Phase;
   std::uint32_t wanted = 0;
   if (c.phase == Phase::Lingering ||
@@ -465,22 +578,16 @@ void HttpServer::Watch(Connection& c) {
   c.watched = wanted;
 }
 
-void HttpServer::Close(Connection& c) {
+void HttpServer::Loop::Close(Connection& c) {
   if (c.closed) return;
   close(c.fd);
   c.closed = true;
   closed_.push_back(c.id);
-  const auto counted = perAddress_.find(c.client);
-  if (counted != perAddress_.end() && --counted->second == 0) perAddress_.erase(counted);
+  server_.Release(c.client);
 }
 
-void HttpServer::Sweep(Clock::time_point now) {
-  if (!listenerWatched_ && !stopping_ && now >= listenerPausedUntil_) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = kListenerId;
-    listenerWatched_ = epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &event) == 0;
-  }
+void HttpServer::Loop::Sweep(Clock::time_point now) {
+  if (!stopping_ && now >= listenerPausedUntil_) WatchListener(true);
   for (auto& [id, connection] : connections_) {
     Connection& c = *connection;
     if (c.closed || now < c.deadline) continue;
@@ -493,12 +600,9 @@ void HttpServer::Sweep(Clock::time_point now) {
   }
 }
 
-void HttpServer::BeginShutdown(Clock::time_point now) {
+void HttpServer::Loop::BeginShutdown(Clock::time_point now) {
   stopping_ = true;
-  if (listenerWatched_) epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
-  listenerWatched_ = false;
-  close(listener_);
-  listener_ = -1;
+  WatchListener(false);
   // Connections between requests go now; requests under way are answered first.
   for (auto& [id, connection] : connections_) {
     Connection& c = *connection;

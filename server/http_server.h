@@ -1,10 +1,12 @@
-// The event-driven HTTP/1.x server: one thread, one epoll set, each connection a small state
-// machine with bounded buffers and its own deadline. Requests are answered in the order they
-// came, at once or later (from any thread) when the handler has to wait for something.
+// The event-driven HTTP/1.x server: a small fixed pool of event loops (one per core), each with its
+// own epoll set, each connection a small state machine with bounded buffers and its own deadline.
+// Requests are answered in the order they came, at once or later (from any thread) when the
+// handler has to wait for something.
 #pragma once
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,11 +48,16 @@ class HttpServer {
   // The answer to a request, or nullopt when the handler answers it later through Answer.
   using Handler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
-  HttpServer();
+  // `loops` event loops share the listener, each on a thread of its own (the first on Run's).
+  explicit HttpServer(int loops = DefaultLoops());
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
+  // One loop per core, at most four.
+  static int DefaultLoops();
+
+  // Called on the loops' threads, several at once.
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
 
   // Binds `host`:`port` (0: any free port); the port, or -1 when it cannot listen there.
@@ -65,39 +72,24 @@ class HttpServer {
   void Answer(std::uint64_t id, HttpResponse response);
 
  private:
-  struct Connection;
-  using Clock = std::chrono::steady_clock;
+  class Loop;
 
-  void Accept(Clock::time_point now);
-  void Read(Connection& c, Clock::time_point now);
-  void Process(Connection& c, Clock::time_point now);
-  void Dispatch(Connection& c, Clock::time_point now);
-  void Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now);
-  void Refuse(Connection& c, int status, Clock::time_point now);
-  void Flush(Connection& c, Clock::time_point now);
-  void Watch(Connection& c);
-  void Close(Connection& c);
-  void Sweep(Clock::time_point now);
-  void TakeAnswers(Clock::time_point now);
-  void BeginShutdown(Clock::time_point now);
+  // The caps hold across the loops: a loop asks before it keeps a connection it accepted, and
+  // gives the place back when it closes one.
+  bool Admit(const std::string& client);
+  void Release(const std::string& client);
+  // Writes whole lines of the log; the loops' lines never interleave.
+  void Log(std::string_view lines);
 
   Handler handler_;
   int listener_ = -1;
-  int epoll_ = -1;
-  int wake_ = -1;
-  std::uint64_t nextId_ = 16;  // below: the listener, the signals and the wake-up
-  std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
-  std::vector<std::uint64_t> closed_;  // closed this turn, freed at its end
-  std::unordered_map<std::string, std::size_t> perAddress_;
   std::size_t maxConnections_ = kMaxConnections;
-  Clock::time_point listenerPausedUntil_;
-  bool listenerWatched_ = false;
-  bool stopping_ = false;
-  std::string log_;  // the lines of one turn of the loop, written together
-  std::vector<char> scratch_;
-
-  std::mutex answersMutex_;
-  std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
+  std::mutex capsMutex_;
+  std::size_t open_ = 0;
+  std::unordered_map<std::string, std::size_t> perAddress_;
+  std::mutex logMutex_;
+  std::atomic<bool> stopping_{false};
+  std::vector<std::unique_ptr<Loop>> loops_;
 };
 
 }  // namespace hiscore
