@@ -228,31 +228,47 @@ TEST_F(AttackTest, SlowAndSilentConnectionsDoNotHoldOthersUp) {
   for (const int sock : silent) close(sock);
 }
 
-// Beyond the cap per client address, and beyond the cap in all, a connection is closed at once;
-// others are still served.
+// Closes and removes the sockets of `socks` that the server closes within a moment after the
+// first one: how many that were.
+std::size_t CloseClosedOnes(std::vector<int>& socks) {
+  std::size_t closed = 0;
+  const auto start = Clock::now();
+  auto until = start + std::chrono::seconds(3);  // hang guard for the first
+  while (Clock::now() < until) {
+    std::vector<pollfd> watch;
+    for (const int sock : socks) watch.push_back({sock, POLLIN, 0});
+    if (poll(watch.data(), watch.size(), 50) <= 0) continue;
+    for (std::size_t i = watch.size(); i-- > 0;) {
+      char byte;
+      if (watch[i].revents && recv(socks[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+        close(socks[i]);
+        socks.erase(socks.begin() + static_cast<std::ptrdiff_t>(i));
+        if (closed++ == 0) until = Clock::now() + std::chrono::milliseconds(300);
+      }
+    }
+  }
+  return closed;
+}
+
+// Beyond the cap per client address, and beyond the cap in all, a connection is closed at once
+// (which one of those that came together is the server's choice); others are still served.
 TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedAtOnce) {
   ServerProcess server(Database());
   ASSERT_TRUE(server.started());
   std::vector<int> held;
-  const auto refusedAtOnce = [&](const std::string& source) {
-    const int sock = ConnectFrom(server.port(), source);
-    if (sock < 0) return true;
-    pollfd watch{sock, POLLIN, 0};
-    char byte;
-    const bool closed = poll(&watch, 1, 3000) == 1 && recv(sock, &byte, 1, 0) <= 0;
-    close(sock);
-    return closed;
-  };
   const auto fill = [&](const std::string& source, int count) {
-    for (int i = 0; i < count; ++i) held.push_back(ConnectFrom(server.port(), source));
+    for (int i = 0; i < count; ++i) {
+      held.push_back(ConnectFrom(server.port(), source));
+      ASSERT_GE(held.back(), 0);
+    }
   };
-  fill("127.0.0.2", 256);
-  EXPECT_TRUE(refusedAtOnce("127.0.0.2"));
+  fill("127.0.0.2", 257);
+  EXPECT_EQ(CloseClosedOnes(held), 1u) << "257 from one address";
   EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz")).status, 200) << "another address";
   for (int a = 3; a < 18; ++a) fill("127.0.0." + std::to_string(a), 256);
-  for (const int sock : held) ASSERT_GE(sock, 0);
+  fill("127.0.0.30", 1);
+  EXPECT_EQ(CloseClosedOnes(held), 1u) << "4097 in all";
   ASSERT_EQ(held.size(), 4096u);
-  EXPECT_TRUE(refusedAtOnce("127.0.0.30"));
   close(held.back());
   held.pop_back();
   // The freed place is taken again once the server has seen the close.
