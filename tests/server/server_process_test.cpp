@@ -395,7 +395,8 @@ TEST_F(ServerTest, EveryAcknowledgedWriteSurvivesSigkill) {
     ASSERT_TRUE(server.started());
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
-    for (int w = 0; w < 4; ++w) {
+    // Many writers at once, so that the rows of one transaction are in flight together.
+    for (int w = 0; w < 16; ++w) {
       writers.emplace_back([&, w] {
         for (int i = 0; !stop && i < 100000; ++i) {
           const std::string name = "w" + std::to_string(w) + "n" + std::to_string(i);
