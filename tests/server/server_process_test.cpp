@@ -371,7 +371,7 @@ TEST_F(ServerTest, RefusesUnusableOptionsWithStatus2) {
       {"--bogus"},
       {"--listen", "nowhere"},
       {"--listen", "127.0.0.1:99999"},
-      {"--listen", "203.0.113.1:8080"},  // not an address of this machine
+      {"--listen", "203.0.113.1:8080", "--db", Database()},  // not an address of this machine
       {"--db", folder_.path() + "/no/such/folder/x.db"},
       {"--write-limit", "lots"},
   };
