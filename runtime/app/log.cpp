@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "runtime/platform/platform.h"
@@ -17,8 +16,14 @@
 namespace kvn {
 namespace {
 
-const std::string& LogFile() {
+const std::string& NamedLogFile() {
   static const std::string path = platform::TempFolder() + "ErrorLog.txt";
+  return path;
+}
+
+// The file the lines go to: the named one, or the one made beside it when the name was taken.
+std::string& LogFile() {
+  static std::string path = NamedLogFile();
   return path;
 }
 
@@ -27,8 +32,24 @@ const std::string& LogFile() {
 const char* LogPath() { return LogFile().c_str(); }
 
 void ResetLog() {
-  std::error_code error;
-  std::filesystem::remove_all(LogFile(), error);
+  const std::string& named = NamedLogFile();
+  LogFile() = named;
+  struct stat status;
+  if (::lstat(named.c_str(), &status) != 0) return;
+  if (S_ISREG(status.st_mode)) {
+    ::unlink(named.c_str());
+    return;
+  }
+  // Whatever else holds the name in the shared folder (a directory, a link, ...) may belong to
+  // someone else: it stays, and the log goes to a new file of its own beside it.
+  std::string unique = named + ".XXXXXX";
+  const int fd = ::mkstemp(unique.data());
+  if (fd >= 0) {
+    ::close(fd);
+    LogFile() = unique;
+  }
+  std::fprintf(stderr, "kelvane: %s is not a regular file; the log goes to %s\n", named.c_str(),
+               fd >= 0 ? unique.c_str() : "nowhere (no file could be made beside it)");
 }
 
 void WriteLog(const char* text) {
