@@ -72,6 +72,11 @@ GLContext CreateGLContext(Window* window);
 bool MakeCurrent(Window* window, GLContext context);
 void DeleteGLContext(GLContext context);
 void* GLProcAddress(const char* name);
+// Whether the current context offers this extension (a whole name of its extension list) or the GL
+// library exports a function of this name (which says the function exists, not that this driver
+// does more than accept the call). Unlike GLProcAddress it never takes an unknown "gl..." name for
+// a function.
+bool GLProvides(const char* name);
 bool SwapBuffers(Window* window);
 // Whether a multisampled format with this many samples can be had.
 bool MultisampleAvailable(int samples);
