@@ -74,8 +74,15 @@ double CheckOnlineHiScore() {
     return 0;
   }
   kvn::SortArray(OnlineEntries);
+  // The empty record the download starts from is no entry and takes no row; wherever the sort put
+  // it among entries that score 0 too, the first empty one met is passed over.
+  bool emptyPassed = false;
   double j = OnlineEntries.dim0 - 1;
   for (double i = 9; i >= 0; --i, --j) {
+    if (!emptyPassed && j >= 0 && OnlineEntries(j).Score == 0 && OnlineEntries(j).Name.empty()) {
+      emptyPassed = true;
+      --j;
+    }
     if (j >= 0) {
       OnlineScores(i) = OnlineEntries(j).Score;
       OnlineNames(i) = OnlineEntries(j).Name;
