@@ -111,6 +111,9 @@ struct Event {
 bool PollEvent(Event* event);
 // Whether an event waits, without taking it.
 bool PeekEvent();
+// Whether a close request (the window's, SIGINT or SIGTERM) waits, without taking it: long waits
+// outside the message pump give up on it so that the pump can take it soon.
+bool CloseRequestPending();
 
 // ---- Keyboard, mouse, joysticks ----------------------------------------------------------------
 
