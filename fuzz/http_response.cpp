@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!lengthReached);
   }
 
-  // A size bound fails the read that crosses it, after no body byte of that read was written.
+  // A size bound fails the read that crosses it, after no body byte of that read was written, unless
+  // an earlier read completed the body at its Content-Length.
   const int64_t maxBytes = static_cast<int64_t>(stream.size() / 2);
   std::string boundedFile;
   kvn::HttpResponseReceiver bounded(
@@ -137,7 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       nullptr, 0, maxBytes);
   const Fed boundedFed = Feed(bounded, stream, readSize);
-  const bool crossed = static_cast<int64_t>(stream.size()) > maxBytes;
+  const size_t completeAt = length != kNoLength && bodyStart != std::string_view::npos &&
+                                    bodyStart + static_cast<size_t>(length) <= stream.size()
+                                ? bodyStart + static_cast<size_t>(length)
+                                : std::string_view::npos;
+  const size_t crossingRead = static_cast<size_t>(maxBytes) / readSize;
+  const bool completedFirst =
+      completeAt != std::string_view::npos && (completeAt + readSize - 1) / readSize - 1 < crossingRead;
+  const bool crossed = static_cast<int64_t>(stream.size()) > maxBytes && !completedFirst;
   Check((boundedFed.outcome == Outcome::kFailed) == crossed);
   if (crossed) {
     Check(static_cast<int64_t>(boundedFed.taken) > maxBytes &&

@@ -55,6 +55,12 @@ void ResetGame() {
   Temp = 0;
 }
 
+void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes) {
+  const std::string folder = std::string(KVN_BINARY_DIR) + "/fuzz-corpus/" + target;
+  std::filesystem::create_directories(folder);
+  kvn::test::WriteFile(folder + "/" + name, bytes);
+}
+
 void GameTest::StartRuntime(const std::string& script) {
   ASSERT_TRUE(runtime.Start("AORB09_Zorvik", script, SetProjectSettings));
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);

@@ -21,6 +21,9 @@ void SetOpenMap();
 // (10, 7) standing, no penguins, no bones, three fish carried, sound off.
 void ResetGame();
 
+// Writes a seed file for the fuzz target into the binary folder's fuzz corpus.
+void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes);
+
 // The runtime started headless with the temporary folder as TMPDIR and as the current directory.
 class GameTest : public ::testing::Test {
  protected:

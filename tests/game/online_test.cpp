@@ -59,6 +59,7 @@ TEST_F(Online, TwelveEntriesGiveTheTenBestInAscendingOrder) {
   EXPECT_EQ(OnlineEntries.dim0, 13);
   EXPECT_EQ(server.Paths(), std::vector<std::string>{"/123/oerynread.php"});
   EXPECT_FALSE(kvn::test::ReadFile(tmp.File("global.ini")).empty());
+  WriteFuzzSeed("online_table", "twelve", kvn::test::ReadFile(tmp.File("global.ini")));
 }
 
 TEST_F(Online, ATableWithoutEofIsAFailedDownload) {
