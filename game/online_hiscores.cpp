@@ -21,6 +21,12 @@ constexpr const char* kPlaceholderName = "----------";
 // A top-ten table is a few hundred bytes; anything far beyond that is not a table, and growing
 // OnlineEntries one element at a time over it would take without end.
 constexpr int64_t kTableMaxBytes = 64 * 1024;
+// The answer to an upload is never read; a short one is all a server has to say.
+constexpr int64_t kUploadAnswerMaxBytes = 4 * 1024;
+// The time-out of each request bounds the whole transfer, so that a slow server cannot hold the
+// game for longer.
+constexpr int32_t kTableTimeoutMs = 3000;
+constexpr int32_t kUploadTimeoutMs = 5000;
 
 void FillPlaceholders() {
   for (double i = 0; i <= 9; ++i) {
@@ -65,17 +71,25 @@ void ReadHiScoreServerSetting() {
 }
 
 double CheckOnlineHiScore() {
-  kvn::HttpResponseLimits limits;
-  limits.maxBytes = kTableMaxBytes;
-  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, "global.ini", 3000, limits);
-  if (OnlineOk != 0 && !ReadOnlineTable()) OnlineOk = 0;
-  if (OnlineOk == 0) {
-    FillPlaceholders();
-    return 0;
-  }
+  const kvn::HttpResponseLimits limits{.maxDurationMs = kTableTimeoutMs, .maxBytes = kTableMaxBytes};
+  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, "global.ini", kTableTimeoutMs, limits);
+  if (OnlineOk != 0 && !TakeOnlineTable()) OnlineOk = 0;
+  if (OnlineOk == 0) FillPlaceholders();
+  return 0;
+}
+
+bool TakeOnlineTable() {
+  if (!ReadOnlineTable()) return false;
   kvn::SortArray(OnlineEntries);
+  // The empty record the download starts from is no entry and takes no row; wherever the sort put
+  // it among entries that score 0 too, the first empty one met is passed over.
+  bool emptyPassed = false;
   double j = OnlineEntries.dim0 - 1;
   for (double i = 9; i >= 0; --i, --j) {
+    if (!emptyPassed && j >= 0 && OnlineEntries(j).Score == 0 && OnlineEntries(j).Name.empty()) {
+      emptyPassed = true;
+      --j;
+    }
     if (j >= 0) {
       OnlineScores(i) = OnlineEntries(j).Score;
       OnlineNames(i) = OnlineEntries(j).Name;
@@ -84,7 +98,7 @@ double CheckOnlineHiScore() {
       OnlineNames(i) = kPlaceholderName;
     }
   }
-  return 0;
+  return true;
 }
 
 void UploadHiScores(bool atStartUp) {
@@ -94,8 +108,9 @@ void UploadHiScores(bool atStartUp) {
       UploadedAny = 1;
       LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) + "&eakcs=" +
                  kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
+      const kvn::HttpResponseLimits limits{.maxDurationMs = kUploadTimeoutMs, .maxBytes = kUploadAnswerMaxBytes};
       OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
-                                   "result", 5000);
+                                   "result", kUploadTimeoutMs, limits);
       if (OnlineOk != 0) HiScoreSent(i) = 1;
     }
     if (atStartUp) kvn::PresentFrame();

@@ -255,6 +255,14 @@ static void HibernateStep(bool unbounded) {
 
 void Hibernate() { HibernateStep(false); }
 
+void TakeWindowEvents() {
+  platform::ScriptWaitStep(false);
+  MusicLoopCheck();
+  ResolveMessageCallback();
+  PumpMessages();
+  while (paused != 0) Hibernate();
+}
+
 void WaitForKey() {
   while (TypedCharPending()) ReadTypedKey();
   while (!TypedCharPending()) {

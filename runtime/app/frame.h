@@ -34,6 +34,9 @@ void PresentFrame();
 bool FlipBuffers();
 bool PumpMessages();
 void Hibernate();
+// One step of a wait that presents no frames: takes the next frame's scripted input and the
+// window's events (focus changes, close requests, SIGINT and SIGTERM), and holds while paused.
+void TakeWindowEvents();
 void WaitForKey();
 void WaitForMouse();
 

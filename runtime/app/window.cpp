@@ -127,9 +127,12 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   int windowWidth = 0;
   int windowHeight = 0;
   platform::ClientSize(window, &windowWidth, &windowHeight);
-  colourBits = bits != 0 ? bits : desktop.bitsPerPixel;
-  clientWidth = width != 0 ? width : windowWidth;
-  clientHeight = height != 0 ? height : windowHeight;
+  const int storedBits = bits != 0 ? bits : desktop.bitsPerPixel;
+  const int storedWidth = width != 0 ? width : windowWidth;
+  const int storedHeight = height != 0 ? height : windowHeight;
+  colourBits = storedBits;
+  clientWidth = storedWidth;
+  clientHeight = storedHeight;
   isFullscreen = false;
 
   const int requested = multisampleLevel;
@@ -137,10 +140,11 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   if (requested != 0) {
     const int samples = ChooseMultisampleFormat(requested);
     if (samples > 0) {
+      // Destroying the window zeroes the stored size; the new window gets the first one's size.
       DestroyRenderWindow();
       platform::DeleteGLContext(glContext);
       glContext = nullptr;
-      if (!OpenWindowAndContext(clientWidth, clientHeight, samples)) return false;
+      if (!OpenWindowAndContext(storedWidth, storedHeight, samples)) return false;
     }
   }
 
@@ -151,6 +155,9 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   SoftwareRendererNotice(rendererName.c_str());
 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  colourBits = storedBits;
+  clientWidth = storedWidth;
+  clientHeight = storedHeight;
   isFullscreen = false;
 
   WriteLog("get accurate timer - 1st call\n");

@@ -1,6 +1,8 @@
 // Parsing and delivery of the automation script.
 #include "runtime/platform/automation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -162,6 +164,15 @@ bool LoadScriptFromEnvironment(std::string* error) {
   std::stringstream text;
   text << file.rdbuf();
   if (!ParseScript(text.str(), path, &script.events, error)) return false;
+  // A program may change its current folder before the shot is taken (the game works inside its
+  // media folder): a relative path means the folder the program was started from.
+  if (char* startFolder = ::getcwd(nullptr, 0)) {
+    for (ScriptEvent& scripted : script.events) {
+      std::string& shot = scripted.event.text;
+      if (scripted.event.type == EventType::Screenshot && shot.front() != '/') shot = std::string(startFolder) + "/" + shot;
+    }
+    std::free(startFolder);
+  }
   script.active = true;
   return true;
 }

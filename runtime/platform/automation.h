@@ -22,6 +22,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
                  std::string* error);
 
 // Reads KVN_SCRIPT when set. False with a message when the file cannot be read or is malformed.
+// Relative shot paths are made absolute against the current folder.
 bool LoadScriptFromEnvironment(std::string* error);
 
 bool ScriptActive();

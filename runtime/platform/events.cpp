@@ -107,6 +107,19 @@ bool PollEvent(Event* event) {
   return false;
 }
 
+bool CloseRequestPending() {
+  if (QuitSignalPending()) return true;
+  if (!State().videoStarted) return false;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event pending[64];
+  const int count = SDL_PeepEvents(pending, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].window.event == SDL_WINDOWEVENT_CLOSE && ForRenderWindow(pending[i].window.windowID)) return true;
+  }
+  return false;
+}
+
 bool PeekEvent() {
   if (QuitSignalPending() || ScriptEventPending()) return true;
   if (!State().videoStarted) return false;

@@ -72,6 +72,11 @@ GLContext CreateGLContext(Window* window);
 bool MakeCurrent(Window* window, GLContext context);
 void DeleteGLContext(GLContext context);
 void* GLProcAddress(const char* name);
+// Whether the current context offers this extension (a whole name of its extension list) or the GL
+// library exports a function of this name (which says the function exists, not that this driver
+// does more than accept the call). Unlike GLProcAddress it never takes an unknown "gl..." name for
+// a function.
+bool GLProvides(const char* name);
 bool SwapBuffers(Window* window);
 // Whether a multisampled format with this many samples can be had.
 bool MultisampleAvailable(int samples);
@@ -106,6 +111,9 @@ struct Event {
 bool PollEvent(Event* event);
 // Whether an event waits, without taking it.
 bool PeekEvent();
+// Whether a close request (the window's, SIGINT or SIGTERM) waits, without taking it: long waits
+// outside the message pump give up on it so that the pump can take it soon.
+bool CloseRequestPending();
 
 // ---- Keyboard, mouse, joysticks ----------------------------------------------------------------
 
