@@ -149,7 +149,7 @@ TEST(HttpResponseTest, ContentLengthEndsTheBody) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFuzzSeed(c.name, c.steps);
+    WriteResponseSeed(c.name, c.steps);
     test::TempDir out;
     ScriptedServer forFile(c.steps);
     EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), 5000), 1);
