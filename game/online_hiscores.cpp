@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/data_folders.h"
 #include "game/game_state.h"
 #include "runtime/app/frame.h"
 #include "runtime/files/cipher.h"
@@ -32,7 +33,7 @@ void FillPlaceholders() {
 // Reads "global.ini" into OnlineEntries; false when the file ends before its "eof" line.
 bool ReadOnlineTable() {
   kvn::DimArray(OnlineEntries, 1);
-  if (kvn::OpenChannel(1, "global.ini", 1) == 0) return false;
+  if (kvn::OpenChannel(1, DataFile("global.ini"), 1) == 0) return false;
   bool complete = false;
   for (double n = 1; kvn::EndOfChannel(1) == 0; ++n) {
     LineText = kvn::ReadLine(1);
@@ -67,7 +68,7 @@ void ReadHiScoreServerSetting() {
 double CheckOnlineHiScore() {
   kvn::HttpResponseLimits limits;
   limits.maxBytes = kTableMaxBytes;
-  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, "global.ini", 3000, limits);
+  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, DataFile("global.ini"), 3000, limits);
   if (OnlineOk != 0 && !ReadOnlineTable()) OnlineOk = 0;
   if (OnlineOk == 0) {
     FillPlaceholders();
@@ -95,7 +96,7 @@ void UploadHiScores(bool atStartUp) {
       LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) + "&eakcs=" +
                  kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
       OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
-                                   "result", 5000);
+                                   DataFile("result"), 5000);
       if (OnlineOk != 0) HiScoreSent(i) = 1;
     }
     if (atStartUp) kvn::PresentFrame();
