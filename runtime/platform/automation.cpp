@@ -13,6 +13,9 @@
 namespace kvn::platform {
 namespace {
 
+constexpr int kScanAlt = 56;
+constexpr int kScanRightAlt = 184;
+
 struct Script {
   bool active = false;
   std::vector<ScriptEvent> events;  // sorted by frame, stable
@@ -207,6 +210,8 @@ bool ScriptPollEvent(Event* event) {
   Script& script = TheScript();
   if (!Due(script, script.pumpCursor)) return false;
   *event = script.events[script.pumpCursor++].event;
+  // The keyboard poll of the frame has already applied its key states.
+  if (event->type == EventType::KeyDown) event->alt = script.keys[kScanAlt] != 0 || script.keys[kScanRightAlt] != 0;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace kvn::platform {
 namespace {
 
 std::vector<SDL_Joystick*> joysticks;
+
+// Picture position of a window position: the pointer over the black bars lies outside the picture.
+int ToPicture(int windowPosition, int rectStart, int rectSize, int pictureSize) {
+  return static_cast<int>(std::floor(static_cast<double>(windowPosition - rectStart) * pictureSize / rectSize));
+}
 
 bool JoysticksStarted() {
   if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) return true;
@@ -52,6 +58,15 @@ MouseState ReadMouse() {
   if (!State().videoStarted) return mouse;
   const Uint32 buttons = SDL_GetMouseState(&mouse.x, &mouse.y);
   SDL_GetRelativeMouseState(&mouse.dx, &mouse.dy);
+  if (const Window* window = State().window) {
+    const PictureRect rect = PictureInWindow(window);
+    if (rect.width > 0 && rect.height > 0) {
+      mouse.x = ToPicture(mouse.x, rect.x, rect.width, window->pictureWidth);
+      mouse.y = ToPicture(mouse.y, rect.y, rect.height, window->pictureHeight);
+      mouse.dx = mouse.dx * window->pictureWidth / rect.width;
+      mouse.dy = mouse.dy * window->pictureHeight / rect.height;
+    }
+  }
   if (buttons & SDL_BUTTON_LMASK) mouse.buttons |= 1u;
   if (buttons & SDL_BUTTON_RMASK) mouse.buttons |= 2u;
   if (buttons & SDL_BUTTON_MMASK) mouse.buttons |= 4u;
@@ -75,6 +90,13 @@ void WarpMouse(Window* window, int x, int y) {
     return;
   }
   if (window == nullptr || State().currentWindow == nullptr) return;
+  if (const Window* current = State().window) {
+    const PictureRect rect = PictureInWindow(current);
+    if (rect.width > 0 && rect.height > 0) {
+      x = rect.x + x * rect.width / current->pictureWidth;
+      y = rect.y + y * rect.height / current->pictureHeight;
+    }
+  }
   SDL_WarpMouseInWindow(State().currentWindow, x, y);
 }
 
