@@ -1,13 +1,13 @@
-// Keyboard, mouse and joystick state from SDL, by the runtime's scan codes; scripted keys replace
-// the keyboard when an automation script runs.
+// Keyboard, mouse and joystick state from SDL, by the runtime's scan codes, with the keys that game
+// controllers hold; scripted keys and controller replace the real ones when an automation script runs.
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "runtime/platform/automation.h"
+#include "runtime/platform/game_controllers.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 
@@ -15,11 +15,6 @@ namespace kvn::platform {
 namespace {
 
 std::vector<SDL_Joystick*> joysticks;
-
-// Picture position of a window position: the pointer over the black bars lies outside the picture.
-int ToPicture(int windowPosition, int rectStart, int rectSize, int pictureSize) {
-  return static_cast<int>(std::floor(static_cast<double>(windowPosition - rectStart) * pictureSize / rectSize));
-}
 
 bool JoysticksStarted() {
   if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) return true;
@@ -29,17 +24,20 @@ bool JoysticksStarted() {
 }  // namespace
 
 void ReadKeyboard(uint8_t state[kKeyCount]) {
-  if (ScriptReadKeyboard(state)) return;
-  std::memset(state, 0, kKeyCount);
-  if (!State().videoStarted || State().headless) return;
-  SDL_PumpEvents();
-  int count = 0;
-  const Uint8* keys = SDL_GetKeyboardState(&count);
-  for (int sdl = 0; sdl < count; ++sdl) {
-    if (keys[sdl] == 0) continue;
-    const int code = ScanCodeFromSdl(sdl);
-    if (code != 0) state[code] = 0x80;
+  if (!ScriptReadKeyboard(state)) {
+    std::memset(state, 0, kKeyCount);
+    if (State().videoStarted && !State().headless) {
+      SDL_PumpEvents();
+      int count = 0;
+      const Uint8* keys = SDL_GetKeyboardState(&count);
+      for (int sdl = 0; sdl < count; ++sdl) {
+        if (keys[sdl] == 0) continue;
+        const int code = ScanCodeFromSdl(sdl);
+        if (code != 0) state[code] = 0x80;
+      }
+    }
   }
+  AddControllerKeys(ReadControllers(), state);
 }
 
 bool WindowHasFocus() {
@@ -61,8 +59,7 @@ MouseState ReadMouse() {
   if (const Window* window = State().window) {
     const PictureRect rect = PictureInWindow(window);
     if (rect.width > 0 && rect.height > 0) {
-      mouse.x = ToPicture(mouse.x, rect.x, rect.width, window->pictureWidth);
-      mouse.y = ToPicture(mouse.y, rect.y, rect.height, window->pictureHeight);
+      WindowToPicture(rect, window->pictureWidth, window->pictureHeight, &mouse.x, &mouse.y);
       mouse.dx = mouse.dx * window->pictureWidth / rect.width;
       mouse.dy = mouse.dy * window->pictureHeight / rect.height;
     }
@@ -90,13 +87,8 @@ void WarpMouse(Window* window, int x, int y) {
     return;
   }
   if (window == nullptr || State().currentWindow == nullptr) return;
-  if (const Window* current = State().window) {
-    const PictureRect rect = PictureInWindow(current);
-    if (rect.width > 0 && rect.height > 0) {
-      x = rect.x + x * rect.width / current->pictureWidth;
-      y = rect.y + y * rect.height / current->pictureHeight;
-    }
-  }
+  if (const Window* current = State().window)
+    PictureToWindow(PictureInWindow(current), current->pictureWidth, current->pictureHeight, &x, &y);
   SDL_WarpMouseInWindow(State().currentWindow, x, y);
 }
 

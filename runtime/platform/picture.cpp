@@ -127,6 +127,20 @@ PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int
   return rect;
 }
 
+void WindowToPicture(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  // The picture pixel under the middle of the window pixel.
+  *x = static_cast<int>(std::floor((*x - rect.x + 0.5) * pictureWidth / rect.width));
+  *y = static_cast<int>(std::floor((*y - rect.y + 0.5) * pictureHeight / rect.height));
+}
+
+void PictureToWindow(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y) {
+  if (pictureWidth <= 0 || pictureHeight <= 0) return;
+  // The middle of the window pixels that show the picture pixel, so that the way back finds it.
+  *x = rect.x + static_cast<int>(std::floor((*x + 0.5) * rect.width / pictureWidth));
+  *y = rect.y + static_cast<int>(std::floor((*y + 0.5) * rect.height / pictureHeight));
+}
+
 void AttachPicture(Window* window, void* context) {
   if (window->samples > 0) {
     // Pixels cannot be read from a multisampled framebuffer; such a window is drawn into directly.

@@ -78,6 +78,10 @@ struct PictureRect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+// The picture pixel under window position (x, y) of a picture shown at `rect` (outside the picture
+// over the bars), and the window position of a picture pixel.
+void WindowToPicture(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y);
+void PictureToWindow(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y);
 
 GLContext CreateGLContext(Window* window);
 bool MakeCurrent(Window* window, GLContext context);
@@ -101,7 +105,21 @@ enum class EventType : uint8_t {
   MouseWheel,   // wheel: steps, positive away from the user
   JoystickAdded,
   JoystickRemoved,
+  ControllerButton,  // a scripted game controller: button (a ControllerButton), down
+  ControllerStick,   // a scripted game controller's left stick: stickX, stickY
   Screenshot,   // text: the PNG path a script asked for; taken at the next buffer swap
+};
+
+// The game controller buttons that play (game_controllers.h says what each one does).
+enum ControllerButton : int {
+  kPadUp,
+  kPadDown,
+  kPadLeft,
+  kPadRight,
+  kPadSouth,
+  kPadStart,
+  kPadBack,
+  kControllerButtonCount
 };
 
 struct Event {
@@ -111,6 +129,7 @@ struct Event {
   int button = 0;
   int wheel = 0;
   bool alt = false;  // KeyDown: an Alt key is held
+  int stickX = 0, stickY = 0;
   std::string text;
 };
 
