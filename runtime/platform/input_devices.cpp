@@ -60,8 +60,15 @@ MouseState ReadMouse() {
     const PictureRect rect = PictureInWindow(window);
     if (rect.width > 0 && rect.height > 0) {
       WindowToPicture(rect, window->pictureWidth, window->pictureHeight, &mouse.x, &mouse.y);
-      mouse.dx = mouse.dx * window->pictureWidth / rect.width;
-      mouse.dy = mouse.dy * window->pictureHeight / rect.height;
+      // Movement in picture pixels; what a window larger than the picture moves by less than a
+      // pixel is kept for the next read, so a slow mouse still moves.
+      PlatformState& state = State();
+      const double dx = static_cast<double>(mouse.dx) * window->pictureWidth / rect.width + state.mouseRestX;
+      const double dy = static_cast<double>(mouse.dy) * window->pictureHeight / rect.height + state.mouseRestY;
+      mouse.dx = static_cast<int>(dx);
+      mouse.dy = static_cast<int>(dy);
+      state.mouseRestX = dx - mouse.dx;
+      state.mouseRestY = dy - mouse.dy;
     }
   }
   if (buttons & SDL_BUTTON_LMASK) mouse.buttons |= 1u;

@@ -18,6 +18,7 @@ struct PlatformState {
   int64_t virtualMicros = 0;            // the virtual clock, used when headless
   bool focused = true;                  // the last focus event seen (the headless window's focus)
   int pointerX = 0, pointerY = 0;       // the headless pointer, placed by WarpMouse
+  double mouseRestX = 0, mouseRestY = 0;  // movement below a picture pixel not yet reported
 };
 
 PlatformState& State();
