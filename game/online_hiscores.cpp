@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/data_folders.h"
 #include "game/game_state.h"
 #include "runtime/app/frame.h"
 #include "runtime/files/cipher.h"
@@ -38,7 +39,7 @@ void FillPlaceholders() {
 // Reads "global.ini" into OnlineEntries; false when the file ends before its "eof" line.
 bool ReadOnlineTable() {
   kvn::DimArray(OnlineEntries, 1);
-  if (kvn::OpenChannel(1, "global.ini", 1) == 0) return false;
+  if (kvn::OpenChannel(1, DataFile("global.ini"), 1) == 0) return false;
   bool complete = false;
   for (double n = 1; kvn::EndOfChannel(1) == 0; ++n) {
     LineText = kvn::ReadLine(1);
@@ -72,7 +73,7 @@ void ReadHiScoreServerSetting() {
 
 double CheckOnlineHiScore() {
   const kvn::HttpResponseLimits limits{.maxDurationMs = kTableTimeoutMs, .maxBytes = kTableMaxBytes};
-  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, "global.ini", kTableTimeoutMs, limits);
+  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, DataFile("global.ini"), kTableTimeoutMs, limits);
   if (OnlineOk != 0 && !TakeOnlineTable()) OnlineOk = 0;
   if (OnlineOk == 0) FillPlaceholders();
   return 0;
@@ -110,7 +111,7 @@ void UploadHiScores(bool atStartUp) {
                  kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
       const kvn::HttpResponseLimits limits{.maxDurationMs = kUploadTimeoutMs, .maxBytes = kUploadAnswerMaxBytes};
       OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
-                                   "result", kUploadTimeoutMs, limits);
+                                   DataFile("result"), kUploadTimeoutMs, limits);
       if (OnlineOk != 0) HiScoreSent(i) = 1;
     }
     if (atStartUp) kvn::PresentFrame();

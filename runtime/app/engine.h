@@ -25,6 +25,9 @@ class OpenGLDovizide {
                           bool fullscreen);
   bool SetWindowedMode();
   bool SetFullscreenMode();
+  // Switches between the window and a fullscreen window over the whole desktop (no display mode
+  // change); the picture keeps its size and is scaled to fit either.
+  bool ToggleDesktopFullscreen();
   bool HideRenderWindow();
   void DestroyRenderWindow();
   bool IsFullscreen() const { return isFullscreen; }

@@ -17,13 +17,8 @@
 
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
-#include "runtime/platform/screenshot.h"
 
 namespace kvn::platform {
-
-struct Window {
-  SDL_Window* sdl = nullptr;
-};
 
 namespace {
 
@@ -128,16 +123,19 @@ DisplaySize WorkArea(Window* window) {
 
 Window* CreateWindow(const char* title, int width, int height, int samples) {
   SetGLAttributes(samples);
-  SDL_Window* sdl = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* sdl =
+      SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   KeepLoadedLibraries();
   if (sdl == nullptr) return nullptr;
   State().currentWindow = sdl;
-  return new Window{sdl};
+  State().window = new Window{sdl, width, height, samples, false};
+  return State().window;
 }
 
 void DestroyWindow(Window* window) {
   if (window == nullptr) return;
   if (State().currentWindow == window->sdl) State().currentWindow = nullptr;
+  if (State().window == window) State().window = nullptr;
   SDL_DestroyWindow(window->sdl);
   delete window;
 }
@@ -182,6 +180,11 @@ bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel) {
   return SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
+bool SetDesktopFullscreen(Window* window, bool fullscreen) {
+  if (window == nullptr) return false;
+  return SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
 GLContext CreateGLContext(Window* window) {
   GLContext context = window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
   KeepLoadedLibraries();
@@ -189,11 +192,15 @@ GLContext CreateGLContext(Window* window) {
 }
 
 bool MakeCurrent(Window* window, GLContext context) {
-  return SDL_GL_MakeCurrent(window != nullptr ? window->sdl : nullptr, context) == 0;
+  if (SDL_GL_MakeCurrent(window != nullptr ? window->sdl : nullptr, context) != 0) return false;
+  if (window != nullptr && context != nullptr) AttachPicture(window, context);
+  return true;
 }
 
 void DeleteGLContext(GLContext context) {
-  if (context != nullptr) SDL_GL_DeleteContext(context);
+  if (context == nullptr) return;
+  ForgetPicture(context);
+  SDL_GL_DeleteContext(context);
 }
 
 void* GLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
@@ -210,10 +217,7 @@ bool GLProvides(const char* name) {
 
 bool SwapBuffers(Window* window) {
   if (window == nullptr) return false;
-  int width = 0;
-  int height = 0;
-  SDL_GL_GetDrawableSize(window->sdl, &width, &height);
-  TakePendingScreenshot(width, height);
+  ShowPicture(window);
   SDL_GL_SwapWindow(window->sdl);
   return true;
 }

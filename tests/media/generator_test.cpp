@@ -34,7 +34,7 @@ class GeneratorRuns : public ::testing::Test {
   std::filesystem::path Generate(const std::string& name) {
     const std::filesystem::path out = root_ / name;
     const std::string command = std::string("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' '") +
-                                out.string() + "/Media' '" + out.string() + "/sheet.png'";
+                                out.string() + "/Media' '" + out.string() + "/sheet.png' '" + out.string() + "/icons'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return out;
   }
@@ -52,6 +52,12 @@ TEST_F(GeneratorRuns, TwoRunsWriteIdenticalBytes) {
     EXPECT_EQ(a, ReadBytes(MediaPath(file))) << file << " in the build is not what the generator makes";
   }
   EXPECT_EQ(ReadBytes((first / "sheet.png").string()), ReadBytes((second / "sheet.png").string()));
+  for (const char* size : {"16x16", "48x48", "256x256"}) {
+    const std::string icon = std::string("icons/hicolor/") + size + "/apps/zorvik.png";
+    const std::vector<unsigned char> a = ReadBytes((first / icon).string());
+    EXPECT_FALSE(a.empty()) << icon;
+    EXPECT_EQ(a, ReadBytes((second / icon).string())) << icon << " differs between runs";
+  }
 }
 
 TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
