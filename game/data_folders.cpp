@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/platform_info.h"
 
