@@ -70,8 +70,9 @@ TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
   } cases[] = {
       {{}, "usage: "},
       {{(root_ / "Media").string()}, "usage: "},
-      {{(root_ / "Media").string(), "a.png", "extra"}, "usage: "},
-      {{file + "/Media", (root_ / "sheet.png").string()}, "zorvik-mediagen: "},
+      {{(root_ / "Media").string(), "a.png"}, "usage: "},
+      {{(root_ / "Media").string(), "a.png", "icons", "extra"}, "usage: "},
+      {{file + "/Media", (root_ / "sheet.png").string(), (root_ / "icons").string()}, "zorvik-mediagen: "},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{generator};
@@ -80,10 +81,11 @@ TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
     EXPECT_NE(run.exitStatus, 0) << c.args.size() << " arguments";
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     if (std::string(c.message) == "usage: ") {
-      EXPECT_NE(run.err.find("MEDIA_FOLDER CONTACT_SHEET.png"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("MEDIA_FOLDER CONTACT_SHEET.png ICON_FOLDER"), std::string::npos) << run.err;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(root_ / "Media")) << "a refused command line writes nothing";
+  EXPECT_FALSE(std::filesystem::exists(root_ / "icons"));
 }
 
 }  // namespace
