@@ -174,7 +174,7 @@ def main():
     game = os.path.abspath(os.path.join(sys.argv[1], "zorvik"))
     for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xwd"):
         if shutil.which(tool) is None:
-            fail(tool + " is missing; scripts/deps.sh installs it")
+            fail(tool + " is missing; scripts/deps.sh --tests installs it")
     work = tempfile.mkdtemp(prefix="zorvik-window-test.")
     processes = []
     try:
