@@ -87,7 +87,7 @@ ServerProcess::ServerProcess(const std::string& database, std::vector<std::strin
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv = {ServerBinary(), "--listen", "127.0.0.1:0", "--db", database};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = Spawn(argv, fds[1], -1);
+  pid_ = Spawn(argv, fds[1], fds[1]);
   close(fds[1]);
   if (pid_ < 0) {
     close(fds[0]);

@@ -31,10 +31,11 @@ struct HttpReply {
   std::string raw;              // every byte received
 };
 
-// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits for its "listening" line
-// and keeps collecting its standard output.
+// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits (up to 10 seconds) for its
+// "listening" line and keeps collecting its standard output and standard error.
 class ServerProcess {
  public:
+  // `database` is a file path or a postgresql:// URI.
   ServerProcess(const std::string& database, std::vector<std::string> args = {});
   ~ServerProcess();  // SIGKILL when still running
 
