@@ -34,12 +34,15 @@ std::string FirstLine(const char* message) {
   return text.empty() ? "no connection to the database" : text;
 }
 
-// Defaults for every connection, placed before the URI so that it may override them.
+// Defaults for every connection, placed before the URI so that it may override them. The
+// server's notices ("already exists, skipping") are not for the server's log.
 PGconn* Connect(const std::string& uri) {
   const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
                         "keepalives_count", "application_name", "dbname", nullptr};
   const char* values[] = {"5", "10000", "10", "3", "3", "zorvik-hiscore", uri.c_str(), nullptr};
-  return PQconnectdbParams(keys, values, 1);
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  return conn;
 }
 
 }  // namespace
@@ -90,6 +93,13 @@ bool PostgresStore::Check(PGresult* result, int expected, std::string_view what)
   }
   PQclear(result);
   return ok;
+}
+
+void PostgresStore::RollBack() {
+  // What went wrong is the first error, not the rollback's on a connection that is gone.
+  const std::string error = lastError_;
+  PQclear(PQexec(conn_, "ROLLBACK"));
+  lastError_ = error;
 }
 
 bool PostgresStore::Execute(const std::string& sql) {
@@ -153,7 +163,7 @@ std::vector<HiscoreStore::InsertResult> PostgresStore::Insert(const std::vector<
     PGresult* result = PQexecPrepared(conn_, "insert", 2, values, nullptr, nullptr, 0);
     const bool inserted = result && PQresultStatus(result) == PGRES_COMMAND_OK && std::string_view(PQcmdTuples(result)) == "1";
     if (!Check(result, PGRES_COMMAND_OK, "insert")) {
-      Execute("ROLLBACK");
+      RollBack();
       return failed;
     }
     stored = stored || inserted;
@@ -162,7 +172,7 @@ std::vector<HiscoreStore::InsertResult> PostgresStore::Insert(const std::vector<
   // Sent with the commit, to every server listening (this one included).
   if ((stored && !Check(PQexec(conn_, (std::string("NOTIFY ") + kChannel).c_str()), PGRES_COMMAND_OK, "notify")) ||
       !Check(PQexec(conn_, "COMMIT"), PGRES_COMMAND_OK, "commit")) {
-    Execute("ROLLBACK");
+    RollBack();
     return failed;
   }
   return results;

@@ -32,6 +32,7 @@ class PostgresStore final : public HiscoreStore {
   bool SetUpSession();
   // True when connected, reconnecting first when the connection was lost.
   bool Connected();
+  void RollBack();
   bool Execute(const std::string& sql) override;
   std::optional<std::int64_t> SelectNumber(const std::string& sql) override;
   // Takes `result` (freed here): true when its status is `expected`, else records the error.

@@ -337,7 +337,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& engine) { return engine.param; });
 
 TEST_P(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
   const auto before = std::time(nullptr);

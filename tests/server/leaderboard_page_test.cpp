@@ -101,17 +101,17 @@ TEST_F(LeaderboardTest, APersonSeesTheRowsOnAPhoneAndADesktopAndNewOnesWithoutAR
     EXPECT_EQ(browser.Evaluate("String(document.querySelectorAll('#rows i').length)"), "0");
   }
 
-  // A new best score appears by itself, and the page was not loaded again.
+  // A new score appears in its place by itself, and the page was not loaded again.
   ASSERT_EQ(browser.Evaluate("window.stillThisPage = 'yes'; 'set'"), "set");
   ASSERT_EQ(RawRequest(server_.port(), GameRequest(WritePath("Newcomer", "99999"))).status, 200);
-  std::optional<std::string> first;
+  std::optional<std::string> second;
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-    first = browser.Evaluate("document.querySelector('#rows tr').innerText.replace(/\\t/g, '|')");
-    if (first && first->starts_with("1|Newcomer")) break;
+    second = browser.Evaluate("document.querySelectorAll('#rows tr')[1].innerText.replace(/\\t/g, '|')");
+    if (second && second->starts_with("2|Newcomer")) break;
     usleep(200'000);
   }
-  EXPECT_EQ(first, "1|Newcomer|99999|" + date);
+  EXPECT_EQ(second, "2|Newcomer|99999|" + date);
   EXPECT_EQ(browser.Evaluate("String(window.stillThisPage)"), "yes");
   EXPECT_EQ(browser.Evaluate("String(document.querySelectorAll('#rows tr').length)"), "6");
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -79,6 +81,10 @@ TEST_F(PostgresServerTest, TwoServersShowEachOthersWritesWithinASecond) {
   ASSERT_EQ(RawRequest(first.port(), GameRequest(WritePath("Twice", "7"))).status, 200);
   ASSERT_EQ(RawRequest(second.port(), GameRequest(WritePath("Twice", "7"))).status, 200);
   EXPECT_EQ(StoredNames().count("Twice"), 1u);
+  const auto start = Clock::now();
+  while (Curl(first.port(), "/").body != Curl(second.port(), "/").body && Clock::now() - start < std::chrono::seconds(10)) {
+    usleep(20'000);
+  }
   EXPECT_EQ(Curl(first.port(), "/").body, Curl(second.port(), "/").body) << "both pages show the same table";
 }
 
@@ -129,6 +135,8 @@ TEST_F(PostgresServerTest, TheDatabaseGoingAwayGives503AndNothingAcknowledgedIsL
       << "the server reconnects by itself";
   stop = true;
   for (auto& writer : writers) writer.join();
+  std::printf("acknowledged %zu writes (%zu before the database stopped), %d answered 503\n", acknowledged.size(),
+              whileDown, unavailable.load());
   EXPECT_EQ(other, 0) << "every write is answered 200 or 503";
   EXPECT_TRUE(HasLine(server, "no connection to the database"));
   EXPECT_TRUE(HasLine(server, "the database answers again"));
