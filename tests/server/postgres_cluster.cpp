@@ -75,6 +75,16 @@ bool PostgresCluster::Start(std::string& error) {
     error = "the cluster did not start; see " + folder_ + "/log";
     return false;
   }
+  // The destructor stops the cluster whatever the test's outcome; this watch stops it too when
+  // the test process is killed (a time-out) before its destructors can run.
+  const std::string stop = (geteuid() == 0 ? "runuser -u postgres -- " : "") + bin_ + "/pg_ctl -m immediate -D " +
+                           folder_ + "/data stop";
+  const std::string watch = "(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; " + stop +
+                            "; rm -rf " + folder_ + ") </dev/null >/dev/null 2>&1 &";
+  if (std::system(watch.c_str()) != 0) {
+    error = "cannot watch the test process";
+    return false;
+  }
   return true;
 }
 
