@@ -307,7 +307,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
       return;
     }
     if (hiscore_test::PostgresCluster::BinaryFolder().empty()) {
-      GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql; scripts/deps.sh installs it)";
+      GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql; ./test.sh installs it)";
     }
     std::string error;
     ASSERT_TRUE(cluster_.Start(error)) << error;

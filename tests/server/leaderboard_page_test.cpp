@@ -75,7 +75,7 @@ TEST_F(LeaderboardTest, JsonRowsAreThePagesRows) {
 
 TEST_F(LeaderboardTest, APersonSeesTheRowsOnAPhoneAndADesktopAndNewOnesWithoutAReload) {
   if (HeadlessBrowser::Binary().empty()) {
-    GTEST_SKIP() << "Chromium is not installed (Debian package chromium; scripts/deps.sh installs it)";
+    GTEST_SKIP() << "Chromium is not installed (Debian package chromium; ./test.sh installs it)";
   }
   HeadlessBrowser browser;
   ASSERT_TRUE(browser.started()) << browser.error();

@@ -26,7 +26,7 @@ class PostgresServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (PostgresCluster::BinaryFolder().empty()) {
-      GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql; scripts/deps.sh installs it)";
+      GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql; ./test.sh installs it)";
     }
     std::string error;
     ASSERT_TRUE(cluster_.Start(error)) << error;
