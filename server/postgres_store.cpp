@@ -56,7 +56,8 @@ OpenedStore PostgresStore::Open(const std::string& uri) {
   char* parseError = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
   if (!options) {
-    result.error = "--db " + uri + ": " + FirstLine(parseError);
+    // Neither the URI nor libpq's message (which quotes it) is repeated: it may hold a password.
+    result.error = "--db is not a PostgreSQL URI that libpq can read";
     PQfreemem(parseError);
     return result;
   }

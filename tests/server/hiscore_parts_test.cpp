@@ -445,6 +445,10 @@ TEST(PostgresStore, RefusesAPasswordInTheUriAndWaitsForNothing) {
   EXPECT_FALSE(opened.unreachable);
   EXPECT_NE(opened.error.find("PGPASSWORD"), std::string::npos) << opened.error;
   EXPECT_EQ(opened.error.find("secret"), std::string::npos) << "the password is never repeated in a log";
+  opened = OpenStore("postgresql://user:secret@[::1/db");
+  EXPECT_FALSE(opened.store);
+  EXPECT_FALSE(opened.unreachable);
+  EXPECT_EQ(opened.error.find("secret"), std::string::npos) << opened.error;
   opened = OpenStore("postgresql://user@127.0.0.1:1/db");  // nothing listens on port 1
   EXPECT_FALSE(opened.store);
   EXPECT_TRUE(opened.unreachable) << opened.error;
