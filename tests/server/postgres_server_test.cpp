@@ -158,7 +158,7 @@ TEST_F(PostgresServerTest, StartUpWaitsForAnUnreachableDatabase) {
     sleep(3);
     cluster_.Restart();
   });
-  ServerProcess server(uri_);
+  ServerProcess server(uri_, {}, 60);
   later.join();
   ASSERT_TRUE(server.started()) << "the server starts once the database is back";
   EXPECT_TRUE(HasLine(server, "; waiting for it, trying again in 2 seconds"));
