@@ -4,11 +4,14 @@
 # 64 connections); a normal read's latency and the resident memory while 1,000 slow (a byte a
 # second) and 1,000 idle connections are open; the memory growth from one client sending 64 MB of
 # header lines or a 256 MB request line. Installs wrk and nginx from Debian when missing.
-# Usage: bench/server_load.sh [BUILD_DIR] [SECONDS]
+# With "postgres" as third argument it measures instead one server on SQLite beside two servers on one
+# PostgreSQL database (a throw-away cluster, durable commits) and prints their combined throughput.
+# Usage: bench/server_load.sh [BUILD_DIR] [SECONDS] [postgres]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-10}
+mode=${3:-}
 connections=64
 threads=2
 server="$build/zorvik-hiscore"
@@ -29,6 +32,7 @@ ps -eo pcpu=,comm= --sort=-pcpu | head -n 5
 missing=()
 command -v wrk >/dev/null || missing+=(wrk)
 command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]] || missing+=(nginx)
+[[ "$mode" != postgres ]] || ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || missing+=(postgresql)
 if [[ ${#missing[@]} -gt 0 ]]; then
   sudo=""
   [[ $(id -u) -eq 0 ]] || sudo=sudo
@@ -41,22 +45,35 @@ work=$(mktemp -d)
 chmod 755 "$work"
 server_pid=""
 nginx_pid=""
+pg_pids=()
+pg_bin=""
+as_postgres=()
+[[ $(id -u) -eq 0 ]] && as_postgres=(runuser -u postgres --)
 cleanup() {
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  for pid in "${pg_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  [[ -n "$pg_bin" ]] && "${as_postgres[@]}" "$pg_bin/pg_ctl" -w -m fast -D "$work/pg/data" stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Our server on a free port, writes unlimited for the benchmark.
-"$server" --listen 127.0.0.1:0 --db "$work/hiscores.db" --write-limit 0 >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
-  [[ -n "$port" ]] && break
-  sleep 0.05
-done
-[[ -n "${port:-}" ]] || { echo "zorvik-hiscore did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+# Starts zorvik-hiscore on a free port with "--db $1", writes unlimited; sets started_pid and
+# started_port.
+start_server() {
+  local log="$work/server-$RANDOM.log"
+  "$server" --listen 127.0.0.1:0 --db "$1" --write-limit 0 >"$log" 2>&1 &
+  started_pid=$!
+  started_port=""
+  for _ in $(seq 200); do
+    started_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    [[ -n "$started_port" ]] && return 0
+    sleep 0.05
+  done
+  echo "zorvik-hiscore did not start:" >&2
+  cat "$log" >&2
+  exit 1
+}
 
 # Distinct rows for the write path; each wrk thread takes every other line.
 "$paths_tool" 400000 >"$work/paths.txt"
@@ -90,6 +107,73 @@ run_wrk() {
   errors=$(awk '/Non-2xx or 3xx responses:/ {print $5}' <<<"$out")
   echo "$rps $p99 ${errors:-0}"
 }
+
+if [[ "$mode" == postgres ]]; then
+  # A throw-away cluster on a free port with the durability a real one has (fsync and synchronous
+  # commits on), and two servers on one database of it.
+  pg_bin=$(dirname "$(ls /usr/lib/postgresql/*/bin/initdb | sort -V | tail -n 1)")
+  mkdir -p "$work/pg"
+  [[ $(id -u) -eq 0 ]] && chown postgres: "$work/pg"
+  "${as_postgres[@]}" "$pg_bin/initdb" -A trust -U postgres -D "$work/pg/data" >"$work/pg-init.log" 2>&1
+  pg_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "${as_postgres[@]}" "$pg_bin/pg_ctl" -w -D "$work/pg/data" -l "$work/pg/log" \
+    -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $work/pg" start >/dev/null
+  uri="postgresql://postgres@127.0.0.1:$pg_port/postgres"
+
+  # Each measured server writes rows of its own: the lines of the first half, or of the second.
+  half=$(($(wc -l <"$work/paths.txt") / 2))
+  head -n "$half" "$work/paths.txt" >"$work/paths-a.txt"
+  tail -n +"$((half + 1))" "$work/paths.txt" >"$work/paths-b.txt"
+
+  start_server "$work/hiscores.db"
+  server_pid=$started_pid
+  read -r sqlite_write_rps sqlite_write_p99 _ < <(WRITE_PATHS="$work/paths-a.txt" run_wrk -s "$work/writes.lua" "http://127.0.0.1:$started_port")
+  read -r sqlite_read_rps sqlite_read_p99 _ < <(run_wrk "http://127.0.0.1:$started_port/123/oerynread.php")
+  kill "$server_pid" && wait "$server_pid" || true
+  server_pid=""
+
+  start_server "$uri"
+  pg_pids+=("$started_pid")
+  port_a=$started_port
+  start_server "$uri"
+  pg_pids+=("$started_pid")
+  port_b=$started_port
+  # The same number of connections in all as against the one SQLite server, half on each.
+  connections=$((connections / 2))
+  both() {
+    local out_a="$work/both-a.txt" out_b="$work/both-b.txt"
+    WRITE_PATHS="$work/paths-a.txt" run_wrk "$@" "http://127.0.0.1:$port_a$path" >"$out_a" &
+    local pid_a=$!
+    WRITE_PATHS="$work/paths-b.txt" run_wrk "$@" "http://127.0.0.1:$port_b$path" >"$out_b"
+    wait "$pid_a"
+    awk '{rps += $1; if ($2 > p99) p99 = $2; errors += $3} END {printf "%.0f %s %d\n", rps, p99, errors}' "$out_a" "$out_b"
+  }
+  path=""
+  read -r pg_write_rps pg_write_p99 pg_write_errors < <(both -s "$work/writes.lua")
+  path=/123/oerynread.php
+  read -r pg_read_rps pg_read_p99 pg_read_errors < <(both)
+  cmp -s <(curl -s "http://127.0.0.1:$port_a/123/oerynread.php") <(curl -s "http://127.0.0.1:$port_b/123/oerynread.php") ||
+    echo "warning: the two servers' tables differ at the end" >&2
+
+  echo
+  echo "loopback, wrk -t$threads, 64 connections in all, ${seconds}s each, $(nproc) cores"
+  printf '%-44s %12s %10s\n' "" "requests/s" "p99 ms"
+  printf '%-44s %12s %10s\n' "one server on SQLite, writes" "$sqlite_write_rps" "$sqlite_write_p99"
+  printf '%-44s %12s %10s\n' "two servers on PostgreSQL, writes combined" "$pg_write_rps" "$pg_write_p99"
+  printf '%-44s %12s %10s\n' "one server on SQLite, reads" "$sqlite_read_rps" "$sqlite_read_p99"
+  printf '%-44s %12s %10s\n' "two servers on PostgreSQL, reads combined" "$pg_read_rps" "$pg_read_p99"
+  awk -v pw="$pg_write_rps" -v sw="$sqlite_write_rps" -v pr="$pg_read_rps" -v sr="$sqlite_read_rps" \
+    -v we="$pg_write_errors" -v re="$pg_read_errors" 'BEGIN {
+    printf "ratio two on PostgreSQL / one on SQLite: writes %.2f, reads %.2f (non-2xx: %d writes, %d reads)\n", pw / sw, pr / sr, we, re
+  }'
+  echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
+
+# Our server on a free port, writes unlimited for the benchmark.
+start_server "$work/hiscores.db"
+server_pid=$started_pid
+port=$started_port
 
 read -r write_rps write_p99 write_errors < <(WRITE_PATHS="$work/paths.txt" run_wrk -s "$work/writes.lua" "http://127.0.0.1:$port")
 

@@ -1,6 +1,7 @@
 // The write path, the group commit on the store thread and the cached views of the hiscore server.
 #include "server/hiscore_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -14,7 +15,7 @@ namespace {
 // plus the time to read them.
 constexpr auto kFreshnessCheck = std::chrono::milliseconds(250);
 
-void LogStoreError(const std::string& error) { std::fprintf(stderr, "zorvik-hiscore: %s\n", error.c_str()); }
+void LogStoreLine(const std::string& line) { std::fprintf(stderr, "zorvik-hiscore: %s\n", line.c_str()); }
 
 }  // namespace
 
@@ -40,20 +41,34 @@ void HiscoreService::Stop() {
   if (storeThread_.joinable()) storeThread_.join();
 }
 
+void HiscoreService::ReportHealth(bool ok) {
+  if (ok) {
+    if (!reportedError_.empty()) LogStoreLine("the database answers again");
+    reportedError_.clear();
+  } else if (store_.LastError() != reportedError_) {
+    reportedError_ = store_.LastError();
+    LogStoreLine(reportedError_);
+  }
+}
+
 bool HiscoreService::RefreshViews() {
   bool ok = false;
-  std::vector<Entry> best = store_.Best(kPageTableSize, ok);
-  if (!ok) {
-    LogStoreError(store_.LastError());
-    return false;
-  }
-  auto page = std::make_shared<const std::string>(FormatPage(best));
-  if (best.size() > kOnlineTableSize) best.resize(kOnlineTableSize);
-  auto table = std::make_shared<const std::string>(FormatOnlineTable(best));
+  auto best = std::make_shared<const std::vector<Entry>>(store_.Best(kPageTableSize, ok));
+  ReportHealth(ok);
+  if (!ok) return false;
+  auto page = std::make_shared<const std::string>(FormatPage(*best));
+  const std::vector<Entry> top(best->begin(), best->begin() + std::min<std::ptrdiff_t>(best->size(), kOnlineTableSize));
+  auto table = std::make_shared<const std::string>(FormatOnlineTable(top));
   std::lock_guard lock(viewMutex_);
   onlineTable_ = std::move(table);
   page_ = std::move(page);
+  best_ = std::move(best);
   return true;
+}
+
+std::shared_ptr<const std::vector<Entry>> HiscoreService::Best() const {
+  std::lock_guard lock(viewMutex_);
+  return best_;
 }
 
 std::shared_ptr<const std::string> HiscoreService::OnlineTable() const {
@@ -95,7 +110,7 @@ void HiscoreService::StoreLoop() {
       // Own commits leave the data version as it is; they renewed the views already.
       const std::optional<std::int64_t> version = store_.DataVersion();
       if (version && *version != dataVersion_ && RefreshViews()) dataVersion_ = *version;
-      if (!version) LogStoreError(store_.LastError());
+      if (!version) ReportHealth(false);
       nextCheck = std::chrono::steady_clock::now() + kFreshnessCheck;
     }
     lock.lock();
@@ -113,7 +128,7 @@ void HiscoreService::Commit(std::vector<Pending>& batch) {
     stored = stored || result == HiscoreStore::InsertResult::Stored;
     failed = failed || result == HiscoreStore::InsertResult::Failed;
   }
-  if (failed) LogStoreError(store_.LastError());
+  if (failed) ReportHealth(false);
   // The views show a row before its writer hears that it is stored.
   if (stored) RefreshViews();
   const Reply ok{200, "ok\n"};

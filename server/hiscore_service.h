@@ -2,7 +2,8 @@
 // path (rate limit, validation, storage). Reads never touch the database. One store thread owns
 // it: rows that arrive together are committed in one transaction with one disk sync, each writer
 // answered once its row is on disk; the views are renewed after every stored row and whenever
-// another process has written to the same database.
+// another process has written to the same database. While the database cannot be reached the
+// views stay as they were and writes are answered 503.
 #pragma once
 
 #include <condition_variable>
@@ -41,6 +42,8 @@ class HiscoreService {
 
   std::shared_ptr<const std::string> OnlineTable() const;
   std::shared_ptr<const std::string> Page() const;
+  // The entries the page shows, best first.
+  std::shared_ptr<const std::vector<Entry>> Best() const;
 
   // A refused write is answered at once. An accepted one is queued and nullopt returned: `done`
   // is called later on the store thread, once the row is on disk or could not be stored.
@@ -56,10 +59,14 @@ class HiscoreService {
   void StoreLoop();
   void Commit(std::vector<Pending>& batch);
   bool RefreshViews();
+  // Logs a failure when the database has just become unusable, or what it fails with changed,
+  // and its return; not every failed call, which while it is away would be many a second.
+  void ReportHealth(bool ok);
 
   HiscoreStore& store_;
   RateLimiter limiter_;
   std::int64_t dataVersion_ = 0;
+  std::string reportedError_;  // empty while the database answers
 
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
@@ -70,6 +77,7 @@ class HiscoreService {
   mutable std::mutex viewMutex_;
   std::shared_ptr<const std::string> onlineTable_;
   std::shared_ptr<const std::string> page_;
+  std::shared_ptr<const std::vector<Entry>> best_;
 };
 
 }  // namespace hiscore

@@ -1,152 +1,46 @@
-// SQLite storage of the entries. Rows are unique by (name, score), so a row the game resends is
-// kept once; ids grow with arrival and order equal scores.
+// What the two storage engines share: the choice between them and the schema history's driver.
 #include "server/hiscore_store.h"
 
-#include <sqlite3.h>
+#include "server/postgres_store.h"
+#include "server/sqlite_store.h"
 
 namespace hiscore {
-namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS entries("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " name TEXT NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " UNIQUE(name, score));"
-    "CREATE INDEX IF NOT EXISTS entries_by_rank ON entries(score DESC, id);";
-
-}  // namespace
-
-HiscoreStore::HiscoreStore(sqlite3* db) : db_(db) {}
-
-HiscoreStore::~HiscoreStore() {
-  sqlite3_finalize(insert_);
-  sqlite3_finalize(best_);
-  sqlite3_finalize(all_);
-  sqlite3_finalize(dataVersion_);
-  sqlite3_close(db_);
+bool IsPostgresUri(std::string_view where) {
+  return where.starts_with("postgresql://") || where.starts_with("postgres://");
 }
 
-std::unique_ptr<HiscoreStore> HiscoreStore::Open(const std::string& path, std::string& error) {
-  sqlite3* db = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<HiscoreStore> store(new HiscoreStore(db));
-  if (opened != SQLITE_OK) {
-    error = "cannot open database " + path + ": " + sqlite3_errmsg(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!store->Prepare()) {
-    error = "cannot use database " + path + ": " + store->lastError_;
-    return nullptr;
-  }
-  return store;
+OpenedStore OpenStore(const std::string& where) {
+  return IsPostgresUri(where) ? PostgresStore::Open(where) : SqliteStore::Open(where);
 }
 
-bool HiscoreStore::Prepare() {
-  // The journal mode answers with the mode in force; anything but WAL (a file system that cannot
-  // share memory, say) would lose the durability this store promises.
-  sqlite3_stmt* mode = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) != SQLITE_OK) {
-    RecordError("journal mode");
-    return false;
+HiscoreStore::Migration HiscoreStore::Migrate(const char* begin, const SchemaSteps& steps) {
+  if (!Execute(begin)) return Migration::Failed;
+  const auto fail = [this] {
+    const std::string error = lastError_;
+    Execute("ROLLBACK");
+    lastError_ = error;
+    return Migration::Failed;
+  };
+  if (!Execute("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)")) return fail();
+  const std::optional<std::int64_t> found = SelectNumber("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+  if (!found) return fail();
+  if (*found > kSchemaVersion) {
+    Execute("ROLLBACK");
+    lastError_ = "the database's schema is version " + std::to_string(*found) + ", newer than this zorvik-hiscore knows (" +
+                 std::to_string(kSchemaVersion) + "); run a newer zorvik-hiscore";
+    return Migration::TooNew;
   }
-  const bool wal = sqlite3_step(mode) == SQLITE_ROW &&
-                   std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) == "wal";
-  sqlite3_finalize(mode);
-  if (!wal) {
-    RecordError("WAL journal not available");
-    return false;
+  if (*found == kSchemaVersion) return Execute("COMMIT") ? Migration::Done : fail();
+  for (auto step = static_cast<std::size_t>(*found); step < steps.size(); ++step) {
+    if (!Execute(steps[step])) return fail();
   }
-  if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    RecordError("schema");
-    return false;
+  if (!Execute("DELETE FROM schema_version") ||
+      !Execute("INSERT INTO schema_version(version) VALUES(" + std::to_string(kSchemaVersion) + ")") ||
+      !Execute("COMMIT")) {
+    return fail();
   }
-  if (sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO entries(name, score) VALUES(?1, ?2)", -1, &insert_,
-                         nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_, "SELECT id, name, score FROM entries ORDER BY score DESC, id LIMIT ?1", -1,
-                         &best_, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_, "SELECT id, name, score FROM entries ORDER BY id", -1, &all_, nullptr) !=
-          SQLITE_OK ||
-      sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
-    RecordError("statements");
-    return false;
-  }
-  return true;
+  return Migration::Done;
 }
-
-void HiscoreStore::RecordError(std::string_view what) {
-  lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
-}
-
-void HiscoreStore::RollBack() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
-
-std::vector<HiscoreStore::InsertResult> HiscoreStore::Insert(const std::vector<Row>& rows) {
-  const std::vector<InsertResult> failed(rows.size(), InsertResult::Failed);
-  // IMMEDIATE takes the write lock at once (waiting for another writer up to the busy time-out)
-  // rather than failing at the first insert when another process writes too.
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    RecordError("begin");
-    return failed;
-  }
-  std::vector<InsertResult> results;
-  for (const Row& row : rows) {
-    sqlite3_bind_text(insert_, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(insert_, 2, row.score);
-    const int stepped = sqlite3_step(insert_);
-    sqlite3_reset(insert_);
-    if (stepped != SQLITE_DONE) {
-      RecordError("insert");
-      RollBack();
-      return failed;
-    }
-    results.push_back(sqlite3_changes(db_) == 1 ? InsertResult::Stored : InsertResult::AlreadyStored);
-  }
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    RecordError("commit");
-    RollBack();
-    return failed;
-  }
-  return results;
-}
-
-std::optional<std::int64_t> HiscoreStore::DataVersion() {
-  const int stepped = sqlite3_step(dataVersion_);
-  const std::int64_t version = sqlite3_column_int64(dataVersion_, 0);
-  sqlite3_reset(dataVersion_);
-  if (stepped != SQLITE_ROW) {
-    RecordError("data version");
-    return std::nullopt;
-  }
-  return version;
-}
-
-std::vector<Entry> HiscoreStore::ReadEntries(sqlite3_stmt* statement, bool& ok) {
-  std::vector<Entry> entries;
-  int stepped;
-  while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-    entries.push_back(Entry{sqlite3_column_int64(statement, 0), name ? std::string(name) : std::string(),
-                            sqlite3_column_int64(statement, 2)});
-  }
-  sqlite3_reset(statement);
-  ok = stepped == SQLITE_DONE;
-  if (!ok) {
-    RecordError("read");
-    entries.clear();
-  }
-  return entries;
-}
-
-std::vector<Entry> HiscoreStore::Best(int count, bool& ok) {
-  sqlite3_bind_int(best_, 1, count);
-  return ReadEntries(best_, ok);
-}
-
-std::vector<Entry> HiscoreStore::All(bool& ok) { return ReadEntries(all_, ok); }
 
 }  // namespace hiscore

@@ -1,7 +1,9 @@
-// The stored hiscore entries in one SQLite database: WAL journal and full syncs, so an entry
-// whose insert returned has reached the disk.
+// The stored hiscore entries behind one interface with two engines: an SQLite file (the embedded
+// default) and a PostgreSQL database that many servers share. Both keep the same schema history,
+// the same duplicate rule and the same order; an entry whose insert returned is durable.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,51 +14,62 @@
 #include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace hiscore {
+
+// The newest schema this program knows; a database that reports a newer one is refused.
+inline constexpr int kSchemaVersion = 2;
+// One engine's SQL for each step of the schema history, step i bringing version i to i + 1.
+using SchemaSteps = std::array<const char*, kSchemaVersion>;
 
 class HiscoreStore {
  public:
-  // Opens or creates the database at `path`; nullptr with `error` set when that fails.
-  static std::unique_ptr<HiscoreStore> Open(const std::string& path, std::string& error);
-  ~HiscoreStore();
-  HiscoreStore(const HiscoreStore&) = delete;
-  HiscoreStore& operator=(const HiscoreStore&) = delete;
+  virtual ~HiscoreStore() = default;
 
   enum class InsertResult { Stored, AlreadyStored, Failed };
   // Stores `rows` in one transaction, so with one disk sync for them all: a result for each row,
-  // every one Failed when the transaction could not be committed. Like every call here, not
-  // thread-safe: one caller at a time.
-  std::vector<InsertResult> Insert(const std::vector<Row>& rows);
+  // every one Failed when the transaction could not be committed. Rows are unique by (name,
+  // score): a row already stored is kept once. Like every call here, not thread-safe: one
+  // caller at a time.
+  virtual std::vector<InsertResult> Insert(const std::vector<Row>& rows) = 0;
 
-  // A number that changes whenever another connection to the database (another process, say)
-  // has committed since it was last asked; nullopt when the database cannot be read.
-  std::optional<std::int64_t> DataVersion();
+  // A number that changes whenever another writer (another server process, say) has committed
+  // since it was last asked, or when what was seen may be stale (after a lost connection);
+  // nullopt when the database cannot be reached.
+  virtual std::optional<std::int64_t> DataVersion() = 0;
 
   // The best `count` entries: highest score first, equal scores in the order they arrived.
   // Empty with `ok` false when the database cannot be read.
-  std::vector<Entry> Best(int count, bool& ok);
+  virtual std::vector<Entry> Best(int count, bool& ok) = 0;
 
   // Every entry in the order they arrived.
-  std::vector<Entry> All(bool& ok);
+  virtual std::vector<Entry> All(bool& ok) = 0;
 
   const std::string& LastError() const { return lastError_; }
 
- private:
-  explicit HiscoreStore(sqlite3* db);
-  bool Prepare();
-  std::vector<Entry> ReadEntries(sqlite3_stmt* statement, bool& ok);
-  void RecordError(std::string_view what);
-  void RollBack();
+ protected:
+  enum class Migration { Done, Failed, TooNew };
+  // Brings the schema to kSchemaVersion in one transaction opened with `begin` (which must also
+  // keep other servers from migrating at the same time).
+  Migration Migrate(const char* begin, const SchemaSteps& steps);
 
-  sqlite3* db_;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* best_ = nullptr;
-  sqlite3_stmt* all_ = nullptr;
-  sqlite3_stmt* dataVersion_ = nullptr;
+  // Runs `sql`; false with lastError_ set when it fails.
+  virtual bool Execute(const std::string& sql) = 0;
+  // The single number `sql` selects.
+  virtual std::optional<std::int64_t> SelectNumber(const std::string& sql) = 0;
+
   std::string lastError_;
 };
+
+struct OpenedStore {
+  std::unique_ptr<HiscoreStore> store;
+  std::string error;          // why there is no store
+  bool unreachable = false;   // the database may come back: worth waiting for
+};
+
+// `where` is a libpq URI (postgresql://USER@HOST:PORT/DBNAME) or else an SQLite file path,
+// created when missing.
+OpenedStore OpenStore(const std::string& where);
+
+bool IsPostgresUri(std::string_view where);
 
 }  // namespace hiscore

@@ -1,8 +1,10 @@
-// Routes of the hiscore server: the table, the write path, the page and the health check; other
-// methods on them 405, other paths 404.
+// Routes of the hiscore server: the table, the write path, the page, its JSON rows and the
+// health check; other methods on them 405, other paths 404.
 #include "server/http_routes.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 
 namespace hiscore {
@@ -10,6 +12,7 @@ namespace {
 
 constexpr std::string_view kTablePath = "/123/oerynread.php";
 constexpr std::string_view kWritePath = "/123/oerynwrite.php";
+constexpr std::string_view kTopPath = "/api/top";
 
 HttpResponse Text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8") {
   HttpResponse response;
@@ -20,7 +23,7 @@ HttpResponse Text(int status, std::string body, std::string contentType = "text/
 }
 
 bool IsKnownPath(std::string_view path) {
-  return path == "/" || path == "/healthz" || path == kTablePath || path == kWritePath;
+  return path == "/" || path == "/healthz" || path == kTablePath || path == kWritePath || path == kTopPath;
 }
 
 bool IsKnownMethod(std::string_view method) {
@@ -30,6 +33,26 @@ bool IsKnownMethod(std::string_view method) {
     if (method == known) return true;
   }
   return false;
+}
+
+// The n of "/api/top?n=N" (the page's size when there is none); nullopt when it is no count.
+std::optional<int> TopCount(std::string_view query) {
+  std::optional<int> count;
+  while (!query.empty()) {
+    const std::string_view parameter = query.substr(0, query.find('&'));
+    query.remove_prefix(std::min(query.size(), parameter.size() + 1));
+    if (!parameter.starts_with("n=")) continue;
+    if (count) return std::nullopt;
+    const std::string_view digits = parameter.substr(2);
+    int value = 0;
+    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() || value < 1 ||
+        value > kPageTableSize) {
+      return std::nullopt;
+    }
+    count = value;
+  }
+  return count.value_or(kPageTableSize);
 }
 
 std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& service, HttpServer& server) {
@@ -47,10 +70,17 @@ std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& se
   if (path == kTablePath) return Text(200, *service.OnlineTable(), "text/plain; charset=us-ascii");
   if (path == "/") return Text(200, *service.Page(), "text/html; charset=utf-8");
   if (path == "/healthz") return Text(200, "ok\n");
-  if (!writePath) return Text(404, "not found\n");
-
   // The raw query: repeated parameters are refused, not folded together.
   const std::string_view query = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
+  if (path == kTopPath) {
+    const std::optional<int> count = TopCount(query);
+    if (!count) return Text(400, "n must be a whole number from 1 to " + std::to_string(kPageTableSize) + "\n");
+    HttpResponse response = Text(200, FormatTopJson(*service.Best(), *count), "application/json");
+    response.headers.emplace_back("Cache-Control", "no-store");
+    return response;
+  }
+  if (!writePath) return Text(404, "not found\n");
+
   std::optional<Reply> refused = service.Write(query, request.client, std::chrono::steady_clock::now(),
                                                [&server, id = request.id](const Reply& reply) {
                                                  server.Answer(id, Text(reply.status, reply.body));

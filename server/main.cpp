@@ -1,10 +1,12 @@
-// zorvik-hiscore: the Zorvik hiscore server. Parses the options, opens the database, serves until
-// SIGINT or SIGTERM, then finishes the requests under way, stores the rows still queued and closes
-// the database.
+// zorvik-hiscore: the Zorvik hiscore server. Parses the options, opens the database (waiting for
+// a PostgreSQL server that cannot be reached yet), serves until SIGINT or SIGTERM, then finishes
+// the requests under way, stores the rows still queued and closes the database.
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "server/hiscore_service.h"
 #include "server/hiscore_store.h"
@@ -20,6 +22,31 @@ constexpr int kUsageError = 2;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "zorvik-hiscore: %s\n", message.c_str());
   return kUsageError;
+}
+
+constexpr int kWaitStepSeconds = 2;
+
+// The store, or why there is none. An unreachable database is tried again every few seconds
+// until `waitSeconds` (-1: no end) have passed; a stop signal ends the wait. `stopped` tells
+// that it was a signal.
+hiscore::OpenedStore OpenWaiting(const std::string& where, int waitSeconds, const sigset_t& stopSignals,
+                                 bool& stopped) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    hiscore::OpenedStore opened = hiscore::OpenStore(where);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (opened.store || !opened.unreachable ||
+        (waitSeconds >= 0 && waited + std::chrono::seconds(kWaitStepSeconds) > std::chrono::seconds(waitSeconds))) {
+      return opened;
+    }
+    std::fprintf(stderr, "zorvik-hiscore: %s; waiting for it, trying again in %d seconds\n", opened.error.c_str(),
+                 kWaitStepSeconds);
+    const timespec step{kWaitStepSeconds, 0};
+    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) {
+      stopped = true;
+      return opened;
+    }
+  }
 }
 
 std::string ShownAddress(const std::string& host, int port) {
@@ -50,16 +77,22 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  const auto store = hiscore::HiscoreStore::Open(options->databasePath, error);
-  if (!store) return Fail(error);
+  bool stopped = false;
+  const hiscore::OpenedStore opened = OpenWaiting(options->database, options->databaseWaitSeconds, stopSignals, stopped);
+  if (stopped) {
+    hiscore::WriteLogLine("zorvik-hiscore stopped");
+    return 0;
+  }
+  if (!opened.store) return Fail(opened.error);
+  hiscore::HiscoreStore* const store = opened.store.get();
   hiscore::HttpServer server;
   const int port = server.Listen(options->host, options->port);
   if (port <= 0) return Fail("cannot listen on " + ShownAddress(options->host, options->port));
   hiscore::HiscoreService service(*store, options->writesPerMinute);
-  if (!service.Start()) return Fail("cannot read database " + options->databasePath);
+  if (!service.Start()) return Fail("cannot read database " + options->database);
   hiscore::InstallRoutes(server, service);
   hiscore::WriteLogLine("zorvik-hiscore listening on " + ShownAddress(options->host, port) + ", database " +
-                        options->databasePath);
+                        options->database);
 
   const bool finished = server.Run(stopSignals);
   // The rows still queued are stored before the server (which answers them) goes.

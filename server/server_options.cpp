@@ -6,11 +6,17 @@
 namespace hiscore {
 
 const char* const kUsage =
-    "Usage: zorvik-hiscore [--listen ADDRESS:PORT] [--db PATH] [--write-limit N]\n"
+    "Usage: zorvik-hiscore [--listen ADDRESS:PORT] [--db PATH|URI] [--db-wait SECONDS] [--write-limit N]\n"
     "The Zorvik hiscore server.\n"
     "  --listen ADDRESS:PORT  where to accept connections (default 127.0.0.1:8080;\n"
     "                         an IPv6 address in brackets, [::1]:8080; port 0 picks a free port)\n"
     "  --db PATH              the SQLite database, created when missing (default hiscores.db)\n"
+    "  --db postgresql://USER@HOST:PORT/DBNAME\n"
+    "                         a PostgreSQL database that several servers may share; the password\n"
+    "                         comes from PGPASSWORD or the password file, never the command line\n"
+    "  --db-wait SECONDS      how long to wait at start for a PostgreSQL database that cannot be\n"
+    "                         reached, trying again every 2 seconds (default: as long as it takes;\n"
+    "                         0: give up at once)\n"
     "  --write-limit N        score writes allowed per client address and minute (default 30;\n"
     "                         0 switches the limit off)\n"
     "  --help                 this text\n";
@@ -56,7 +62,7 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
       options.help = true;
       continue;
     }
-    if (name != "--listen" && name != "--db" && name != "--write-limit") {
+    if (name != "--listen" && name != "--db" && name != "--db-wait" && name != "--write-limit") {
       error = "unknown option " + name;
       return std::nullopt;
     }
@@ -73,10 +79,18 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
     }
     if (name == "--db") {
       if (value->empty()) {
-        error = "--db wants a file path";
+        error = "--db wants a file path or a postgresql:// URI";
         return std::nullopt;
       }
-      options.databasePath = *value;
+      options.database = *value;
+    }
+    if (name == "--db-wait") {
+      const auto seconds = ParseNumber(*value, 1000000);
+      if (!seconds) {
+        error = "--db-wait wants a whole number of seconds from 0 to 1000000, not \"" + *value + "\"";
+        return std::nullopt;
+      }
+      options.databaseWaitSeconds = *seconds;
     }
     if (name == "--write-limit") {
       const auto limit = ParseNumber(*value, 1000000);

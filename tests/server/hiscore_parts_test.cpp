@@ -1,8 +1,12 @@
 // The hiscore server's parts without sockets: the request head reader and its limits, what a write
 // query must hold, the online table and the page, the per-client limit, the options, and the
-// store's order, uniqueness and persistence.
+// store's order, uniqueness, persistence and schema history on both engines.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <sstream>
 
 #include "runtime/files/cipher_core.h"
@@ -12,6 +16,7 @@
 #include "server/http_request.h"
 #include "server/rate_limiter.h"
 #include "server/server_options.h"
+#include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
 
 namespace hiscore {
@@ -263,13 +268,15 @@ TEST(Options, ParsesAndRefuses) {
   ASSERT_TRUE(options);
   EXPECT_EQ(options->host, "127.0.0.1");
   EXPECT_EQ(options->port, 8080);
-  EXPECT_EQ(options->databasePath, "hiscores.db");
+  EXPECT_EQ(options->database, "hiscores.db");
+  EXPECT_EQ(options->databaseWaitSeconds, -1);
 
-  options = ParseOptions({"--listen", "0.0.0.0:80", "--db=/x/y.db", "--write-limit", "0"}, error);
+  options = ParseOptions({"--listen", "0.0.0.0:80", "--db=/x/y.db", "--write-limit", "0", "--db-wait", "0"}, error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->host, "0.0.0.0");
   EXPECT_EQ(options->port, 80);
-  EXPECT_EQ(options->databasePath, "/x/y.db");
+  EXPECT_EQ(options->database, "/x/y.db");
+  EXPECT_EQ(options->databaseWaitSeconds, 0);
   EXPECT_EQ(options->writesPerMinute, 0);
 
   options = ParseOptions({"--listen=[::1]:9000"}, error);
@@ -281,6 +288,7 @@ TEST(Options, ParsesAndRefuses) {
       {"--port", "80"},          {"--listen"},           {"--listen", "8080"},     {"--listen", ":8080"},
       {"--listen", "a:65536"},   {"--listen", "a:-1"},   {"--listen", "a:80x"},    {"--db", ""},
       {"--write-limit", "many"}, {"--write-limit", "-5"}, {"--help=yes"},          {"stray"},
+      {"--db-wait", "-1"},       {"--db-wait", "soon"},
   };
   for (const auto& args : refused) {
     error.clear();
@@ -289,18 +297,50 @@ TEST(Options, ParsesAndRefuses) {
   }
 }
 
-class StoreTest : public ::testing::Test {
+// The store tests run against both engines: an SQLite file, and a database in a throw-away
+// PostgreSQL cluster of the test's own.
+class StoreTest : public ::testing::TestWithParam<std::string> {
  protected:
-  std::unique_ptr<HiscoreStore> Open() {
+  void SetUp() override {
+    if (GetParam() == "sqlite") {
+      where_ = folder_.path() + "/scores.db";
+      return;
+    }
+    if (hiscore_test::PostgresCluster::BinaryFolder().empty()) {
+      GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql; ./test.sh installs it)";
+    }
     std::string error;
-    auto store = HiscoreStore::Open(folder_.path() + "/scores.db", error);
-    EXPECT_TRUE(store) << error;
-    return store;
+    ASSERT_TRUE(cluster_.Start(error)) << error;
+    where_ = cluster_.NewDatabase("scores");
+    ASSERT_FALSE(where_.empty());
+  }
+  std::unique_ptr<HiscoreStore> Open() {
+    OpenedStore opened = OpenStore(where_);
+    EXPECT_TRUE(opened.store) << opened.error;
+    return std::move(opened.store);
+  }
+  // Sets the schema version the database reports.
+  void SetSchemaVersion(int version) {
+    const std::string sql = "UPDATE schema_version SET version = " + std::to_string(version);
+    if (GetParam() == "postgresql") {
+      ASSERT_TRUE(cluster_.Run("scores", sql));
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
   }
   hiscore_test::TempFolder folder_;
+  hiscore_test::PostgresCluster cluster_;
+  std::string where_;
 };
 
-TEST_F(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& engine) { return engine.param; });
+
+TEST_P(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
+  const auto before = std::time(nullptr);
   {
     auto store = Open();
     ASSERT_TRUE(store);
@@ -310,8 +350,9 @@ TEST_F(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
               (std::vector<R>{R::Stored, R::Stored, R::Stored, R::AlreadyStored}));
     EXPECT_EQ(store->Insert({{"top", 900}, {"first", 500}, {"First", 500}, {"');DROP--", 1}}),
               (std::vector<R>{R::Stored, R::AlreadyStored, R::Stored, R::Stored}));
+    EXPECT_EQ(store->Insert({}), std::vector<R>{});
   }
-  auto store = Open();  // everything survives closing
+  auto store = Open();  // everything survives closing, and opening again migrates nothing
   ASSERT_TRUE(store);
   bool ok = false;
   const std::vector<Entry> best = store->Best(4, ok);
@@ -319,24 +360,98 @@ TEST_F(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
   std::vector<std::string> names;
   for (const Entry& entry : best) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{"top", "first", "second", "First"}));
+  EXPECT_EQ(best[0].score, 900);
   const std::vector<Entry> all = store->All(ok);
   ASSERT_EQ(all.size(), 6u);
   EXPECT_EQ(all.back().name, "');DROP--");
   EXPECT_LT(best[1].id, best[2].id);
+  for (const Entry& entry : all) {
+    EXPECT_GE(entry.storedAt, before - 5) << entry.name << ": the time it was stored";
+    EXPECT_LE(entry.storedAt, std::time(nullptr) + 5) << entry.name;
+  }
 }
 
-TEST_F(StoreTest, RefusesWhatIsNoDatabase) {
-  std::string error;
-  EXPECT_FALSE(HiscoreStore::Open(folder_.path() + "/missing/folder/scores.db", error));
-  EXPECT_FALSE(error.empty());
-  const std::string notADatabase = folder_.path() + "/text.db";
+TEST_P(StoreTest, AnotherWritersCommitChangesTheDataVersion) {
+  auto reader = Open();
+  auto writer = Open();
+  ASSERT_TRUE(reader && writer);
+  const std::optional<std::int64_t> before = reader->DataVersion();
+  ASSERT_TRUE(before);
+  ASSERT_EQ(writer->Insert({{"Other", 70}}), std::vector{HiscoreStore::InsertResult::Stored});
+  // The notice of another connection's commit may take a moment to arrive.
+  std::optional<std::int64_t> after = before;
+  for (int i = 0; i < 100 && after == before; ++i) {
+    usleep(20'000);
+    after = reader->DataVersion();
+  }
+  EXPECT_NE(after, before);
+  bool ok = false;
+  ASSERT_EQ(reader->Best(10, ok).size(), 1u);
+}
+
+TEST_P(StoreTest, ASchemaNewerThanTheProgramIsRefused) {
+  ASSERT_TRUE(Open());
+  SetSchemaVersion(kSchemaVersion + 1);
+  const OpenedStore opened = OpenStore(where_);
+  EXPECT_FALSE(opened.store);
+  EXPECT_FALSE(opened.unreachable);
+  EXPECT_NE(opened.error.find("schema is version 3, newer than this zorvik-hiscore knows (2)"), std::string::npos)
+      << opened.error;
+  EXPECT_EQ(opened.error.find('\n'), std::string::npos);
+}
+
+// A file made before the schema had a version: migrated, its entries kept without a time.
+TEST(SqliteStore, MigratesADatabaseWithoutSchemaVersion) {
+  hiscore_test::TempFolder folder;
+  const std::string path = folder.path() + "/old.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE entries(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+                         " score INTEGER NOT NULL, UNIQUE(name, score));"
+                         "INSERT INTO entries(name, score) VALUES('Old', 40), ('Older', 50);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  OpenedStore opened = OpenStore(path);
+  ASSERT_TRUE(opened.store) << opened.error;
+  ASSERT_EQ(opened.store->Insert({{"New", 45}}), std::vector{HiscoreStore::InsertResult::Stored});
+  bool ok = false;
+  const std::vector<Entry> best = opened.store->Best(10, ok);
+  ASSERT_EQ(best.size(), 3u);
+  EXPECT_EQ(best[0].name, "Older");
+  EXPECT_EQ(best[0].storedAt, 0);
+  EXPECT_EQ(best[1].name, "New");
+  EXPECT_GT(best[1].storedAt, 0);
+}
+
+TEST(SqliteStore, RefusesWhatIsNoDatabase) {
+  hiscore_test::TempFolder folder;
+  EXPECT_FALSE(OpenStore(folder.path() + "/missing/folder/scores.db").store);
+  const std::string notADatabase = folder.path() + "/text.db";
   FILE* file = fopen(notADatabase.c_str(), "w");
   ASSERT_TRUE(file);
   fputs("this is no database, just text that is long enough to have a header of some length\n", file);
   fclose(file);
-  error.clear();
-  EXPECT_FALSE(HiscoreStore::Open(notADatabase, error));
-  EXPECT_FALSE(error.empty());
+  const OpenedStore opened = OpenStore(notADatabase);
+  EXPECT_FALSE(opened.store);
+  EXPECT_FALSE(opened.error.empty());
+  EXPECT_FALSE(opened.unreachable);
+}
+
+TEST(PostgresStore, RefusesAPasswordInTheUriAndWaitsForNothing) {
+  OpenedStore opened = OpenStore("postgresql://user:secret@127.0.0.1:1/db");
+  EXPECT_FALSE(opened.store);
+  EXPECT_FALSE(opened.unreachable);
+  EXPECT_NE(opened.error.find("PGPASSWORD"), std::string::npos) << opened.error;
+  EXPECT_EQ(opened.error.find("secret"), std::string::npos) << "the password is never repeated in a log";
+  opened = OpenStore("postgresql://user:secret@[::1/db");
+  EXPECT_FALSE(opened.store);
+  EXPECT_FALSE(opened.unreachable);
+  EXPECT_EQ(opened.error.find("secret"), std::string::npos) << opened.error;
+  opened = OpenStore("postgresql://user@127.0.0.1:1/db");  // nothing listens on port 1
+  EXPECT_FALSE(opened.store);
+  EXPECT_TRUE(opened.unreachable) << opened.error;
 }
 
 }  // namespace

@@ -49,9 +49,9 @@ std::vector<HttpReply> SplitReplies(const std::string& raw) {
 }
 
 std::size_t StoredRows(const std::string& database) {
-  std::string error;
-  auto store = hiscore::HiscoreStore::Open(database, error);
-  EXPECT_TRUE(store) << error;
+  const hiscore::OpenedStore opened = hiscore::OpenStore(database);
+  const auto& store = opened.store;
+  EXPECT_TRUE(store) << opened.error;
   bool ok = false;
   return store ? store->All(ok).size() : 0;
 }

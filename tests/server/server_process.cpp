@@ -82,12 +82,12 @@ std::string ShellQuote(const std::string& text) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& database, std::vector<std::string> args) {
+ServerProcess::ServerProcess(const std::string& database, std::vector<std::string> args, int startSeconds) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv = {ServerBinary(), "--listen", "127.0.0.1:0", "--db", database};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = Spawn(argv, fds[1], -1);
+  pid_ = Spawn(argv, fds[1], fds[1]);
   close(fds[1]);
   if (pid_ < 0) {
     close(fds[0]);
@@ -97,7 +97,7 @@ ServerProcess::ServerProcess(const std::string& database, std::vector<std::strin
   std::unique_lock lock(outputMutex_);
   const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
   std::smatch match;
-  outputChanged_.wait_for(lock, std::chrono::seconds(10), [&] {
+  outputChanged_.wait_for(lock, std::chrono::seconds(startSeconds), [&] {
     return outputEnded_ || std::regex_search(output_, match, listening);
   });
   if (std::regex_search(output_, match, listening)) port_ = std::stoi(match[1]);

@@ -31,11 +31,12 @@ struct HttpReply {
   std::string raw;              // every byte received
 };
 
-// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits for its "listening" line
-// and keeps collecting its standard output.
+// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits (up to `startSeconds`) for
+// its "listening" line and keeps collecting its standard output and standard error.
 class ServerProcess {
  public:
-  ServerProcess(const std::string& database, std::vector<std::string> args = {});
+  // `database` is a file path or a postgresql:// URI.
+  ServerProcess(const std::string& database, std::vector<std::string> args = {}, int startSeconds = 10);
   ~ServerProcess();  // SIGKILL when still running
 
   int port() const { return port_; }

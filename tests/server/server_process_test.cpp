@@ -103,9 +103,9 @@ TEST_F(ServerTest, GameRequestsWriteAndReadTheTable) {
   EXPECT_EQ(RawRequest(server.port(), GameRequest(upper)).status, 200) << upper;
   bool ok = false;
   EXPECT_EQ(server.Stop(), 0);
-  std::string error;
-  auto store = hiscore::HiscoreStore::Open(Database(), error);
-  ASSERT_TRUE(store) << error;
+  const hiscore::OpenedStore opened = hiscore::OpenStore(Database());
+  const auto& store = opened.store;
+  ASSERT_TRUE(store) << opened.error;
   EXPECT_EQ(store->All(ok).size(), 15u);
 }
 
@@ -424,9 +424,9 @@ TEST_F(ServerTest, EveryAcknowledgedWriteSurvivesSigkill) {
   ServerProcess restarted(Database());
   ASSERT_TRUE(restarted.started()) << "the database opens again after the crash";
   EXPECT_EQ(Curl(restarted.port(), "/123/oerynread.php").status, 200);
-  std::string error;
-  auto store = hiscore::HiscoreStore::Open(Database(), error);
-  ASSERT_TRUE(store) << error;
+  const hiscore::OpenedStore opened = hiscore::OpenStore(Database());
+  const auto& store = opened.store;
+  ASSERT_TRUE(store) << opened.error;
   bool ok = false;
   std::set<std::string> stored;
   for (const auto& entry : store->All(ok)) stored.insert(entry.name);

@@ -1,0 +1,189 @@
+// zorvik-hiscore processes on a PostgreSQL database of a throw-away cluster: two servers sharing
+// one table, the database stopped under a load of writes and started again, and a start-up that
+// waits for the database.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "runtime/files/cipher_core.h"
+#include "server/hiscore_store.h"
+#include "server/hiscore_validation.h"
+#include "tests/server/postgres_cluster.h"
+#include "tests/server/server_process.h"
+
+namespace hiscore_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class PostgresServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (PostgresCluster::BinaryFolder().empty()) {
+      GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql; ./test.sh installs it)";
+    }
+    std::string error;
+    ASSERT_TRUE(cluster_.Start(error)) << error;
+    uri_ = cluster_.NewDatabase("scores");
+    ASSERT_FALSE(uri_.empty());
+  }
+  std::set<std::string> StoredNames() {
+    const hiscore::OpenedStore opened = hiscore::OpenStore(uri_);
+    EXPECT_TRUE(opened.store) << opened.error;
+    std::set<std::string> names;
+    bool ok = false;
+    if (opened.store) {
+      for (const auto& entry : opened.store->All(ok)) names.insert(entry.name);
+    }
+    EXPECT_TRUE(ok);
+    return names;
+  }
+  PostgresCluster cluster_;
+  std::string uri_;
+};
+
+bool HasLine(ServerProcess& server, const std::string& text) {
+  for (const std::string& line : server.OutputLines()) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Top(int port) { return Curl(port, "/api/top?n=100").body; }
+
+TEST_F(PostgresServerTest, TwoServersShowEachOthersWritesWithinASecond) {
+  ServerProcess first(uri_);
+  ServerProcess second(uri_);
+  ASSERT_TRUE(first.started() && second.started());
+  for (const auto& [writer, reader] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+    const std::string name = "From" + std::to_string(writer->port() % 10000);
+    ASSERT_EQ(RawRequest(writer->port(), GameRequest(WritePath(name, "4242"))).status, 200);
+    const auto written = Clock::now();
+    // Polled well past the bound, so that a late row is measured rather than missed.
+    auto seen = written;
+    while (Top(reader->port()).find(name) == std::string::npos && Clock::now() - written < std::chrono::seconds(10)) {
+      usleep(20'000);
+    }
+    seen = Clock::now();
+    EXPECT_LT(seen - written, std::chrono::seconds(1)) << name << " took "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(seen - written).count() << " ms to show";
+    const HttpReply table = RawRequest(reader->port(), GameRequest("/123/oerynread.php"));
+    EXPECT_NE(table.body.find(kvn::EncryptToHex(hiscore::kOnlineKey, name)), std::string::npos)
+        << "the game's table of the other server holds the row too";
+  }
+  // The same row through both: kept once.
+  ASSERT_EQ(RawRequest(first.port(), GameRequest(WritePath("Twice", "7"))).status, 200);
+  ASSERT_EQ(RawRequest(second.port(), GameRequest(WritePath("Twice", "7"))).status, 200);
+  EXPECT_EQ(StoredNames().count("Twice"), 1u);
+  const auto start = Clock::now();
+  while (Curl(first.port(), "/").body != Curl(second.port(), "/").body && Clock::now() - start < std::chrono::seconds(10)) {
+    usleep(20'000);
+  }
+  EXPECT_EQ(Curl(first.port(), "/").body, Curl(second.port(), "/").body) << "both pages show the same table";
+}
+
+TEST_F(PostgresServerTest, TheDatabaseGoingAwayGives503AndNothingAcknowledgedIsLost) {
+  ServerProcess server(uri_, {"--write-limit", "0"});
+  ASSERT_TRUE(server.started());
+  std::mutex mutex;
+  std::set<std::string> acknowledged;
+  std::atomic<int> unavailable{0};
+  std::atomic<int> other{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; !stop && i < 100000; ++i) {
+        const std::string name = "w" + std::to_string(w) + "n" + std::to_string(i);
+        const HttpReply reply = RawRequest(server.port(), GameRequest(WritePath(name, std::to_string(i))), 10000);
+        if (reply.status == 200 && reply.body == "ok\n") {
+          std::lock_guard lock(mutex);
+          acknowledged.insert(name);
+        } else if (reply.status == 503 && reply.body == "the score could not be stored; try again later\n") {
+          ++unavailable;
+          usleep(20'000);
+        } else {
+          ++other;
+        }
+      }
+    });
+  }
+  const auto acknowledgedCount = [&] {
+    std::lock_guard lock(mutex);
+    return acknowledged.size();
+  };
+  const auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto start = Clock::now();
+    while (!done() && Clock::now() - start < limit) usleep(10'000);
+    return done();
+  };
+  EXPECT_TRUE(waitFor([&] { return acknowledgedCount() >= 100; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(cluster_.Stop());
+  EXPECT_TRUE(waitFor([&] { return unavailable >= 20; }, std::chrono::seconds(30))) << "writes are answered 503";
+  // Reads go on from what the server holds.
+  EXPECT_EQ(RawRequest(server.port(), GameRequest("/123/oerynread.php")).status, 200);
+  EXPECT_EQ(Curl(server.port(), "/").status, 200);
+  const std::size_t whileDown = acknowledgedCount();
+  ASSERT_TRUE(cluster_.Restart());
+  EXPECT_TRUE(waitFor([&] { return acknowledgedCount() >= whileDown + 100; }, std::chrono::seconds(30)))
+      << "the server reconnects by itself";
+  stop = true;
+  for (auto& writer : writers) writer.join();
+  std::printf("acknowledged %zu writes (%zu before the database stopped), %d answered 503\n", acknowledged.size(),
+              whileDown, unavailable.load());
+  EXPECT_EQ(other, 0) << "every write is answered 200 or 503";
+  EXPECT_TRUE(HasLine(server, "no connection to the database"));
+  EXPECT_TRUE(HasLine(server, "the database answers again"));
+  const std::set<std::string> stored = StoredNames();
+  std::size_t lost = 0;
+  for (const std::string& name : acknowledged) lost += stored.count(name) == 0;
+  EXPECT_EQ(lost, 0u) << "of " << acknowledged.size() << " acknowledged writes";
+}
+
+TEST_F(PostgresServerTest, StartUpWaitsForAnUnreachableDatabase) {
+  ASSERT_TRUE(cluster_.Stop());
+  std::string output;
+  const auto start = Clock::now();
+  EXPECT_EQ(RunServerToEnd({"--listen", "127.0.0.1:0", "--db", uri_, "--db-wait", "0"}, output), 2);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "--db-wait 0 gives up at once";
+  EXPECT_NE(output.find("zorvik-hiscore: cannot reach database " + uri_), std::string::npos) << output;
+
+  std::thread later([&] {
+    sleep(3);
+    cluster_.Restart();
+  });
+  ServerProcess server(uri_, {}, 60);
+  later.join();
+  ASSERT_TRUE(server.started()) << "the server starts once the database is back";
+  EXPECT_TRUE(HasLine(server, "; waiting for it, trying again in 2 seconds"));
+  EXPECT_EQ(RawRequest(server.port(), GameRequest(WritePath("Late", "1"))).status, 200);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST_F(PostgresServerTest, ANewerSchemaOrAPasswordOnTheCommandLineEndsWithStatus2) {
+  {
+    ServerProcess server(uri_);
+    ASSERT_TRUE(server.started());
+  }
+  ASSERT_TRUE(cluster_.Run("scores", "UPDATE schema_version SET version = 99"));
+  std::string output;
+  EXPECT_EQ(RunServerToEnd({"--listen", "127.0.0.1:0", "--db", uri_}, output), 2);
+  EXPECT_EQ(output, "zorvik-hiscore: " + uri_ +
+                        ": the database's schema is version 99, newer than this zorvik-hiscore knows (2); run a "
+                        "newer zorvik-hiscore\n");
+  output.clear();
+  std::string withPassword = uri_;
+  withPassword.replace(withPassword.find("postgres@"), 9, "postgres:hunter2@");
+  EXPECT_EQ(RunServerToEnd({"--listen", "127.0.0.1:0", "--db", withPassword}, output), 2);
+  EXPECT_EQ(output.find("hunter2"), std::string::npos) << output;
+  EXPECT_NE(output.find("PGPASSWORD"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace hiscore_test
