@@ -33,16 +33,9 @@ TEST(EndToEnd, PlayQuitEnterANameAndUpload) {
 
   TableServer server;
   server.SetTable(TableText({{7, "SERVER", "5"}}));
-  WriteFile(tmp.File("script.txt"), std::string(kvn::test::kPlayAndEnterE2E) + "430 shot " + tmp.File("title.png") +
-                                        "\n440 close\n");
-  kvn::test::ProcessOptions options;
-  options.env = {{"KVN_HEADLESS", "1"},
-                 {"KVN_SCRIPT", tmp.File("script.txt")},
-                 {"TMPDIR", tmp.path()},
-                 {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
-                 {"ZORVIK_HISCORE_PORT", std::to_string(server.port())}};
-  options.workingDir = tmp.path();
-  const kvn::test::ProcessResult result = kvn::test::RunProcess({game + "/zorvik"}, options);
+  const kvn::test::ProcessResult result = kvn::test::RunGameCopy(
+      game, tmp, std::string(kvn::test::kPlayAndEnterE2E) + "430 shot " + tmp.File("title.png") + "\n440 close\n",
+      server.port());
   ASSERT_FALSE(result.timedOut);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "exit\n");

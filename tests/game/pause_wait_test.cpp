@@ -20,15 +20,8 @@ constexpr const char* kPauseThenHoldKey1 =
 class PauseWaits : public ::testing::Test {
  protected:
   kvn::test::ProcessResult Run(const std::string& script, kvn::test::ProcessOptions options) {
-    kvn::test::WriteFile(tmp.File("script.txt"), script);
-    options.env = {{"KVN_HEADLESS", "1"},
-                   {"KVN_SCRIPT", tmp.File("script.txt")},
-                   {"TMPDIR", tmp.path()},
-                   {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
-                   {"ZORVIK_HISCORE_PORT", std::to_string(RefusingPort())}};
-    options.workingDir = tmp.path();
     options.timeoutSeconds = 30;
-    return kvn::test::RunProcess({game + "/zorvik"}, options);
+    return kvn::test::RunGameCopy(game, tmp, script, RefusingPort(), options);
   }
   static bool EndsInOrder(const std::string& out) {
     return out.size() >= 5 && out.compare(out.size() - 5, 5, "exit\n") == 0;

@@ -29,16 +29,9 @@ class SlowServerGame : public ::testing::Test {
   void SetUp() override { server.SetAnswers(TableServer::Answer::kTrickle, TableServer::Answer::kTrickle); }
 
   kvn::test::ProcessResult Run(const std::string& script, kvn::test::ProcessOptions options) {
-    kvn::test::WriteFile(tmp.File("script.txt"), script);
-    options.env = {{"KVN_HEADLESS", "1"},
-                   {"KVN_SCRIPT", tmp.File("script.txt")},
-                   {"TMPDIR", tmp.path()},
-                   {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
-                   {"ZORVIK_HISCORE_PORT", std::to_string(server.port())}};
-    options.workingDir = tmp.path();
     options.timeoutSeconds = 30;
     const Clock::time_point start = Clock::now();
-    kvn::test::ProcessResult result = kvn::test::RunProcess({game + "/zorvik"}, options);
+    kvn::test::ProcessResult result = kvn::test::RunGameCopy(game, tmp, script, server.port(), options);
     elapsed = SecondsSince(start);
     return result;
   }

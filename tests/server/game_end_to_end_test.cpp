@@ -34,17 +34,9 @@ TEST(GameAndServer, AnUploadedHiscoreIsInTheGlobalTableOnTheNextStart) {
 
   ServerProcess server(tmp.File("hiscores.db"));
   ASSERT_TRUE(server.started());
-  kvn::test::ProcessOptions options;
-  options.env = {{"KVN_HEADLESS", "1"},
-                 {"TMPDIR", tmp.path()},
-                 {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
-                 {"ZORVIK_HISCORE_PORT", std::to_string(server.port())}};
-  options.workingDir = tmp.path();
-
   // A game that enters the name "E2E" for a new hiscore.
-  WriteFile(tmp.File("play.txt"), std::string(kvn::test::kPlayAndEnterE2E) + "440 close\n");
-  options.env["KVN_SCRIPT"] = tmp.File("play.txt");
-  kvn::test::ProcessResult result = kvn::test::RunProcess({game + "/zorvik"}, options);
+  kvn::test::ProcessResult result =
+      kvn::test::RunGameCopy(game, tmp, std::string(kvn::test::kPlayAndEnterE2E) + "440 close\n", server.port());
   ASSERT_FALSE(result.timedOut);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
 
@@ -55,9 +47,7 @@ TEST(GameAndServer, AnUploadedHiscoreIsInTheGlobalTableOnTheNextStart) {
 
   // The next start fetches the global table (kept as global.ini beside the media) with the row.
   std::filesystem::remove(game + "/Media/global.ini");
-  WriteFile(tmp.File("title.txt"), "60 close\n");
-  options.env["KVN_SCRIPT"] = tmp.File("title.txt");
-  result = kvn::test::RunProcess({game + "/zorvik"}, options);
+  result = kvn::test::RunGameCopy(game, tmp, "60 close\n", server.port());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(CountDecrypting(game + "/Media/global.ini", zorvik::kOnlineKey, "E2E"), 1);
   EXPECT_EQ(server.Stop(), 0);

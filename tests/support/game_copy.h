@@ -12,6 +12,11 @@ namespace kvn::test {
 // a hiscore file whose ten rows "LOW0".."LOW9" score 1 to 10, all sent. Returns the folder.
 std::string CopyGameWithLowScores(const TempDir& tmp);
 
+// Runs the copy headless with the script, its temporary folder and working folder tmp, asking the
+// hiscore server on 127.0.0.1 at hiscorePort; the options' time-out and signal are kept.
+ProcessResult RunGameCopy(const std::string& game, const TempDir& tmp, const std::string& script, int hiscorePort,
+                          ProcessOptions options = {});
+
 // A script that starts a game, walks the dog to a few bones, quits to game over, types the name
 // "E2E", and is back at the title by frame 430.
 extern const char* const kPlayAndEnterE2E;
