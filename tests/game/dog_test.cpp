@@ -5,6 +5,7 @@
 
 #include "game/game_state.h"
 #include "game/gameplay.h"
+#include "runtime/audio/audio.h"
 #include "tests/game/game_fixture.h"
 
 namespace zorvik::test {
@@ -256,6 +257,16 @@ TEST_F(Dog, FishAreDroppedInIndexOrderTwoOneZeroAndAFourthPressDropsNothing) {
   DropFish();
   EXPECT_EQ(FishLeft, 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(FishState(k), 2);
+
+  // While thrown too, at the corner of the growing picture.
+  ResetGame();
+  DogMode = kDogThrown;
+  DogOffsetX = DogOffsetY = -75;
+  KeyFishState = 1;
+  DropFish();
+  EXPECT_EQ(FishState(2), 2);
+  EXPECT_EQ(FishX(2), 245);
+  EXPECT_EQ(FishY(2), 149);
 }
 
 TEST_F(Dog, ThrowGrowsTheDogAndUsesASpareLife) {
@@ -269,6 +280,8 @@ TEST_F(Dog, ThrowGrowsTheDogAndUsesASpareLife) {
     ResetGame();
     SetOpenMap();
     Lives = c.lives;
+    BoneActive(4) = 1;
+    BonesCollected = 5;
     PenguinCount = 1;
     PenguinActive(0) = 1;
     PenguinCellX(0) = 10;
@@ -281,12 +294,16 @@ TEST_F(Dog, ThrowGrowsTheDogAndUsesASpareLife) {
       MoveDog();
       EXPECT_EQ(DogDirection, 32 + 50 * frame);
       EXPECT_EQ(DogOffsetX, -25 * frame);
+      EXPECT_EQ(DogOffsetY, -25 * frame);
+      EXPECT_EQ(DogFrame, frame % 6);
       EXPECT_EQ(GameState, kStatePlaying);
     }
     MoveDog();
     EXPECT_EQ(DogDirection, 1932);
     EXPECT_EQ(Lives, c.livesAfter);
     EXPECT_EQ(GameState, c.stateAfter);
+    EXPECT_EQ(BoneActive(4), 1);  // the level's bones stay as they were
+    EXPECT_EQ(BonesCollected, 5);
   }
 }
 
@@ -357,22 +374,35 @@ TEST_F(DogInPlay, HoldingAKeyQueuesItsDirectionOnceThroughWholeFrames) {
   EXPECT_EQ(GameState, kStatePlaying);
 }
 
-TEST_F(DogInPlay, BarksCycleThroughFiveSlotsOnlyWithSoundOn) {
+TEST_F(DogInPlay, BarksCycleThroughFiveSlotsAndTheThrowSoundsOnlyWithSoundOn) {
   StartRuntime("");
+  EnterMedia();
+  for (int slot = 1; slot <= 5; ++slot) kvn::LoadSound("woof1.wav", slot, 4);
+  kvn::LoadSound("Penguin.wav", 10, 4);
   struct Case {
     double soundOn, woofBefore, woofAfter;
   };
   const Case cases[] = {{1, 4, 5}, {1, 5, 1}, {1, 0, 1}, {0, 3, 3}};
   for (const Case& c : cases) {
     ResetGame();
+    kvn::StopAllSounds();
     SoundOn = c.soundOn;
     WoofSound = c.woofBefore;
     BoneCellX(0) = 10;
     BoneCellY(0) = 7;
     BoneActive(0) = 1;
+    PenguinCount = 1;
+    PenguinActive(0) = 1;
+    PenguinCellX(0) = 10;
+    PenguinCellY(0) = 7;
     DogContacts();
     EXPECT_EQ(BonesCollected, 1);
+    EXPECT_EQ(DogMode, kDogThrown);
     EXPECT_EQ(WoofSound, c.woofAfter) << c.soundOn << " " << c.woofBefore;
+    for (const int slot : {1, 2, 3, 4, 5, 10}) {
+      const bool expected = c.soundOn == 1 && (slot == c.woofAfter || slot == 10);
+      EXPECT_EQ(SlotPlaying(slot), expected) << c.soundOn << " " << c.woofBefore << " slot " << slot;
+    }
   }
 }
 
