@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/hiscore_table.h"
@@ -16,6 +17,7 @@
 #include "game/program.h"
 #include "game/rendering.h"
 #include "game/title_screen.h"
+#include "runtime/gfx/image_buffer.h"
 #include "runtime/gfx/offscreen.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/table_server.h"
@@ -39,6 +41,37 @@ int CountPixels(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& 
     for (int x = x0; x < x1; ++x) count += test(PixelAt(x, y)) ? 1 : 0;
   }
   return count;
+}
+
+struct Rect {
+  int x0, y0, x1, y1;
+};
+using Pixels = std::vector<uint32_t>;
+
+Pixels Grab(const Rect& r) {
+  Pixels pixels;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) pixels.push_back(static_cast<uint32_t>(kvn::ReadPixel(x, y)));
+  }
+  return pixels;
+}
+
+int CountDifferent(const Pixels& a, const Pixels& b) {
+  int count = 0;
+  for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i] ? 1 : 0;
+  return count;
+}
+
+// A play screen with nothing on it but the play field, the score and the lives panel: no bones,
+// no penguins, no fish, no spare lives, the dog out of the way at the top left.
+void EmptyPlay() {
+  ResetGame();
+  for (int i = 0; i < 32; ++i) BoneActive(i) = 0;
+  for (int k = 0; k < 3; ++k) FishState(k) = 0;
+  FishLeft = 0;
+  Lives = 0;
+  DogCellX = DogCellY = 0;
+  PenguinClock = 600;
 }
 
 bool White(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
@@ -164,6 +197,183 @@ TEST_F(Screens, PlayHud) {
   GameState = kStateGameOver;
   RenderGame();
   EXPECT_FALSE(Reddish(PixelAt(242, 26)));
+}
+
+TEST_F(Screens, LaterPartsOfThePlayScreenCoverEarlierOnes) {
+  // Everything on the cell (5, 5) unless said otherwise.
+  const Rect cell{160, 160, 192, 192};
+  const auto penguin = [] {
+    PenguinCount = 1;
+    PenguinActive(0) = 1;
+    PenguinCellX(0) = PenguinCellY(0) = 5;
+    PenguinOffsetX(0) = PenguinOffsetY(0) = 0;
+    PenguinDirection(0) = kDown;
+    PenguinFrame(0) = 1;
+  };
+  const auto bone = [] {
+    BoneActive(0) = 1;
+    BoneCellX(0) = BoneCellY(0) = 5;
+  };
+  const auto fish = [] {
+    FishState(1) = 2;
+    FishX(1) = FishY(1) = 160;
+  };
+  const auto dog = [] {
+    DogCellX = DogCellY = 5;
+    DogDirection = kRight;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> top, bottom;
+    Rect where;
+  };
+  const Case cases[] = {
+      {"bone over penguin", bone, penguin, cell},
+      {"dropped fish over penguin", fish, penguin, cell},
+      {"dog over bone", dog, bone, cell},
+      {"dog over dropped fish", dog, fish, cell},
+      {"dog over spare lives", [] { DogCellX = 9, DogCellY = 13; }, [] { Lives = 2; }, {288, 440, 320, 448}},
+      {"dog over score", [] { DogCellX = 9, DogCellY = 0; }, [] { PlayerScore = 88888; }, {288, 8, 320, 24}},
+  };
+  for (const Case& c : cases) {
+    const auto render = [&](bool top, bool bottom) {
+      EmptyPlay();
+      if (bottom) c.bottom();
+      if (top) c.top();
+      RenderGame();
+      return Grab(c.where);
+    };
+    const Pixels none = render(false, false), top = render(true, false), bottom = render(false, true),
+                 both = render(true, true);
+    // Where both parts show and differ, the picture with both shows the top one.
+    int shared = 0, covered = 0;
+    for (size_t i = 0; i < none.size(); ++i) {
+      if (top[i] == none[i] || bottom[i] == none[i] || top[i] == bottom[i]) continue;
+      ++shared;
+      covered += both[i] == top[i] ? 1 : 0;
+    }
+    EXPECT_GT(shared, 10) << c.name;
+    EXPECT_EQ(covered, shared) << c.name;
+  }
+
+  // The penguins lie over the play field.
+  EmptyPlay();
+  RenderGame();
+  const Pixels field = Grab(cell);
+  penguin();
+  RenderGame();
+  EXPECT_GT(CountDifferent(Grab(cell), field), 100) << "penguin";
+}
+
+TEST_F(Screens, FiguresAreDrawnFromTheRowsOfTheirSheets) {
+  kvn::ImageBuffer dogSheet, penguinSheet;
+  ASSERT_TRUE(kvn::ReadSpritePixels(kSpriteDog, dogSheet));
+  ASSERT_TRUE(kvn::ReadSpritePixels(kSpritePenguin, penguinSheet));
+  struct Case {
+    const char* name;
+    const kvn::ImageBuffer& sheet;
+    std::function<void()> place;  // the figure's picture on the cell (5, 5), frame 2
+    int rowTop;
+    bool mirrored;
+  };
+  const Case cases[] = {
+      {"dog right", dogSheet, [] { DogDirection = kRight; }, 0, false},
+      {"dog down", dogSheet, [] { DogDirection = kDown; }, 32, false},
+      {"dog up", dogSheet, [] { DogDirection = kUp; }, 64, false},
+      {"dog left", dogSheet, [] { DogDirection = kLeft; }, 0, true},
+      {"penguin left", penguinSheet, [] { PenguinDirection(0) = kLeft; }, 0, true},
+      {"penguin up", penguinSheet, [] { PenguinDirection(0) = kUp; }, 64, false},
+      {"penguin eating", penguinSheet, [] { PenguinActive(0) = 2, PenguinDirection(0) = 40; }, 32, false},
+  };
+  int compared = 0;
+  for (const Case& c : cases) {
+    EmptyPlay();
+    DogCellX = DogCellY = 5;
+    DogFrame = 2;
+    if (&c.sheet == &penguinSheet) {
+      DogCellX = DogCellY = 0;
+      PenguinCount = 1;
+      PenguinActive(0) = 1;
+      PenguinCellX(0) = PenguinCellY(0) = 5;
+      PenguinFrame(0) = 2;
+    }
+    c.place();
+    RenderGame();
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        // Only the opaque pixels of the frame, and none under an eating penguin's fish.
+        if (c.name == std::string("penguin eating") && x >= 7 && x < 26 && y >= 3 && y < 22) continue;
+        const uint8_t* texel = c.sheet.Pixel(64 + (c.mirrored ? 31 - x : x), c.rowTop + y);
+        if (texel[3] != 255) continue;
+        const uint32_t expected = texel[0] | texel[1] << 8 | texel[2] << 16;
+        ASSERT_EQ(static_cast<uint32_t>(kvn::ReadPixel(160 + x, 160 + y)), expected) << c.name << " " << x << "," << y;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 7 * 100);
+
+  // The thrown dog: the down row, stretched to the side length its direction holds.
+  EmptyPlay();
+  DogCellX = DogCellY = 5;
+  DogMode = kDogThrown;
+  DogDirection = 82;
+  DogOffsetX = DogOffsetY = -25;
+  RenderGame();
+  const Pixels thrown = Grab({135, 135, 217, 217});
+  EmptyPlay();
+  RenderGame();
+  const Pixels field = Grab({135, 135, 217, 217});
+  int changedBeyond32 = 0;
+  for (int y = 0; y < 82; ++y) {
+    for (int x = 33; x < 82; ++x) changedBeyond32 += thrown[y * 82 + x] != field[y * 82 + x] ? 1 : 0;
+  }
+  EXPECT_GT(changedBeyond32, 200);
+}
+
+TEST_F(Screens, SpareLivesAndFishIconsShowWhatIsLeft) {
+  // The spare lives copy the dog as it looks; while it is thrown there is no copy to draw.
+  const Rect lives{256, 440, 384, 472};
+  for (const double mode : {kDogStanding, kDogThrown}) {
+    Pixels shown[3];
+    for (int spare = 0; spare <= 2; ++spare) {
+      EmptyPlay();
+      DogCellX = DogCellY = 5;
+      DogMode = mode;
+      DogDirection = mode == kDogThrown ? 82 : kRight;
+      Lives = spare;
+      RenderGame();
+      shown[spare] = Grab(lives);
+    }
+    const bool thrown = mode == kDogThrown;
+    EXPECT_EQ(CountDifferent(shown[1], shown[0]) == 0, thrown) << mode;
+    EXPECT_EQ(CountDifferent(shown[2], shown[0]) == 0, thrown) << mode;
+  }
+
+  // The fish still carried: a row of 32-pixel icons centred on x 320.
+  EmptyPlay();
+  RenderGame();
+  const Pixels noFish = Grab({240, 24, 400, 56});
+  for (int left = 1; left <= 3; ++left) {
+    EmptyPlay();
+    FishLeft = left;
+    RenderGame();
+    const Pixels icons = Grab({240, 24, 400, 56});
+    for (int column = 0; column < 5; ++column) {  // the panel's five 32-pixel columns
+      const int x0 = 240 + 32 * column;
+      const bool icon = x0 >= 320 - 16 * left && x0 + 32 <= 320 + 16 * left;
+      const bool outside = x0 + 32 <= 320 - 16 * left || x0 >= 320 + 16 * left;
+      int changed = 0;
+      for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) changed += icons[y * 160 + 32 * column + x] != noFish[y * 160 + 32 * column + x];
+      }
+      if (icon) {
+        EXPECT_GT(changed, 20) << left << " fish, column " << column;
+      } else if (outside) {
+        EXPECT_EQ(changed, 0) << left << " fish, column " << column;
+      }
+    }
+  }
 }
 
 TEST_F(Screens, Pause) {
