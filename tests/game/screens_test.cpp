@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_state.h"
@@ -17,8 +19,13 @@
 #include "game/program.h"
 #include "game/rendering.h"
 #include "game/title_screen.h"
+#include "runtime/app/engine.h"
+#include "runtime/app/settings.h"
+#include "runtime/audio/sound_engine.h"
 #include "runtime/gfx/image_buffer.h"
+#include "runtime/gfx/image_writer.h"
 #include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/sprites.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/table_server.h"
 
@@ -119,6 +126,26 @@ TEST_F(Screens, StartUpReadsTheMapAndTheHiscoreFile) {
   EXPECT_EQ(SoundOn, 1);
   EXPECT_EQ(OnlineOk, 0);
   EXPECT_EQ(kvn::test::SplitLines(kvn::test::ReadFile(tmp.File("Media/briskwell.ini"))).size(), 30u);
+
+  // 30 frames a second whatever the settings said, and a back buffer that is never cleared.
+  EXPECT_EQ(kvn::ProjectSettings.frameRate, 60);
+  EXPECT_DOUBLE_EQ(kvn::Engine->frameDurationMs, 1000.0 / 30);
+  EXPECT_FALSE(kvn::Engine->clearEachFrame);
+
+  // Media in their slots: woof3 lies in slot 4 and woof4 in slot 3.
+  const std::pair<int, const char*> sounds[] = {{1, "woof1.wav"}, {2, "woof2.wav"}, {3, "woof4.wav"},
+                                                {4, "woof3.wav"}, {5, "woof5.wav"}, {10, "Penguin.wav"}};
+  for (const auto& [slot, file] : sounds) EXPECT_EQ(kvn::Sound().slots[slot].fileName, file) << slot;
+  const std::pair<int, const char*> sprites[] = {
+      {1, "osric/Doggy.png"}, {2, "osric/Bone.png"}, {3, "osric/Penguin.png"}, {4, "osric/Fish.png"}};
+  for (const auto& [slot, file] : sprites) {
+    kvn::LoadSprite(file, 100);
+    kvn::ImageBuffer loaded, fromFile;
+    ASSERT_TRUE(kvn::ReadSpritePixels(slot, loaded)) << slot;
+    ASSERT_TRUE(kvn::ReadSpritePixels(100, fromFile)) << file;
+    EXPECT_EQ(loaded.width, fromFile.width) << file;
+    EXPECT_TRUE(loaded.pixels == fromFile.pixels) << file;
+  }
 }
 
 TEST_F(Screens, Title) {
@@ -128,6 +155,16 @@ TEST_F(Screens, Title) {
   EXPECT_GT(CountPixels(256, 48, 384, 64, White), 20) << "ZORVIK";
   EXPECT_GT(CountPixels(16, 160, 160, 176, White), 40) << "best local name";
   EXPECT_GT(CountPixels(224, 304, 304, 320, White), 20) << "1000 at the bottom";
+  // The best row on top, the lowest at the bottom; scores right-aligned at x 304 by 16-pixel cells.
+  HiScoreNames(9) = "NINECHARS";
+  HiScoreNames(0) = "A";
+  HiScores(0) = 7;
+  PaintTitle();
+  EXPECT_GT(CountPixels(48, 160, 160, 176, White), 20) << "long name on the top row";
+  EXPECT_EQ(CountPixels(48, 304, 160, 320, White), 0) << "short name on the bottom row";
+  EXPECT_GT(CountPixels(288, 304, 304, 320, White), 5) << "7 in the last cell before x 304";
+  EXPECT_EQ(CountPixels(240, 304, 288, 320, White), 0);
+  EXPECT_EQ(CountPixels(304, 160, 336, 320, White), 0) << "nothing right of x 304";
   EXPECT_GT(CountPixels(336, 160, 496, 176, White), 20) << "online placeholder";
   EXPECT_EQ(CountPixels(16, 128, 640, 160, [](Rgb p) { return !Black(p) && !White(p) && p.r != p.b; }), 0);
   EXPECT_GT(CountPixels(496, 432, 640, 448, SoundOffBar), 200);
@@ -413,6 +450,81 @@ TEST_F(Screens, GameOverAndNameEntry) {
   EXPECT_GT(left, 20);
   EXPECT_GT(right, 20);
   Save("name-entry");
+}
+
+// Start-up with a map image of its own: the border green at the top and left, blue at the bottom and
+// right, floor red inside, and a row of cells in other colours.
+class MapColours : public GameTest {
+ protected:
+  struct Cell {
+    int x, y;
+    uint32_t colour;  // 0x00BBGGRR
+    double kind;
+  };
+  static constexpr Cell kCells[] = {
+      {2, 2, 0xFFFFFF, 0}, {3, 2, 0x000000, 0}, {4, 2, 0xFE0000, 0}, {5, 2, 0x00FE00, 0}, {6, 2, 0x0000FE, 0},
+      {7, 2, 0x00FFFF, 0}, {8, 2, 0xFF00FF, 0}, {9, 2, 0xFF, 0},     {2, 4, 0xFF00, 1},   {3, 4, 0xFF0000, 2},
+      {0, 0, 0xFF00, 1},   {19, 14, 0xFF0000, 2}, {0, 9, 0xFF00, 1},  {19, 3, 0xFF0000, 2}, {10, 0, 0xFF00, 1},
+      {10, 14, 0xFF0000, 2}};
+
+  void SetUp() override {
+    GameTest::SetUp();
+    CopyMedia();
+    kvn::ImageBuffer map;
+    ASSERT_TRUE(map.Resize(20, 15));
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const bool greenBorder = y == 0 || x == 0;
+        const bool blueBorder = y == 14 || x == 19;
+        SetColour(map, x, y, greenBorder ? 0xFF00 : blueBorder ? 0xFF0000 : 0xFF);
+      }
+    }
+    for (const Cell& cell : kCells) SetColour(map, cell.x, cell.y, cell.colour);
+    ASSERT_TRUE(kvn::WriteImageFile(tmp.File("Media/osric/map.png").c_str(), map));
+    std::filesystem::remove(tmp.File("Media/briskwell.ini"));
+    setenv("ZORVIK_HISCORE_HOST", "127.0.0.1", 1);
+    setenv("ZORVIK_HISCORE_PORT", std::to_string(RefusingPort()).c_str(), 1);
+    StartUp();
+    unsetenv("ZORVIK_HISCORE_HOST");
+    unsetenv("ZORVIK_HISCORE_PORT");
+  }
+  static void SetColour(kvn::ImageBuffer& image, int x, int y, uint32_t colour) {
+    uint8_t* pixel = image.Pixel(x, y);
+    pixel[0] = colour & 0xFF;
+    pixel[1] = (colour >> 8) & 0xFF;
+    pixel[2] = (colour >> 16) & 0xFF;
+    pixel[3] = 255;
+  }
+};
+
+TEST_F(MapColours, PureGreenAndBlueAreTheTwoWallsAndEveryOtherColourIsFloor) {
+  for (const Cell& cell : kCells) {
+    EXPECT_EQ(TileMap(cell.x, cell.y), cell.kind) << cell.x << "," << cell.y << " colour " << std::hex << cell.colour;
+  }
+  EXPECT_EQ(TileMap(10, 7), 0);
+  EXPECT_EQ(TileMap(18, 13), 0);
+
+  // The play field picture shows each cell with its kind's tile from the sheet.
+  kvn::ImageBuffer field, sheet;
+  ASSERT_TRUE(kvn::ReadSpritePixels(kSpritePlayField, field));
+  kvn::LoadSprite("osric/bkg.png", 100);
+  ASSERT_TRUE(kvn::ReadSpritePixels(100, sheet));
+  struct Tile {
+    int left, top;
+  };
+  const Tile tiles[] = {{0, 32}, {32, 32}, {0, 0}};  // floor, wall 1, wall 2
+  for (const Cell& cell : kCells) {
+    const Tile& tile = tiles[static_cast<int>(cell.kind)];
+    int different = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const uint8_t* drawn = field.Pixel(32 * cell.x + x, 32 * cell.y + y);
+        const uint8_t* expected = sheet.Pixel(tile.left + x, tile.top + y);
+        different += std::equal(drawn, drawn + 3, expected) ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(different, 0) << cell.x << "," << cell.y;
+  }
 }
 
 }  // namespace
