@@ -3,8 +3,11 @@
 // 32nd bone with the fish bonus; the fish drops and the throw.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/game_state.h"
 #include "game/gameplay.h"
+#include "runtime/app/frame.h"
 #include "runtime/audio/audio.h"
 #include "tests/game/game_fixture.h"
 
@@ -372,6 +375,33 @@ TEST_F(DogInPlay, HoldingAKeyQueuesItsDirectionOnceThroughWholeFrames) {
   EXPECT_TRUE(turned);
   EXPECT_EQ(DogMode, kDogStanding);  // (12, 5) is a wall
   EXPECT_EQ(GameState, kStatePlaying);
+}
+
+TEST_F(DogInPlay, EachDirectionHasTwoKeysAndSpaceDropsTheFish) {
+  struct Case {
+    int scanCode;
+    double* state;
+  };
+  const Case cases[] = {{17, &KeyUpState},    {200, &KeyUpState},   {31, &KeyDownState},  {208, &KeyDownState},
+                        {30, &KeyLeftState},  {203, &KeyLeftState}, {32, &KeyRightState}, {205, &KeyRightState},
+                        {57, &KeyFishState}};
+  // Case n holds its key down in frames 3n + 1 and 3n + 2.
+  std::string script;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    script += std::to_string(3 * n + 1) + " key " + std::to_string(cases[n].scanCode) + " down\n" +
+              std::to_string(3 * n + 3) + " key " + std::to_string(cases[n].scanCode) + " up\n";
+  }
+  StartRuntime(script);
+  kvn::PresentFrame();
+  for (const Case& c : cases) {
+    for (const double expected : {1.0, 2.0, 0.0}) {
+      kvn::PresentFrame();
+      ReadMoveKeys();
+      for (const Case& other : cases) {
+        EXPECT_EQ(*other.state, other.state == c.state ? expected : 0) << "key " << c.scanCode;
+      }
+    }
+  }
 }
 
 TEST_F(DogInPlay, BarksCycleThroughFiveSlotsAndTheThrowSoundsOnlyWithSoundOn) {

@@ -109,6 +109,7 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
       "32 key 2 down\n35 key 2 up\n");    // key 1 held on the pause screen: to the title
   SoundOn = 1;
   kvn::PlayMusic("music.mp3", 1);
+  kvn::ShowMousePointer(0);
   // After each play frame: the frames presented so far, GameState, SoundOn and the music. A wait
   // for a key polls it without presenting frames on the pause screen, and with frames in play, so
   // the script's frames run ahead of the presented ones after every wait on the pause screen.
@@ -134,6 +135,7 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
     EXPECT_EQ(GameState, e.gameState) << "play frame " << next;
     EXPECT_EQ(SoundOn, e.soundOn) << "play frame " << next;
     EXPECT_EQ(MusicPlaying(), e.music) << "play frame " << next;
+    EXPECT_FALSE(kvn::MousePointerShown()) << "play frame " << next;
   }
   EXPECT_EQ(next, std::size(expected));
   EXPECT_EQ(GameState, kStateTitle);
