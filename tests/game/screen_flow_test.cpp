@@ -142,7 +142,8 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
 }
 
 TEST_F(Flow, QuitGoesToGameOverWhichOpensTheNameEntryOnlyAboveTheLowestRow) {
-  Start("1 key 2 down\n3 key 2 up\n126 key 28 down\n128 key 28 up\n");
+  // "XY" is typed during the second banner, before the name entry opens: it is not part of the name.
+  Start("1 key 2 down\n3 key 2 up\n70 text XY\n126 key 28 down\n128 key 28 up\n");
   SetDefaultHiScores();
   // GameOver does nothing unless GameState is 3.
   GameOver();

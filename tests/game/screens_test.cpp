@@ -20,6 +20,7 @@
 #include "game/rendering.h"
 #include "game/title_screen.h"
 #include "runtime/app/engine.h"
+#include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
 #include "runtime/audio/sound_engine.h"
 #include "runtime/gfx/image_buffer.h"
@@ -125,6 +126,8 @@ TEST_F(Screens, StartUpReadsTheMapAndTheHiscoreFile) {
   EXPECT_TRUE(MapHasRoomForLevel());
   EXPECT_EQ(SoundOn, 1);
   EXPECT_EQ(OnlineOk, 0);
+  // Offline: the logo, two frames for the message and one after it; no upload pass.
+  EXPECT_EQ(kvn::PresentedFrames(), 4);
   EXPECT_EQ(kvn::test::SplitLines(kvn::test::ReadFile(tmp.File("Media/briskwell.ini"))).size(), 30u);
 
   // 30 frames a second whatever the settings said, and a back buffer that is never cleared.
