@@ -3,7 +3,10 @@
 // and resume, game over with its hiscore check, and a level that ends in the frame of a throw.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/gameplay.h"
@@ -11,6 +14,7 @@
 #include "game/level_setup.h"
 #include "game/pause_game_over.h"
 #include "game/title_screen.h"
+#include "runtime/app/callbacks.h"
 #include "runtime/app/frame.h"
 #include "runtime/audio/audio.h"
 #include "runtime/input/input.h"
@@ -19,6 +23,30 @@
 namespace zorvik::test {
 namespace {
 
+// What the program was doing whenever a scripted event was taken from the message queue, also in
+// the middle of a screen that has not returned yet: the runtime calls "KVN_WIN32_MSG" before it
+// takes each message.
+struct Seen {
+  int frames;
+  double soundOn;
+  std::string music;
+  bool pointer;
+  bool operator==(const Seen&) const = default;
+};
+void PrintTo(const Seen& s, std::ostream* out) {
+  *out << "{frames " << s.frames << ", sound " << s.soundOn << ", music \"" << s.music << "\", pointer " << s.pointer
+       << "}";
+}
+std::vector<Seen> seen;
+int64_t firstFrame = 0;
+// Frames presented since the test started its runtime.
+int Frames() { return static_cast<int>(kvn::PresentedFrames() - firstFrame); }
+double RecordSeen() {
+  seen.push_back({Frames(), SoundOn, MusicPlaying(), kvn::MousePointerShown()});
+  return 0;
+}
+const kvn::ScriptFunctionEntry kRecordSeen[] = {{RecordSeen, "KVN_WIN32_MSG"}, {nullptr, nullptr}};
+
 class Flow : public GameTest {
  protected:
   void SetUp() override {}
@@ -26,6 +54,9 @@ class Flow : public GameTest {
     StartRuntime(script);
     EnterMedia();
     SetOpenMap();
+    kvn::SetScriptFunctionTable(kRecordSeen);
+    seen.clear();
+    firstFrame = kvn::PresentedFrames();
   }
 };
 
@@ -82,7 +113,7 @@ TEST_F(Flow, TitleScreenWaitsForKey1ToBeReleasedAndSetsUpANewGame) {
     kvn::ShowMousePointer(0);
     kvn::PlayMusic("music.mp3", 1);
     TitleScreen();
-    EXPECT_EQ(kvn::PresentedFrames(), c.framesAfter) << c.soundOn;
+    EXPECT_EQ(Frames(), c.framesAfter) << c.soundOn;
     EXPECT_EQ(GameState, kStateLevelSetUp);
     EXPECT_EQ(MusicPlaying(), c.music) << c.soundOn;
     EXPECT_FALSE(kvn::MousePointerShown());
@@ -94,6 +125,10 @@ TEST_F(Flow, TitleScreenWaitsForKey1ToBeReleasedAndSetsUpANewGame) {
     for (int i = 0; i < 32; ++i) EXPECT_EQ(BoneActive(i), 1) << i;
     EXPECT_EQ(WoofSound, 3) << "the bark cycle carries on from game to game";
   }
+  // While the title shows, as key 1 went down and up: the pointer shown, and silence once the
+  // entry's first frame is presented (in that frame the silencing piece still plays).
+  const Seen inside[] = {{1, 0, "null", true}, {5, 0, "", true}, {10, 1, "", true}, {12, 1, "", true}};
+  EXPECT_EQ(seen, std::vector<Seen>(std::begin(inside), std::end(inside)));
 }
 
 TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
@@ -106,7 +141,8 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
       "22 key 11 down\n23 key 11 up\n"    // resume: the music starts again
       "25 key 6 down\n27 key 6 up\n"      // key 5 in play: sound and music off
       "29 key 11 down\n30 key 11 up\n"    // pause
-      "32 key 2 down\n35 key 2 up\n");    // key 1 held on the pause screen: to the title
+      "31 key 6 down\n32 key 6 up\n"      // sound on on the pause screen: no music yet
+      "34 key 2 down\n37 key 2 up\n");    // key 1 held on the pause screen: to the title
   SoundOn = 1;
   kvn::PlayMusic("music.mp3", 1);
   kvn::ShowMousePointer(0);
@@ -125,13 +161,13 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
       {19, 2, 1, "music"}, {20, 2, 1, "music"},
       {25, 2, 1, "music"},  // paused in frame 20 until frame 24, resumed with the music from its start
       {26, 2, 1, "music"}, {27, 2, 0, ""},      {28, 2, 0, ""},      {29, 2, 0, ""},      {30, 2, 0, ""},
-      {35, 0, 0, "null"}};  // paused in frame 30; key 1 held froze the pause screen until released;
-                            // the silence the pause began with goes on to the title
+      {37, 0, 1, "music"}};  // paused in frame 30, sound on, key 1 held froze the pause screen
+                             // until its release; the pause ends with the music
   size_t next = 0;
   while (GameState == kStatePlaying && next < std::size(expected)) {
     PlayFrame();
     const Expected& e = expected[next++];
-    EXPECT_EQ(kvn::PresentedFrames(), e.frames) << "play frame " << next;
+    EXPECT_EQ(Frames(), e.frames) << "play frame " << next;
     EXPECT_EQ(GameState, e.gameState) << "play frame " << next;
     EXPECT_EQ(SoundOn, e.soundOn) << "play frame " << next;
     EXPECT_EQ(MusicPlaying(), e.music) << "play frame " << next;
@@ -139,6 +175,19 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
   }
   EXPECT_EQ(next, std::size(expected));
   EXPECT_EQ(GameState, kStateTitle);
+
+  // Inside the pause screen, as each scripted key arrived: silence from the moment key 0 is seen,
+  // the pointer shown, and no music started by switching sound on until the pause ends.
+  const Seen inside[] = {{2, 1, "music", false}, {4, 1, "null", false},  // key 0 down, up
+                         {6, 1, "null", true},   {7, 0, "", true},       // key 5 down, up
+                         {11, 0, "", true},      {12, 0, "", true},      // key 0 down, up
+                         {15, 0, "", false},     {18, 1, "music", false},
+                         {20, 1, "music", false}, {21, 1, "null", false}, {23, 1, "null", true},
+                         {24, 1, "null", true},  {26, 1, "music", false}, {28, 0, "", false},
+                         {30, 0, "", false},     {31, 0, "null", false},
+                         {32, 0, "null", true},  {33, 1, "null", true},  // key 5 down, up
+                         {35, 1, "null", true},  {36, 1, "null", true}};  // key 1 down, up
+  EXPECT_EQ(seen, std::vector<Seen>(std::begin(inside), std::end(inside)));
 }
 
 TEST_F(Flow, QuitGoesToGameOverWhichOpensTheNameEntryOnlyAboveTheLowestRow) {
@@ -147,12 +196,12 @@ TEST_F(Flow, QuitGoesToGameOverWhichOpensTheNameEntryOnlyAboveTheLowestRow) {
   SetDefaultHiScores();
   // GameOver does nothing unless GameState is 3.
   GameOver();
-  EXPECT_EQ(kvn::PresentedFrames(), 0);
+  EXPECT_EQ(Frames(), 0);
   EXPECT_EQ(GameState, kStatePlaying);
 
   // Key 1 in play: its release is waited for with frames, then the frame runs on to its end.
   MainGame();
-  EXPECT_EQ(kvn::PresentedFrames(), 5);
+  EXPECT_EQ(Frames(), 5);
   EXPECT_EQ(GameState, kStateGameOver);
 
   struct Case {
@@ -168,7 +217,7 @@ TEST_F(Flow, QuitGoesToGameOverWhichOpensTheNameEntryOnlyAboveTheLowestRow) {
     PlayerScore = c.score;
     kvn::PlayMusic("music.mp3", 1);
     GameOver();
-    EXPECT_EQ(kvn::PresentedFrames(), c.framesAfter) << c.score;
+    EXPECT_EQ(Frames(), c.framesAfter) << c.score;
     EXPECT_EQ(GameState, kStateTitle);
     EXPECT_EQ(MusicPlaying(), "");
     EXPECT_EQ(HiScores(0), c.lowestRow) << c.score;
@@ -196,7 +245,7 @@ TEST_F(Flow, LevelEndsInTheFrameOfAThrowAndTheNextLevelIsSetUp) {
   PenguinDirection(0) = kUp;
   PlayFrame();
   // The 32nd bone and the throw in one frame: the completion overlay for 60 frames, then the frame.
-  EXPECT_EQ(kvn::PresentedFrames(), 61);
+  EXPECT_EQ(Frames(), 61);
   EXPECT_EQ(DogMode, kDogThrown);
   EXPECT_EQ(PlayerScore, 500 + 320 + 2000);
   EXPECT_EQ(Lives, 1);
@@ -210,7 +259,7 @@ TEST_F(Flow, LevelEndsInTheFrameOfAThrowAndTheNextLevelIsSetUp) {
   BoneActive(5) = 0;
   BonesCollected = 1;
   NewGameInit();
-  EXPECT_EQ(kvn::PresentedFrames(), 121);
+  EXPECT_EQ(Frames(), 121);
   EXPECT_EQ(GameState, kStatePlaying);
   EXPECT_EQ(DogMode, kDogStanding);
   EXPECT_EQ(PenguinCount, 5);
