@@ -8,7 +8,7 @@
 #include "game/game_state.h"
 #include "game/online_hiscores.h"
 #include "runtime/app/frame.h"
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 #include "runtime/files/cipher.h"
 #include "runtime/files/file_channels.h"
 #include "runtime/files/file_system.h"

@@ -4,14 +4,16 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
-#include "runtime/app/log.h"
 #include "runtime/app/scene3d.h"
+#include "runtime/app/settings.h"
 #include "runtime/audio/audio.h"
+#include "runtime/base/log.h"
 #include "runtime/files/file_channels.h"
 #include "runtime/files/file_locator.h"
 #include "runtime/files/ini_store.h"
@@ -19,6 +21,7 @@
 #include "runtime/input/input.h"
 #include "runtime/net/network.h"
 #include "runtime/platform/platform.h"
+#include "runtime/values/error_state.h"
 
 namespace kvn {
 
@@ -52,6 +55,25 @@ void ShutdownRuntime() {
   ReleaseFileLocators();
   platform::QuitVideo();
   WriteLog("kvn is shutdown\n");
+}
+
+}  // namespace kvn
+
+namespace kvn {
+
+void EndRuntimeProgram() {
+  if (ProjectSettings.debugMode != 0) {
+    WriteLog("-End On Line\n");
+    // In 64 bits: errorLine - 1 must not overflow.
+    for (int64_t value : {int64_t{LastError.code}, int64_t{LastError.errorLine} - 1, int64_t{LastError.currentLine},
+                          int64_t{LastError.positionTag}}) {
+      WriteLogF("%lld\n", static_cast<long long>(value));
+    }
+  }
+  ShutdownRuntime();
+  std::fputs("exit\n", stdout);
+  std::fflush(stdout);
+  platform::ExitProcess(0);
 }
 
 }  // namespace kvn

@@ -7,4 +7,9 @@ namespace kvn {
 // input, sound, engine, 3D scene, file locators and window, in that order, with its log lines.
 void ShutdownRuntime();
 
+// The runtime's end handler, installed at start-up: in debug mode the end report ("-End On Line" and
+// the error code, the error line - 1, the current line and the position tag) to the log, then
+// ShutdownRuntime, "exit" on standard output and status 0.
+[[noreturn]] void EndRuntimeProgram();
+
 }  // namespace kvn

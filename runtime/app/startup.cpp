@@ -9,11 +9,13 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
-#include "runtime/app/log.h"
 #include "runtime/app/render_reset.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/app/settings.h"
+#include "runtime/app/shutdown.h"
 #include "runtime/audio/audio.h"
+#include "runtime/base/end_handler.h"
+#include "runtime/base/log.h"
 #include "runtime/files/file_locator.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/gfx/sprites.h"
@@ -34,6 +36,7 @@ std::string ExecutableFolder() {
 }
 
 int RuntimeStartup(int showCommand, const RtString& title) {
+  SetEndHandler(EndRuntimeProgram);
   ResetLog();
   WriteLog("Start new log...\n");
   SetAutoPause(1);

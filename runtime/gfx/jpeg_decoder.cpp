@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 #include "runtime/gfx/image_decoders.h"
 
 namespace kvn {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/app/engine.h"
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 #include "runtime/gfx/image_writer.h"
 #include "runtime/gfx/orientation.h"
 #include "runtime/gfx/render_state.h"

@@ -1,6 +1,6 @@
 // The input object's life: created for the render window at start-up with its keyboard mode,
 // pointer mode and joystick list, released at the program end.
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 #include "runtime/input/input.h"
 #include "runtime/input/input_state.h"
 

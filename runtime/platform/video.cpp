@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -40,13 +41,6 @@ void SetGLAttributes(int samples) {
 bool InitVideo() {
   PlatformState& state = State();
   if (state.videoStarted) return true;
-#if defined(__SANITIZE_ADDRESS__)
-  // The leak checker cannot follow the display and OpenGL libraries (their driver threads and
-  // unloaded modules break its end-of-process pass), so a process that starts the display has its
-  // one leak check here, over everything allocated before; processes without a display are checked
-  // at their end as usual.
-  __lsan_do_leak_check();
-#endif
   if (state.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -62,6 +56,17 @@ bool InitVideo() {
 void QuitVideo() {
   PlatformState& state = State();
   if (!state.videoStarted) return;
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker cannot follow the display and OpenGL libraries past this point (their driver
+  // threads and unloaded modules break its end-of-process pass), so a run that started the display is
+  // checked here, at the end of its shutdown, over everything allocated until now. A leak ends the
+  // process as the end-of-process check would; otherwise that later pass is switched off.
+  if (__lsan_do_recoverable_leak_check() != 0) {
+    std::fputs("kelvane: memory leaked before the display closed\n", stderr);
+    std::_Exit(23);
+  }
+  __lsan_do_leak_check();
+#endif
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   state.videoStarted = false;
 }

@@ -1,12 +1,10 @@
-// LastError and its texts, EndProgram with its once-flag and debug-mode report, assertions and the
-// debugger, standard output and standard error texts.
+// LastError and its texts, EndProgram with its once-flag (the rest of the end is the installed end
+// handler's), assertions and the debugger, standard output and standard error texts.
 #include "runtime/values/error_state.h"
 
 #include <cstdio>
 
-#include "runtime/app/log.h"
-#include "runtime/app/settings.h"
-#include "runtime/app/shutdown.h"
+#include "runtime/base/end_handler.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
@@ -51,18 +49,7 @@ RtString ErrorText() {
 void EndProgram() {
   if (endInProgress) return;
   endInProgress = true;
-  if (ProjectSettings.debugMode != 0) {
-    WriteLog("-End On Line\n");
-    // In 64 bits: errorLine - 1 must not overflow.
-    for (int64_t value : {int64_t{LastError.code}, int64_t{LastError.errorLine} - 1, int64_t{LastError.currentLine},
-                          int64_t{LastError.positionTag}}) {
-      WriteLogF("%lld\n", static_cast<long long>(value));
-    }
-  }
-  ShutdownRuntime();
-  std::fputs("exit\n", stdout);
-  std::fflush(stdout);
-  platform::ExitProcess(0);
+  RunEndHandler();
 }
 
 bool EndInProgress() { return endInProgress; }

@@ -36,8 +36,8 @@ void SetScriptPosition(int32_t tag, int32_t line);
 // The code as at least four digits, a blank and its text: "0009 out of bounds".
 RtString ErrorText();
 
-// Ends the process: in debug mode the end report goes to the log, then the runtime shuts down,
-// "exit" goes to standard output and the process exits with status 0. It returns (at once) only
+// Ends the program through the installed end handler (for a started runtime: the debug-mode end
+// report, the orderly shutdown, "exit" on standard output and status 0). It returns (at once) only
 // when an end is already under way; the caller then continues without a valid result.
 void EndProgram();
 // Whether EndProgram has started.

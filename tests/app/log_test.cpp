@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 #include "tests/support/test_support.h"
 
 namespace kvn {

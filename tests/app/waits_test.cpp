@@ -43,12 +43,12 @@ TEST_F(Waits, HeadlessWaitWithNothingLeftEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Start("0 text q\n");
   PresentFrame();
-  EXPECT_EXIT(
+  EXPECT_PROGRAM_END(
       {
         ReadTypedKey();
         WaitForKey();
       },
-      ::testing::ExitedWithCode(0), "nothing|no scripted input");
+      0, "nothing|no scripted input");
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ TEST_F(Waits, DisabledQuitKeysLeaveEscapeToTheGameButNotAltF4) {
   PresentFrame();
   PresentFrame();
   EXPECT_EQ(KeyState(1), 1);
-  EXPECT_EXIT(PresentFrame(), ::testing::ExitedWithCode(0), "");
+  EXPECT_PROGRAM_END(PresentFrame(), 0, "");
 }
 
 TEST(QuitKeys, EnabledByAnyNonzeroNumberIncludingNaN) {

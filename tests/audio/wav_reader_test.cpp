@@ -1,6 +1,5 @@
-// The WAV reader on well-formed files of every supported shape and on broken ones, the conversion to
-// the output format, and the seed corpus of the WAV reader's fuzz target.
-#include <filesystem>
+// The WAV reader on well-formed files of every supported shape and on broken ones (each kept as a
+// seed of the WAV reader's fuzz target), and the conversion to the output format.
 
 #include "runtime/audio/wav_reader.h"
 #include "tests/audio/audio_fixtures.h"
@@ -72,6 +71,10 @@ TEST(WavReader, ReadsWellFormedFilesAndRefusesBrokenOnes) {
     const std::vector<uint8_t> bytes(c.file.begin(), c.file.end());
     const bool ok = ReadWav(bytes.data(), bytes.size(), &sound);
     EXPECT_EQ(ok, c.ok) << c.name;
+    std::string seedName = c.name;
+    for (char& ch : seedName)
+      if (ch == ' ') ch = '_';
+    WriteFuzzSeed("wav_reader", seedName + ".wav", c.file);
     if (!ok || !c.ok) continue;
     EXPECT_EQ(sound.format.channels, c.channels) << c.name;
     EXPECT_EQ(sound.format.rate, c.rate) << c.name;
@@ -122,18 +125,6 @@ TEST(WavReader, RefusesAConversionBeyondTheOutputLimit) {
   std::vector<int16_t> out;
   EXPECT_FALSE(ConvertToOutput(Bytes(lowRate), lowRate.size(), PcmFormat{1, 100, 8}, &out));
   EXPECT_TRUE(out.empty());
-}
-
-TEST(WavReader, WritesTheFuzzSeedCorpus) {
-  const std::filesystem::path folder = std::filesystem::path(KVN_BINARY_DIR) / "fuzz-corpus" / "wav_reader";
-  std::filesystem::create_directories(folder);
-  for (const ReadCase& c : ReadCases()) {
-    std::string name = c.name;
-    for (char& ch : name)
-      if (ch == ' ') ch = '_';
-    WriteFile((folder / (name + ".wav")).string(), c.file);
-  }
-  EXPECT_TRUE(std::filesystem::exists(folder / "LIST_before_fmt.wav"));
 }
 
 }  // namespace

@@ -200,8 +200,8 @@ TEST_F(ArchiveTest, CorruptOrTruncatedArchivesNeverCrash) {
   std::string result;
   EXPECT_FALSE(LocateFile(locator, "level.txt", &result, true));
 
-  WriteSeed("archive", "packed", good);
-  WriteSeed("archive", "cut-stream", setInt32(good, storedSizeField, 100));
+  WriteFuzzSeed("archive", "packed", good);
+  WriteFuzzSeed("archive", "cut-stream", setInt32(good, storedSizeField, 100));
 }
 
 TEST_F(ArchiveTest, MemoryResultIsReleasedByTheNextCallUnlessAReaderHoldsIt) {

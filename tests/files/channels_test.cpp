@@ -55,7 +55,7 @@ TEST_F(ChannelsTest, ReadLineOnDiskAndMemoryChannels) {
       EXPECT_EQ(EndOfChannel(3), 1) << c.what << " on " << name;
       CloseChannel(3);
     }
-    WriteSeed("read_line", "case" + std::to_string(seed++), c.content);
+    WriteFuzzSeed("read_line", "case" + std::to_string(seed++), c.content);
   }
 }
 
@@ -64,26 +64,24 @@ TEST_F(ChannelsTest, ReadingPastTheEndEndsTheProgramWithCode3) {
   MemoryBlock keep;
   const std::string memoryName = MemoryName("a\nb", &keep);
   for (const std::string& name : {std::string("ab.txt"), memoryName}) {
-    EXPECT_EXIT(
+    EXPECT_PROGRAM_END(
         {
-          ReportCodeAtExit();
           OpenChannel(0, name.c_str(), 1);
           ReadLine(0);
           ReadLine(0);
           ReadLine(0);
           std::fprintf(stderr, "still running\n");
         },
-        testing::ExitedWithCode(0), "error code at exit: 3\n$")
+        3, "")
         << name;
   }
   // A short typed read on disk (a memory channel gives what remains instead, below).
-  EXPECT_EXIT(
+  EXPECT_PROGRAM_END(
       {
-        ReportCodeAtExit();
         OpenChannel(0, "ab.txt", 1);
         ReadInt32(0);
       },
-      testing::ExitedWithCode(0), "error code at exit: 3\n$");
+      3, "");
 }
 
 TEST_F(ChannelsTest, WriteLineThenReadLineRoundTrips) {
@@ -159,11 +157,10 @@ TEST_F(ChannelsTest, MemoryReadsAcrossTheEndGiveWhatRemains) {
   EXPECT_EQ(ReadInt8(0), 0) << "at the end exactly: nothing left, no error";
   EXPECT_EQ(LastError.code, 3) << "left by OpenChannel: the name is no file the locator found";
   SeekChannel(0, 4, 0);
-  EXPECT_EXIT(ReportCodeAtExit(); ReadInt8(0), testing::ExitedWithCode(0), "error code at exit: 3\n$");
+  EXPECT_PROGRAM_END(ReadInt8(0), 3, "");
   SeekChannel(0, -8, 0);
-  EXPECT_EXIT(ReportCodeAtExit(); ReadInt8(0), testing::ExitedWithCode(0), "error code at exit: 3\n$")
-      << "a position before the block must not read before it";
-  EXPECT_EXIT(ReportCodeAtExit(); ReadLine(0), testing::ExitedWithCode(0), "error code at exit: 3\n$");
+  EXPECT_PROGRAM_END(ReadInt8(0), 3, "") << "a position before the block must not read before it";
+  EXPECT_PROGRAM_END(ReadLine(0), 3, "");
 }
 
 TEST_F(ChannelsTest, ReadLineNumberAndInteger) {
@@ -272,13 +269,7 @@ TEST_F(ChannelsTest, MisusesEndTheProgram) {
        3},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          ReportCodeAtExit();
-          c.misuse();
-        },
-        testing::ExitedWithCode(0), "error code at exit: " + std::to_string(c.code) + "\n$")
-        << c.what;
+    EXPECT_PROGRAM_END(c.misuse(), c.code, "") << c.what;
   }
   EXPECT_EQ(EndOfChannel(8), 1) << "EndOfChannel checks no range and does not end the program";
 }

@@ -56,16 +56,4 @@ inline std::string BlockText(const MemoryBlock& block) {
   return block == nullptr ? std::string("<none>") : std::string(block->begin(), block->end());
 }
 
-// In a death test: prints the error code when the process exits.
-inline void ReportCodeAtExit() {
-  std::atexit([] { std::fprintf(stderr, "error code at exit: %d\n", LastError.code); });
-}
-
-// A seed for the fuzz target of that name.
-inline void WriteSeed(const std::string& target, const std::string& name, const std::string& content) {
-  const std::filesystem::path folder = std::filesystem::path(KVN_BINARY_DIR) / "fuzz-corpus" / target;
-  std::filesystem::create_directories(folder);
-  WriteFile((folder / name).string(), content);
-}
-
 }  // namespace kvn::test

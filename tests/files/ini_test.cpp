@@ -59,7 +59,7 @@ TEST_F(IniTest, ParseRules) {
     WriteFile(File("case.ini"), c.file);
     OpenSettingsFile("case.ini");
     EXPECT_EQ(Get(c.section, c.key), c.value) << c.what;
-    WriteSeed("ini", "case" + std::to_string(seed++), c.file);
+    WriteFuzzSeed("ini", "case" + std::to_string(seed++), c.file);
   }
 }
 

@@ -250,11 +250,4 @@ std::string MakeJpeg(const Picture& picture, int quality, bool grey) {
   return out;
 }
 
-void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes) {
-  const std::filesystem::path folder = std::filesystem::path(KVN_BINARY_DIR) / "fuzz-corpus" / target;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  WriteFile((folder / name).string(), bytes);
-}
-
 }  // namespace kvn::test

@@ -56,7 +56,4 @@ std::string MakeBmp(const Picture& picture, const BmpOptions& options, const std
 std::string MakePng(const Picture& picture, int colourType, int bitDepth);
 std::string MakeJpeg(const Picture& picture, int quality, bool grey = false);
 
-// Writes a seed file for the fuzz target into the binary folder's fuzz corpus.
-void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes);
-
 }  // namespace kvn::test

@@ -33,12 +33,15 @@ TEST(InputInTheFrame, ScriptedEventsArriveThroughPresentFrame) {
   EXPECT_STREQ(ReadTypedKey().c_str(), "\b");
   EXPECT_TRUE(ReadTypedKey().empty());
 
+  // A pointer placed by the program stays where it was put through the frame's input poll.
+  MoveMouse(200, 100);
+  PresentFrame();
   double x = -1, y = -1, b1 = -1, b2 = -1;
   ReadMouse(&x, &y, &b1, &b2);
-  EXPECT_GE(x, 0);
-  EXPECT_LE(x, 640);
-  EXPECT_GE(y, 0);
-  EXPECT_LE(y, 480);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 100);
+  EXPECT_EQ(b1, 0);
+  EXPECT_EQ(b2, 0);
 }
 
 }  // namespace

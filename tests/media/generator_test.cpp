@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/media/media_files.h"
+#include "tests/support/test_support.h"
 
 namespace media_test {
 namespace {
@@ -52,8 +54,30 @@ TEST_F(GeneratorRuns, TwoRunsWriteIdenticalBytes) {
   EXPECT_EQ(ReadBytes((first / "sheet.png").string()), ReadBytes((second / "sheet.png").string()));
 }
 
-TEST_F(GeneratorRuns, RefusesAWrongCommandLine) {
-  EXPECT_NE(std::system("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' 2>/dev/null"), 0);
+TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
+  const std::string generator = KVN_BINARY_DIR "/tools/media/zorvik-mediagen";
+  const std::string file = (root_ / "plain-file").string();
+  kvn::test::WriteFile(file, "x");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "usage: "},
+      {{(root_ / "Media").string()}, "usage: "},
+      {{(root_ / "Media").string(), "a.png", "extra"}, "usage: "},
+      {{file + "/Media", (root_ / "sheet.png").string()}, "zorvik-mediagen: "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{generator};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const kvn::test::ProcessResult run = kvn::test::RunProcess(argv, {});
+    EXPECT_NE(run.exitStatus, 0) << c.args.size() << " arguments";
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    if (std::string(c.message) == "usage: ") {
+      EXPECT_NE(run.err.find("MEDIA_FOLDER CONTACT_SHEET.png"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "Media")) << "a refused command line writes nothing";
 }
 
 }  // namespace

@@ -86,12 +86,10 @@ TEST(HttpRequestTest, ExactRequestText) {
 }
 
 // Writes a seed for the fuzz target: text room, chunk size, then the response bytes.
-void WriteFuzzSeed(const std::string& name, const std::vector<ServerStep>& steps) {
+void WriteResponseSeed(const std::string& name, const std::vector<ServerStep>& steps) {
   std::string seed("\x40\x10", 2);
   for (const ServerStep& step : steps) seed += step.bytes;
-  const std::string folder = std::string(KVN_BINARY_DIR) + "/fuzz-corpus/http_response";
-  std::filesystem::create_directories(folder);
-  test::WriteFile(folder + "/" + name, seed);
+  test::WriteFuzzSeed("http_response", name, seed);
 }
 
 TEST(HttpResponseTest, HeaderEndAndBodyOfEachShape) {
@@ -118,7 +116,7 @@ TEST(HttpResponseTest, HeaderEndAndBodyOfEachShape) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFuzzSeed(c.name, c.steps);
+    WriteResponseSeed(c.name, c.steps);
     test::TempDir out;
     ScriptedServer forFile(c.steps);
     EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), 3000), 1);

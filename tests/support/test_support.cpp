@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,10 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/settings.h"
+#include "runtime/app/shutdown.h"
+#include "runtime/base/end_handler.h"
 #include "runtime/platform/platform.h"
+#include "runtime/values/error_state.h"
 
 namespace kvn::test {
 
@@ -128,6 +132,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
 HeadlessRuntime::~HeadlessRuntime() {
   if (!started_) return;
+  ShutdownRuntime();
   if (hadTmpdir_)
     setenv("TMPDIR", previousTmpdir_.c_str(), 1);
   else
@@ -157,7 +162,37 @@ bool HeadlessRuntime::Start(const char* title, const std::string& script, void (
   ProjectSettings = ProjectSettingsRecord();
   if (settings != nullptr) settings();
   RuntimeStartup(1, title);
+  InstallTestEndHandler();
   return Engine != nullptr && Engine->window != nullptr;
+}
+
+namespace {
+
+[[noreturn]] void EndInsideATest() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(no test)");
+  std::fprintf(stderr, "kelvane test: program end in test %s with error code %d (%s)\n", name.c_str(),
+               LastError.code, ErrorText().c_str());
+  std::fflush(stderr);
+  std::fflush(stdout);
+  _exit(kProgramEndStatus);
+}
+
+}  // namespace
+
+void InstallTestEndHandler() { SetEndHandler(EndInsideATest); }
+
+std::string ProgramEndPattern(int code, const std::string& before) {
+  const std::string end = "program end in test [^ ]+ with error code " + std::to_string(code) + " ";
+  return before.empty() ? end : "(" + before + ").*" + end;
+}
+
+void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes) {
+  const std::filesystem::path folder = std::filesystem::path(KVN_BINARY_DIR) / "fuzz-corpus" / target;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  WriteFile((folder / name).string(), bytes);
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(KVN_BINARY_DIR) + "/" + name; }

@@ -1,6 +1,9 @@
-// Helpers shared by the tests: temporary folders, whole-file reads and writes, and running a built
-// program as a child process with its own environment, capturing its output.
+// Helpers shared by the tests: temporary folders, whole-file reads and writes, running a built
+// program as a child process with its own environment, capturing its output, and the harness's
+// handling of program ends inside a test.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -44,8 +47,9 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
 // The runtime started in this process, headless on the virtual clock, with its temporary folder (and
-// so its log) in a folder of its own and an optional automation script. The previous TMPDIR comes
-// back when the object goes. The runtime starts once per process; CTest runs each test in its own.
+// so its log) in a folder of its own and an optional automation script. Program ends go to the
+// harness's end handler. The previous TMPDIR comes back when the object goes. The runtime starts once
+// per process; CTest runs each test in its own.
 class HeadlessRuntime {
  public:
   HeadlessRuntime() = default;
@@ -65,7 +69,30 @@ class HeadlessRuntime {
   bool started_ = false;
 };
 
+// ---- Program ends inside a test ------------------------------------------------------------------
+
+// The exit status of a test process in which the program under test ended (EndProgram).
+inline constexpr int kProgramEndStatus = 86;
+
+// The harness's end handler: names the running test and the end's error code on standard error, then
+// ends the process with kProgramEndStatus, so that the test fails. The tests' main installs it, and
+// HeadlessRuntime::Start again after the runtime's start-up has installed the runtime's own.
+void InstallTestEndHandler();
+
+// What the end handler writes, as a regular expression, after `before` (a regular expression too).
+std::string ProgramEndPattern(int code, const std::string& before);
+
+// Keeps a test's input as a seed of the fuzz target of that name (build/fuzz-corpus/TARGET/NAME), so
+// that the fuzzers start from the shapes the tests know.
+void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes);
+
 // Full path of a program built beside the game (build/zorvik, build/zorvik-hiscore, ...).
 std::string BuiltProgram(const std::string& name);
 
 }  // namespace kvn::test
+
+// Expects the statement, run in a death-test child, to end the program with the error code `code`,
+// with standard error matching `before` first. A statement that returns fails the test.
+#define EXPECT_PROGRAM_END(statement, code, before) \
+  EXPECT_EXIT(statement, ::testing::ExitedWithCode(::kvn::test::kProgramEndStatus), \
+              ::kvn::test::ProgramEndPattern(code, before))

@@ -1,5 +1,5 @@
-// The error state and its texts, EndProgram (run in child processes: the once-flag, the debug-mode
-// report in the log, "exit" on standard output, status 0), assertions, debugger text and data lists.
+// The error state and its texts, EndProgram (run in child processes: the once-flag and the end
+// handler slot), assertions, debugger text and data lists.
 #include "runtime/values/error_state.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/app/settings.h"
+#include "runtime/base/end_handler.h"
 #include "tests/support/test_support.h"
 
 namespace kvn {
@@ -20,10 +20,6 @@ class ErrorStateTest : public testing::Test {
   void SetUp() override { LastError = LastErrorRecord(); }
   void TearDown() override { LastError = LastErrorRecord(); }
 };
-
-void ReportCodeAtExit() {
-  std::atexit([] { std::fprintf(stderr, "error code at exit: %d\n", LastError.code); });
-}
 
 TEST_F(ErrorStateTest, ErrorTextByCode) {
   struct Case {
@@ -70,53 +66,38 @@ TEST_F(ErrorStateTest, AssertWithNonzeroValueDoesNothing) {
   EXPECT_FALSE(EndInProgress());
 }
 
-TEST(ProgramEndDeath, ExitsWithStatusZeroAndSaysExit) {
-  // Standard output goes to standard error here so that the death test can see it.
+// Without an installed end handler a program end only says "exit" and ends with status 0; the installed
+// one runs once, however often EndProgram is called during the end.
+TEST(ProgramEndDeath, DefaultAndInstalledHandlers) {
   EXPECT_EXIT(
       {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
+        SetEndHandler(nullptr);
         SetLastError(9);
         EndProgram();
       },
       testing::ExitedWithCode(0), "^exit\n$");
+  EXPECT_EXIT(
+      {
+        SetEndHandler([] {
+          std::fprintf(stderr, "handler, end in progress %d\n", EndInProgress() ? 1 : 0);
+          EndProgram();
+          std::fprintf(stderr, "second end returned\n");
+          std::_Exit(5);
+        });
+        EndProgram();
+      },
+      testing::ExitedWithCode(5), "^handler, end in progress 1\nsecond end returned\n$");
 }
 
 TEST(ProgramEndDeath, EndScriptAndAssertRecordTheirCodes) {
-  EXPECT_EXIT(
+  EXPECT_PROGRAM_END(
       {
-        ReportCodeAtExit();
         SetLastError(3);
         EndScript();
       },
-      testing::ExitedWithCode(0), "error code at exit: 0\n");
-  EXPECT_EXIT(
-      {
-        ReportCodeAtExit();
-        Assert(0);
-      },
-      testing::ExitedWithCode(0), "error code at exit: 21\n");
-}
-
-// In debug mode the end report goes to the log once, however often EndProgram is called.
-TEST(ProgramEndDeath, DebugModeReportIsWrittenOnce) {
-  const test::TempDir folder;
-  const std::string folderText = folder.path() + "/";
-  EXPECT_EXIT(
-      {
-        setenv("TMPDIR", folderText.c_str(), 1);
-        ProjectSettings.debugMode = 1;
-        std::atexit([] {
-          EndProgram();
-          std::fputs("second end returned\n", stderr);
-        });
-        SetLastError(9);
-        EndProgram();
-      },
-      testing::ExitedWithCode(0), "second end returned\n");
-  const std::string text = test::ReadFile(folder.File("ErrorLog.txt"));
-  const std::string report = "-End On Line\n9\n-1\n0\n0\n";
-  EXPECT_NE(text.find(report), std::string::npos) << text;
-  EXPECT_EQ(text.find("-End On Line"), text.rfind("-End On Line")) << text;
+      0, "");
+  EXPECT_PROGRAM_END(Assert(0), 21, "");
 }
 
 TEST_F(ErrorStateTest, DataListsReadNumbersAndTexts) {
@@ -137,21 +118,19 @@ TEST_F(ErrorStateTest, DataListsReadNumbersAndTexts) {
 
 TEST(DataListDeath, ReadingPastTheEndIsOutOfData) {
   static const DataItem kOne[] = {1};
-  EXPECT_EXIT(
+  EXPECT_PROGRAM_END(
       {
-        ReportCodeAtExit();
         RestoreData(kOne);
         ReadNumber();
         ReadString();
       },
-      testing::ExitedWithCode(0), "error code at exit: 20\n");
-  EXPECT_EXIT(
+      20, "");
+  EXPECT_PROGRAM_END(
       {
-        ReportCodeAtExit();
         RestoreData(nullptr, 0);
         ReadInteger();
       },
-      testing::ExitedWithCode(0), "error code at exit: 20\n");
+      20, "");
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/end_handler.h"
+#include "tests/support/test_support.h"
+
 namespace hiscore {
 
 // The shape of the game's online hiscore entry: a record with a number first.
@@ -31,11 +34,6 @@ namespace kvn {
 namespace {
 
 using hiscore::Entry;
-
-// Prints LastError.code on standard error when the process exits, so a death test can see it.
-void ReportCodeAtExit() {
-  std::atexit([] { std::fprintf(stderr, "error code at exit: %d\n", LastError.code); });
-}
 
 TEST(RtArrayDim, OneDimensionByKind) {
   RtArray<double> numbers;
@@ -168,27 +166,22 @@ TEST(RtArrayAccessDeath, ReportsBoundsAndEnds) {
        "bounds: \\[   3\\]\naccess: \\[2147483647\\]\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          ReportCodeAtExit();
-          c.access();
-        },
-        testing::ExitedWithCode(0), std::string(c.report) + "error code at exit: 9\n")
-        << c.name;
+    EXPECT_PROGRAM_END(c.access(), 9, c.report) << c.name;
   }
 }
 
-// When an end is already under way (here: a failed access inside an exit handler), a failed access
+// When an end is already under way (here: a failed access inside the end handler), a failed access
 // reports, yields a reset scratch element and lets the caller continue.
 TEST(RtArrayAccessDeath, FailedAccessDuringAnEndYieldsAResetScratchElement) {
   EXPECT_EXIT(
       {
-        std::atexit([] {
+        SetEndHandler([] {
           RtArray<RtString> names;
           DimArray(names, 2);
           names(5) = "lost";
           RtString& scratch = names(7);
           std::fprintf(stderr, "scratch \"%s\" code %d\n", scratch.c_str(), LastError.code);
+          std::_Exit(0);
         });
         EndProgram();
       },
@@ -196,13 +189,12 @@ TEST(RtArrayAccessDeath, FailedAccessDuringAnEndYieldsAResetScratchElement) {
 }
 
 TEST(RtArrayDimDeath, UnallocatableCountIsOutOfMemory) {
-  EXPECT_EXIT(
+  EXPECT_PROGRAM_END(
       {
-        ReportCodeAtExit();
         RtArray<double> a;
         DimArray(a, 65536, 65536);
       },
-      testing::ExitedWithCode(0), "error code at exit: 7\n");
+      7, "");
 }
 
 TEST(RtArrayCopy, CopyArrayMakesAnIndependentArrayOfTheSameShape) {

@@ -1,6 +1,6 @@
 // The runtime log: one line at a time, each written through a fresh open so the file survives a
 // crash. The file lives in a shared folder, so it is never opened through a symbolic link.
-#include "runtime/app/log.h"
+#include "runtime/base/log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
