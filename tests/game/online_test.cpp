@@ -3,6 +3,7 @@
 // SaveHiScore's upload, fetch and file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <utility>
@@ -160,7 +161,9 @@ TEST_F(Online, SaveHiScoreUploadsFetchesAgainAndKeepsTheSentFlag) {
   InsertHiScore();
   ASSERT_EQ(HiScores(0), 1500);
   server.SetTable(TableText({{1, "ONLINE", "500"}, {2, "BRISKWELL", "1500"}}));
+  const int64_t framesBefore = kvn::PresentedFrames();
   SaveHiScore();
+  EXPECT_EQ(kvn::PresentedFrames() - framesBefore, 1) << "the upload message is shown for a frame";
   const std::vector<std::string> paths = server.Paths();
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(paths[0], "/123/oerynread.php");

@@ -433,7 +433,9 @@ TEST_F(Screens, GameOverAndNameEntry) {
   StartLevel();
   GameState = kStateGameOver;
   RenderGame();
+  const Pixels above = Grab({0, 100, 640, 200});
   PaintGameOver();
+  EXPECT_EQ(CountDifferent(Grab({0, 100, 640, 200}), above), 0) << "drawn over the play picture, not cleared";
   EXPECT_TRUE(Reddish(PixelAt(2, 210)));
   EXPECT_GT(CountPixels(248, 224, 392, 240, White), 20) << "GAME OVER";
   EXPECT_GT(CountPixels(248, 240, 392, 256, White), 20) << "SAD PUPPY";
