@@ -353,6 +353,23 @@ TEST_F(Screens, FiguresAreDrawnFromTheRowsOfTheirSheets) {
   }
   EXPECT_GT(compared, 7 * 100);
 
+  // An eating penguin holds a fish in its beak, also when play is over.
+  for (const double state : {kStatePlaying, kStateGameOver}) {
+    Pixels beak[2];
+    for (const int active : {1, 2}) {
+      EmptyPlay();
+      GameState = state;
+      PenguinCount = 1;
+      PenguinActive(0) = active;
+      PenguinCellX(0) = PenguinCellY(0) = 5;
+      PenguinDirection(0) = active == 1 ? kDown : 40;
+      PenguinFrame(0) = 2;
+      RenderGame();
+      beak[active - 1] = Grab({167, 163, 186, 182});
+    }
+    EXPECT_GT(CountDifferent(beak[0], beak[1]), 20) << "state " << state;
+  }
+
   // The thrown dog: the down row, stretched to the side length its direction holds.
   EmptyPlay();
   DogCellX = DogCellY = 5;
