@@ -328,6 +328,16 @@ TEST_F(Dog, PenguinCatchesOnlyWhenTheCentresTouchAndNotWhileEating) {
     DogContacts();
     EXPECT_EQ(DogMode, c.thrown ? kDogThrown : kDogStanding) << c.offsetY << " " << c.active;
   }
+  // An entry beyond PenguinCount is left over from an earlier level: it catches nobody.
+  ResetGame();
+  PenguinCount = 1;
+  PenguinActive(0) = 1;
+  PenguinCellX(0) = PenguinCellY(0) = 1;
+  PenguinActive(5) = 1;
+  PenguinCellX(5) = 10;
+  PenguinCellY(5) = 7;
+  DogContacts();
+  EXPECT_EQ(DogMode, kDogStanding);
 }
 
 TEST(BoxesOverlap, InclusiveRangesAndSizeRules) {

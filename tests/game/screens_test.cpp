@@ -305,53 +305,66 @@ TEST_F(Screens, LaterPartsOfThePlayScreenCoverEarlierOnes) {
   EXPECT_GT(CountDifferent(Grab(cell), field), 100) << "penguin";
 }
 
+// The dog on the cell (5, 5) facing the direction, frame 2.
+void DogOnCell5(double direction) {
+  DogCellX = DogCellY = 5;
+  DogDirection = direction;
+  DogFrame = 2;
+}
+// Penguin 0 on the cell (5, 5), walking (1) or eating (2), frame 2; the dog out of the way.
+void PenguinOnCell5(int active, double direction) {
+  PenguinCount = 1;
+  PenguinActive(0) = active;
+  PenguinCellX(0) = PenguinCellY(0) = 5;
+  PenguinDirection(0) = direction;
+  PenguinFrame(0) = 2;
+}
+
 TEST_F(Screens, FiguresAreDrawnFromTheRowsOfTheirSheets) {
-  kvn::ImageBuffer dogSheet, penguinSheet;
-  ASSERT_TRUE(kvn::ReadSpritePixels(kSpriteDog, dogSheet));
-  ASSERT_TRUE(kvn::ReadSpritePixels(kSpritePenguin, penguinSheet));
+  kvn::ImageBuffer dog, penguin, bone;
+  ASSERT_TRUE(kvn::ReadSpritePixels(kSpriteDog, dog));
+  ASSERT_TRUE(kvn::ReadSpritePixels(kSpritePenguin, penguin));
+  ASSERT_TRUE(kvn::ReadSpritePixels(kSpriteBone, bone));
   struct Case {
     const char* name;
     const kvn::ImageBuffer& sheet;
-    std::function<void()> place;  // the figure's picture on the cell (5, 5), frame 2
-    int rowTop;
+    std::function<void()> place;
+    int sheetX, sheetY, size;  // the picture's square in its sheet (frame 2 of a figure)
     bool mirrored;
+    int screenX, screenY;
+    bool beak;  // an eating penguin's fish covers part of it
   };
   const Case cases[] = {
-      {"dog right", dogSheet, [] { DogDirection = kRight; }, 0, false},
-      {"dog down", dogSheet, [] { DogDirection = kDown; }, 32, false},
-      {"dog up", dogSheet, [] { DogDirection = kUp; }, 64, false},
-      {"dog left", dogSheet, [] { DogDirection = kLeft; }, 0, true},
-      {"penguin left", penguinSheet, [] { PenguinDirection(0) = kLeft; }, 0, true},
-      {"penguin up", penguinSheet, [] { PenguinDirection(0) = kUp; }, 64, false},
-      {"penguin eating", penguinSheet, [] { PenguinActive(0) = 2, PenguinDirection(0) = 40; }, 32, false},
+      {"dog right", dog, [] { DogOnCell5(kRight); }, 64, 0, 32, false, 160, 160, false},
+      {"dog down", dog, [] { DogOnCell5(kDown); }, 64, 32, 32, false, 160, 160, false},
+      {"dog up", dog, [] { DogOnCell5(kUp); }, 64, 64, 32, false, 160, 160, false},
+      {"dog left", dog, [] { DogOnCell5(kLeft); }, 64, 0, 32, true, 160, 160, false},
+      {"penguin left", penguin, [] { PenguinOnCell5(1, kLeft); }, 64, 0, 32, true, 160, 160, false},
+      {"penguin up", penguin, [] { PenguinOnCell5(1, kUp); }, 64, 64, 32, false, 160, 160, false},
+      {"penguin eating", penguin, [] { PenguinOnCell5(2, 40); }, 64, 32, 32, false, 160, 160, true},
+      {"bone", bone, [] { BoneActive(0) = 1, BoneCellX(0) = BoneCellY(0) = 5; }, 0, 0, 16, false, 168, 168, false},
+      {"one spare life", dog, [] { DogOnCell5(kUp), Lives = 1; }, 64, 64, 32, false, 304, 440, false},
+      {"left of two spare lives", dog, [] { DogOnCell5(kLeft), Lives = 2; }, 64, 0, 32, true, 288, 440, false},
+      {"right of two spare lives", dog, [] { DogOnCell5(kLeft), Lives = 2; }, 64, 0, 32, true, 320, 440, false},
   };
-  int compared = 0;
   for (const Case& c : cases) {
     EmptyPlay();
-    DogCellX = DogCellY = 5;
-    DogFrame = 2;
-    if (&c.sheet == &penguinSheet) {
-      DogCellX = DogCellY = 0;
-      PenguinCount = 1;
-      PenguinActive(0) = 1;
-      PenguinCellX(0) = PenguinCellY(0) = 5;
-      PenguinFrame(0) = 2;
-    }
     c.place();
     RenderGame();
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 32; ++x) {
-        // Only the opaque pixels of the frame, and none under an eating penguin's fish.
-        if (c.name == std::string("penguin eating") && x >= 7 && x < 26 && y >= 3 && y < 22) continue;
-        const uint8_t* texel = c.sheet.Pixel(64 + (c.mirrored ? 31 - x : x), c.rowTop + y);
-        if (texel[3] != 255) continue;
+    int compared = 0;
+    for (int y = 0; y < c.size; ++y) {
+      for (int x = 0; x < c.size; ++x) {
+        if (c.beak && x >= 7 && x < 26 && y >= 3 && y < 22) continue;
+        const uint8_t* texel = c.sheet.Pixel(c.sheetX + (c.mirrored ? c.size - 1 - x : x), c.sheetY + y);
+        if (texel[3] != 255) continue;  // only the opaque pixels of the picture
         const uint32_t expected = texel[0] | texel[1] << 8 | texel[2] << 16;
-        ASSERT_EQ(static_cast<uint32_t>(kvn::ReadPixel(160 + x, 160 + y)), expected) << c.name << " " << x << "," << y;
+        ASSERT_EQ(static_cast<uint32_t>(kvn::ReadPixel(c.screenX + x, c.screenY + y)), expected)
+            << c.name << " " << x << "," << y;
         ++compared;
       }
     }
+    EXPECT_GT(compared, c.size * c.size / 16) << c.name;
   }
-  EXPECT_GT(compared, 7 * 100);
 
   // An eating penguin holds a fish in its beak, also when play is over.
   for (const double state : {kStatePlaying, kStateGameOver}) {
@@ -359,11 +372,7 @@ TEST_F(Screens, FiguresAreDrawnFromTheRowsOfTheirSheets) {
     for (const int active : {1, 2}) {
       EmptyPlay();
       GameState = state;
-      PenguinCount = 1;
-      PenguinActive(0) = active;
-      PenguinCellX(0) = PenguinCellY(0) = 5;
-      PenguinDirection(0) = active == 1 ? kDown : 40;
-      PenguinFrame(0) = 2;
+      PenguinOnCell5(active, active == 1 ? kDown : 40);
       RenderGame();
       beak[active - 1] = Grab({167, 163, 186, 182});
     }
