@@ -50,6 +50,7 @@ const kvn::ScriptFunctionEntry kRecordSeen[] = {{RecordSeen, "KVN_WIN32_MSG"}, {
 class Flow : public GameTest {
  protected:
   void SetUp() override {}
+  void TearDown() override { kvn::SetScriptFunctionTable(nullptr); }
   // The script closes the window long after every screen here should have returned: a screen that
   // waits for ever ends the program, and with it the test, as a failure.
   void Start(const std::string& script) {
