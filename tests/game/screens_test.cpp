@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/gameplay.h"
 #include "game/hiscore_table.h"
 #include "game/level_setup.h"
 #include "game/pause_game_over.h"
@@ -439,6 +440,34 @@ TEST_F(Screens, SpareLivesAndFishIconsShowWhatIsLeft) {
         EXPECT_EQ(changed, 0) << left << " fish, column " << column;
       }
     }
+  }
+}
+
+TEST_F(Screens, CentredTextsSpanTheirCellsAroundX320) {
+  // A text of n 16-pixel cells centred on x 320 starts at 320 - 8n: its first and last cells show
+  // white, the cells just outside it do not.
+  struct Case {
+    const char* text;
+    int y;
+    std::function<void()> paint;
+  };
+  const Case cases[] = {
+      {"SCORE 1230", 8, [] { StartLevel(), RenderGame(); }},
+      {"LEVEL 3", 224, [] { StartLevel(), RenderGame(), PaintLevelBanner(); }},
+      {"COMPLETE", 224, [] { StartLevel(), FishLeft = 2, RenderGame(), PaintLevelComplete(); }},
+      {"FISH BONUS=2x1000", 240, [] { StartLevel(), FishLeft = 2, RenderGame(), PaintLevelComplete(); }},
+      {"4560", 256, [] { PlayerScore = 4560, PaintPause(); }},
+      {"12340", 80, [] { PlayerScore = 12340, EntryName = "", PaintNameEntry(); }},
+      {"BRISKWELL", 0, [] { PaintTitle(); }},
+  };
+  for (const Case& c : cases) {
+    c.paint();
+    const int length = static_cast<int>(std::string(c.text).size());
+    const int left = 320 - 8 * length, right = 320 + 8 * length;
+    EXPECT_GT(CountPixels(left, c.y, left + 16, c.y + 16, White), 0) << c.text;
+    EXPECT_GT(CountPixels(right - 16, c.y, right, c.y + 16, White), 0) << c.text;
+    EXPECT_EQ(CountPixels(left - 16, c.y, left, c.y + 16, White), 0) << c.text;
+    EXPECT_EQ(CountPixels(right, c.y, right + 16, c.y + 16, White), 0) << c.text;
   }
 }
 
