@@ -1,6 +1,6 @@
 // The online exchange against a loopback server: the downloaded table parsed and sorted, a table
 // without "eof" or with few entries, an unreachable server, the upload query and sent flags, and
-// SaveHiScore's upload, fetch and file.
+// SaveHiScore's upload, fetch and file, and the start-up's upload pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The game's screens drawn by the real start-up (media, map, play field) into the headless back
-// buffer: title, level banner, play HUD, pause, game over and name entry, checked by pixels at
-// known places and saved as PNG files in the build folder's "game-screens" for a person to look at.
+// buffer: title, level banner, play HUD with its draw order and sheet rows, pause, game over and
+// name entry, checked by pixels (some saved as PNG files in "game-screens" for a person to look
+// at); and the start-up itself: media slots, frame limit, a map image's colours and tiles.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
