@@ -197,7 +197,9 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
 
 TEST_F(Flow, QuitGoesToGameOverWhichOpensTheNameEntryOnlyAboveTheLowestRow) {
   // "XY" is typed during the second banner, before the name entry opens: it is not part of the name.
-  Start("1 key 2 down\n3 key 2 up\n70 text XY\n126 key 28 down\n128 key 28 up\n");
+  // Key 5 is held down over key 1's press and release: the rest of the quit frame still runs, so
+  // sound is switched on.
+  Start("1 key 2 down\n1 key 6 down\n3 key 2 up\n5 key 6 up\n70 text XY\n126 key 28 down\n128 key 28 up\n");
   SetDefaultHiScores();
   // GameOver does nothing unless GameState is 3.
   GameOver();
@@ -208,6 +210,7 @@ TEST_F(Flow, QuitGoesToGameOverWhichOpensTheNameEntryOnlyAboveTheLowestRow) {
   MainGame();
   EXPECT_EQ(Frames(), 5);
   EXPECT_EQ(GameState, kStateGameOver);
+  EXPECT_EQ(SoundOn, 1);
 
   struct Case {
     double score;

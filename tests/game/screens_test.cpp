@@ -181,9 +181,9 @@ TEST_F(Screens, Title) {
 }
 
 TEST_F(Screens, LevelBanner) {
+  // The banner over the new level's picture, which stays on screen for the banner's frames.
   StartLevel();
-  RenderGame();
-  PaintLevelBanner();
+  NewGameInit();
   EXPECT_TRUE(Reddish(PixelAt(2, 210)));
   EXPECT_TRUE(Reddish(PixelAt(637, 270)));
   EXPECT_FALSE(Reddish(PixelAt(2, 200)));
