@@ -305,6 +305,7 @@ TEST_F(Penguin, LevelSetUpPlacesPenguinsAndCapsTheirCountAt32) {
       PenguinOffsetY(i) = -9;
       PenguinActive(i) = 2;
     }
+    kvn::SeedRandom(3);
     PlaceDogFishAndPenguins();
     EXPECT_EQ(PenguinCount, c.count) << c.level;
     EXPECT_EQ(GameState, kStatePlaying);
@@ -322,8 +323,10 @@ TEST_F(Penguin, LevelSetUpPlacesPenguinsAndCapsTheirCountAt32) {
     EXPECT_EQ(BoneActive(3), 1);  // bones are not touched
     EXPECT_EQ(BonesCollected, 7);
     std::set<std::pair<double, double>> cells;
+    std::set<double> directions;
     for (int i = 0; i < PenguinCount; ++i) {
       const double x = PenguinCellX(i), y = PenguinCellY(i);
+      directions.insert(PenguinDirection(i));
       EXPECT_EQ(TileMap(x, y), 0);
       EXPECT_FALSE(x >= 7 && x <= 13 && y >= 4 && y <= 10) << x << "," << y;
       EXPECT_EQ(PenguinHomeX(i), x);
@@ -336,6 +339,9 @@ TEST_F(Penguin, LevelSetUpPlacesPenguinsAndCapsTheirCountAt32) {
       cells.insert({x, y});
     }
     EXPECT_EQ(cells.size(), static_cast<size_t>(c.count));
+    if (c.count == 32) {
+      EXPECT_EQ(directions.size(), 4u) << "each penguin starts in a direction of its own draw";
+    }
   }
 }
 
