@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the hiscore server when none is running, and starts the game.
+# Installs what is missing, builds what it runs (the game, its media and the hiscore server; the tests
+# and benchmarks are ./test.sh's), starts the hiscore server when none is running, and starts the game.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+step() { printf '== %s\n' "$*"; }
+
+step "checking the Debian packages in deps/"
 scripts/deps.sh
 source scripts/build-common.sh
+step "configuring build/"
 configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_WERROR=ON
-cmake --build build -j "${KVN_JOBS:-2}"
+step "building the game, its media and the hiscore server (a first build takes a few minutes)"
+cmake --build build -j "${KVN_JOBS:-2}" --target zorvik zorvik-media zorvik-hiscore
 
 # The game talks to the hiscore server named here. A local one is started when none answers, with
 # its database and log in data/, and stopped again when the game ends.
@@ -26,4 +32,5 @@ if [[ "$ZORVIK_HISCORE_HOST" =~ ^(127\.0\.0\.1|localhost)$ ]] && ! curl -sf -o /
   done
 fi
 
+step "starting build/zorvik"
 build/zorvik "$@"

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
-scripts/deps.sh
+scripts/deps.sh --tests
 source scripts/build-common.sh
 
 jobs=${KVN_JOBS:-2}

@@ -2,6 +2,8 @@
 // are dimensioned.
 #include "game/game_state.h"
 
+#include "game/data_folders.h"
+
 namespace zorvik {
 
 double GameState = kStateTitle;
@@ -57,7 +59,7 @@ void DimHiScoreArrays() {
   kvn::DimArray(HiScoreSent, 10);
   kvn::DimArray(OnlineScores, 10);
   kvn::DimArray(OnlineNames, 10);
-  HiScoreFile = "briskwell.ini";
+  HiScoreFile = DataFile("briskwell.ini");
   kvn::DimArray(OnlineEntries, 1);
 }
 

@@ -1,4 +1,24 @@
-// Zorvik's process entry: hands the game's settings, main program and script table to the runtime.
+// Zorvik's process entry: answers --help and --version, takes the window scale, and hands the
+// game's settings, main program and script table to the runtime.
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/command_line.h"
 #include "game/program.h"
 
-int main(int argc, char** argv) { return kvn::ProgramEntry(argc, argv, zorvik::Program()); }
+int main(int argc, char** argv) {
+  const zorvik::CommandLineChoice choice = zorvik::ParseCommandLine(argc, argv, std::getenv("ZORVIK_SCALE"));
+  switch (choice.action) {
+    case zorvik::CommandLineChoice::Action::PrintHelp:
+    case zorvik::CommandLineChoice::Action::PrintVersion:
+      std::fputs(choice.text.c_str(), stdout);
+      return 0;
+    case zorvik::CommandLineChoice::Action::Refuse:
+      std::fputs(choice.text.c_str(), stderr);
+      return 2;
+    case zorvik::CommandLineChoice::Action::Play:
+      break;
+  }
+  zorvik::WindowScale = choice.windowScale;
+  return kvn::ProgramEntry(argc, argv, zorvik::Program());
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/data_folders.h"
 #include "game/game_state.h"
 #include "runtime/app/frame.h"
 #include "runtime/files/cipher.h"
@@ -21,6 +22,12 @@ constexpr const char* kPlaceholderName = "----------";
 // A top-ten table is a few hundred bytes; anything far beyond that is not a table, and growing
 // OnlineEntries one element at a time over it would take without end.
 constexpr int64_t kTableMaxBytes = 64 * 1024;
+// The answer to an upload is never read; a short one is all a server has to say.
+constexpr int64_t kUploadAnswerMaxBytes = 4 * 1024;
+// The time-out of each request bounds the whole transfer, so that a slow server cannot hold the
+// game for longer.
+constexpr int32_t kTableTimeoutMs = 3000;
+constexpr int32_t kUploadTimeoutMs = 5000;
 
 void FillPlaceholders() {
   for (double i = 0; i <= 9; ++i) {
@@ -32,7 +39,7 @@ void FillPlaceholders() {
 // Reads "global.ini" into OnlineEntries; false when the file ends before its "eof" line.
 bool ReadOnlineTable() {
   kvn::DimArray(OnlineEntries, 1);
-  if (kvn::OpenChannel(1, "global.ini", 1) == 0) return false;
+  if (kvn::OpenChannel(1, DataFile("global.ini"), 1) == 0) return false;
   bool complete = false;
   for (double n = 1; kvn::EndOfChannel(1) == 0; ++n) {
     LineText = kvn::ReadLine(1);
@@ -65,17 +72,25 @@ void ReadHiScoreServerSetting() {
 }
 
 double CheckOnlineHiScore() {
-  kvn::HttpResponseLimits limits;
-  limits.maxBytes = kTableMaxBytes;
-  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, "global.ini", 3000, limits);
-  if (OnlineOk != 0 && !ReadOnlineTable()) OnlineOk = 0;
-  if (OnlineOk == 0) {
-    FillPlaceholders();
-    return 0;
-  }
+  const kvn::HttpResponseLimits limits{.maxDurationMs = kTableTimeoutMs, .maxBytes = kTableMaxBytes};
+  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, DataFile("global.ini"), kTableTimeoutMs, limits);
+  if (OnlineOk != 0 && !TakeOnlineTable()) OnlineOk = 0;
+  if (OnlineOk == 0) FillPlaceholders();
+  return 0;
+}
+
+bool TakeOnlineTable() {
+  if (!ReadOnlineTable()) return false;
   kvn::SortArray(OnlineEntries);
+  // The empty record the download starts from is no entry and takes no row; wherever the sort put
+  // it among entries that score 0 too, the first empty one met is passed over.
+  bool emptyPassed = false;
   double j = OnlineEntries.dim0 - 1;
   for (double i = 9; i >= 0; --i, --j) {
+    if (!emptyPassed && j >= 0 && OnlineEntries(j).Score == 0 && OnlineEntries(j).Name.empty()) {
+      emptyPassed = true;
+      --j;
+    }
     if (j >= 0) {
       OnlineScores(i) = OnlineEntries(j).Score;
       OnlineNames(i) = OnlineEntries(j).Name;
@@ -84,7 +99,7 @@ double CheckOnlineHiScore() {
       OnlineNames(i) = kPlaceholderName;
     }
   }
-  return 0;
+  return true;
 }
 
 void UploadHiScores(bool atStartUp) {
@@ -94,8 +109,9 @@ void UploadHiScores(bool atStartUp) {
       UploadedAny = 1;
       LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) + "&eakcs=" +
                  kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
+      const kvn::HttpResponseLimits limits{.maxDurationMs = kUploadTimeoutMs, .maxBytes = kUploadAnswerMaxBytes};
       OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
-                                   "result", 5000);
+                                   DataFile("result"), kUploadTimeoutMs, limits);
       if (OnlineOk != 0) HiScoreSent(i) = 1;
     }
     if (atStartUp) kvn::PresentFrame();

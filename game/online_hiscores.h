@@ -13,6 +13,11 @@ void ReadHiScoreServerSetting();
 
 double CheckOnlineHiScore();
 
+// Reads the downloaded "global.ini" of the current folder into OnlineEntries and the best ten of
+// them into OnlineScores and OnlineNames; false, leaving those two as they were, when the file ends
+// before its "eof" line.
+bool TakeOnlineTable();
+
 // Sends every unsent local row above the tenth online score; at start-up a frame is presented
 // after each row examined.
 void UploadHiScores(bool atStartUp);

@@ -3,6 +3,8 @@
 // the play field drawn once from the map image, then the screen loop for the rest of the run.
 #include "game/program.h"
 
+#include "game/command_line.h"
+#include "game/data_folders.h"
 #include "game/game_state.h"
 #include "game/gameplay.h"
 #include "game/hiscore_table.h"
@@ -94,12 +96,13 @@ void SetProjectSettings() {
   kvn::ProjectSettings.hidePointer = 0;
   kvn::ProjectSettings.multisampleLevel = 0;
   kvn::ProjectSettings.frameRate = 60;
+  kvn::ProjectSettings.windowScale = WindowScale;
   kvn::AppId() = "AORB09_Zorvik";
 }
 
 void StartUp() {
   ReadHiScoreServerSetting();
-  kvn::SetCurrentDir("Media");
+  EnterMediaFolder();
   kvn::SetFrameLimit(30);
   kvn::SetClearColour(-1);
   kvn::LoadFont("font16.png", 0);

@@ -15,4 +15,7 @@ configure_build() {
     cat "$dir/configure.log" >&2
     return 1
   }
+  # Editors and clang tools find the plain build's compile commands at the root.
+  [[ "$dir" == build ]] && ln -sfn build/compile_commands.json compile_commands.json
+  return 0
 }

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in deps/*.txt that are not installed yet.
-# Quiet and quick when everything is present.
+# Installs the Debian packages listed in deps/*.txt that are not installed yet: with --tests also the
+# lists deps/test-*.txt that only the tests need. Quiet and quick when everything is present.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-wanted=$(cat "$root"/deps/*.txt | sed -e 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=()
+for list in "$root"/deps/*.txt; do
+  [[ "${1:-}" == --tests || "$(basename "$list")" != test-* ]] && lists+=("$list")
+done
+wanted=$(cat "${lists[@]}" | sed -e 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

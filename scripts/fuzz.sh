@@ -12,13 +12,14 @@ for exe in build-fuzz/fuzz/fuzz_*; do
   name=${exe##*/fuzz_}
   [[ -z "$only" || "$only" == "$name" ]] || continue
   work=build-fuzz/corpus/$name
-  mkdir -p "$work"
+  crashes=build-fuzz/crashes/$name
+  mkdir -p "$work" "$crashes"
   seeds=()
   for dir in fuzz/corpus/$name build/fuzz-corpus/$name; do
     [[ -d "$dir" ]] && seeds+=("$dir")
   done
   echo "fuzz_$name: ${seconds}s"
-  if ! "$exe" -max_total_time="$seconds" -print_final_stats=0 "$work" "${seeds[@]}" \
+  if ! "$exe" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$crashes/" "$work" "${seeds[@]}" \
       >"build-fuzz/fuzz_$name.log" 2>&1; then
     echo "fuzz_$name FAILED; see build-fuzz/fuzz_$name.log" >&2
     tail -n 40 "build-fuzz/fuzz_$name.log" >&2

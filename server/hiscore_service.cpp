@@ -1,26 +1,50 @@
-// The write path and the cached views of the hiscore server.
+// The write path, the group commit on the store thread and the cached views of the hiscore server.
 #include "server/hiscore_service.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
 
 namespace hiscore {
+namespace {
+
+// How often the store thread asks whether another process has written: views at most this old,
+// plus the time to read them.
+constexpr auto kFreshnessCheck = std::chrono::milliseconds(250);
+
+void LogStoreError(const std::string& error) { std::fprintf(stderr, "zorvik-hiscore: %s\n", error.c_str()); }
+
+}  // namespace
 
 HiscoreService::HiscoreService(HiscoreStore& store, int writesPerMinute)
     : store_(store), limiter_(writesPerMinute) {}
 
-bool HiscoreService::Refresh() {
-  std::lock_guard lock(storeMutex_);
-  return RefreshLocked();
+HiscoreService::~HiscoreService() { Stop(); }
+
+bool HiscoreService::Start() {
+  const std::optional<std::int64_t> version = store_.DataVersion();
+  if (!version || !RefreshViews()) return false;
+  dataVersion_ = *version;
+  storeThread_ = std::thread([this] { StoreLoop(); });
+  return true;
 }
 
-bool HiscoreService::RefreshLocked() {
+void HiscoreService::Stop() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_all();
+  if (storeThread_.joinable()) storeThread_.join();
+}
+
+bool HiscoreService::RefreshViews() {
   bool ok = false;
   std::vector<Entry> best = store_.Best(kPageTableSize, ok);
   if (!ok) {
-    std::fprintf(stderr, "zorvik-hiscore: %s\n", store_.LastError().c_str());
+    LogStoreError(store_.LastError());
     return false;
   }
   auto page = std::make_shared<const std::string>(FormatPage(best));
@@ -42,25 +66,61 @@ std::shared_ptr<const std::string> HiscoreService::Page() const {
   return page_;
 }
 
-Reply HiscoreService::Write(std::string_view query, const std::string& client, RateLimiter::Clock::time_point now) {
-  if (!limiter_.Allow(client, now)) return {429, "too many writes from this address; try again later\n"};
-  const RowCheck check = CheckWriteQuery(query);
-  if (!check.row) return {400, check.reason + "\n"};
-
-  std::lock_guard lock(storeMutex_);
-  switch (store_.Insert(*check.row)) {
-    case HiscoreStore::InsertResult::Stored:
-      RefreshLocked();
-      return {200, "ok\n"};
-    case HiscoreStore::InsertResult::AlreadyStored:
-      return {200, "ok\n"};
-    case HiscoreStore::InsertResult::Failed:
-      break;
+std::optional<Reply> HiscoreService::Write(std::string_view query, const std::string& client,
+                                           RateLimiter::Clock::time_point now, Done done) {
+  if (!limiter_.Allow(client, now)) return Reply{429, "too many writes from this address; try again later\n"};
+  RowCheck check = CheckWriteQuery(query);
+  if (!check.row) return Reply{400, check.reason + "\n"};
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({std::move(*check.row), std::move(done)});
   }
-  std::fprintf(stderr, "zorvik-hiscore: %s\n", store_.LastError().c_str());
-  return {503, "the score could not be stored; try again later\n"};
+  queueChanged_.notify_one();
+  return std::nullopt;
 }
 
-void HiscoreService::HoldWrites() { storeMutex_.lock(); }
+void HiscoreService::StoreLoop() {
+  auto nextCheck = std::chrono::steady_clock::now() + kFreshnessCheck;
+  std::unique_lock lock(queueMutex_);
+  for (;;) {
+    queueChanged_.wait_until(lock, nextCheck, [this] { return stopping_ || !queue_.empty(); });
+    // Everything queued while the last transaction was being synced goes into the next one.
+    std::vector<Pending> batch;
+    batch.swap(queue_);
+    const bool stop = stopping_ && batch.empty();
+    lock.unlock();
+    if (!batch.empty()) Commit(batch);
+    if (stop) return;
+    if (std::chrono::steady_clock::now() >= nextCheck) {
+      // Own commits leave the data version as it is; they renewed the views already.
+      const std::optional<std::int64_t> version = store_.DataVersion();
+      if (version && *version != dataVersion_ && RefreshViews()) dataVersion_ = *version;
+      if (!version) LogStoreError(store_.LastError());
+      nextCheck = std::chrono::steady_clock::now() + kFreshnessCheck;
+    }
+    lock.lock();
+  }
+}
+
+void HiscoreService::Commit(std::vector<Pending>& batch) {
+  std::vector<Row> rows;
+  rows.reserve(batch.size());
+  for (const Pending& pending : batch) rows.push_back(pending.row);
+  const std::vector<HiscoreStore::InsertResult> results = store_.Insert(rows);
+  bool stored = false;
+  bool failed = false;
+  for (const auto result : results) {
+    stored = stored || result == HiscoreStore::InsertResult::Stored;
+    failed = failed || result == HiscoreStore::InsertResult::Failed;
+  }
+  if (failed) LogStoreError(store_.LastError());
+  // The views show a row before its writer hears that it is stored.
+  if (stored) RefreshViews();
+  const Reply ok{200, "ok\n"};
+  const Reply unavailable{503, "the score could not be stored; try again later\n"};
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i].done(results[i] == HiscoreStore::InsertResult::Failed ? unavailable : ok);
+  }
+}
 
 }  // namespace hiscore

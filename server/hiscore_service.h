@@ -1,12 +1,19 @@
 // What the server answers, apart from HTTP: the cached views of the best entries and the write
-// path (rate limit, validation, storage). Reads never touch the database; a stored row renews
-// the cached views.
+// path (rate limit, validation, storage). Reads never touch the database. One store thread owns
+// it: rows that arrive together are committed in one transaction with one disk sync, each writer
+// answered once its row is on disk; the views are renewed after every stored row and whenever
+// another process has written to the same database.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "server/hiscore_store.h"
 #include "server/rate_limiter.h"
@@ -20,27 +27,46 @@ struct Reply {
 
 class HiscoreService {
  public:
-  HiscoreService(HiscoreStore& store, int writesPerMinute);
+  using Done = std::function<void(const Reply&)>;
 
-  // Reads the views from the database; false when it cannot be read.
-  bool Refresh();
+  HiscoreService(HiscoreStore& store, int writesPerMinute);
+  ~HiscoreService();  // Stop
+  HiscoreService(const HiscoreService&) = delete;
+  HiscoreService& operator=(const HiscoreService&) = delete;
+
+  // Reads the views and starts the store thread; false when the database cannot be read.
+  bool Start();
+  // Stores the rows still queued, answers them, and ends the store thread.
+  void Stop();
 
   std::shared_ptr<const std::string> OnlineTable() const;
   std::shared_ptr<const std::string> Page() const;
 
-  Reply Write(std::string_view query, const std::string& client, RateLimiter::Clock::time_point now);
+  // A refused write is answered at once. An accepted one is queued and nullopt returned: `done`
+  // is called later on the store thread, once the row is on disk or could not be stored.
+  std::optional<Reply> Write(std::string_view query, const std::string& client, RateLimiter::Clock::time_point now,
+                             Done done);
   int RetryAfterSeconds() const { return limiter_.RetryAfterSeconds(); }
 
-  // Waits for a write under way to end and lets no other begin: after this the process may end
-  // without closing the store, and every acknowledged write is on disk.
-  void HoldWrites();
-
  private:
-  bool RefreshLocked();
+  struct Pending {
+    Row row;
+    Done done;
+  };
+  void StoreLoop();
+  void Commit(std::vector<Pending>& batch);
+  bool RefreshViews();
 
   HiscoreStore& store_;
   RateLimiter limiter_;
-  std::mutex storeMutex_;
+  std::int64_t dataVersion_ = 0;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::vector<Pending> queue_;
+  bool stopping_ = false;
+  std::thread storeThread_;
+
   mutable std::mutex viewMutex_;
   std::shared_ptr<const std::string> onlineTable_;
   std::shared_ptr<const std::string> page_;

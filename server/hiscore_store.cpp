@@ -25,6 +25,7 @@ HiscoreStore::~HiscoreStore() {
   sqlite3_finalize(insert_);
   sqlite3_finalize(best_);
   sqlite3_finalize(all_);
+  sqlite3_finalize(dataVersion_);
   sqlite3_close(db_);
 }
 
@@ -70,7 +71,8 @@ bool HiscoreStore::Prepare() {
       sqlite3_prepare_v2(db_, "SELECT id, name, score FROM entries ORDER BY score DESC, id LIMIT ?1", -1,
                          &best_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, "SELECT id, name, score FROM entries ORDER BY id", -1, &all_, nullptr) !=
-          SQLITE_OK) {
+          SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
     RecordError("statements");
     return false;
   }
@@ -81,17 +83,46 @@ void HiscoreStore::RecordError(std::string_view what) {
   lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
 }
 
-HiscoreStore::InsertResult HiscoreStore::Insert(const Row& row) {
-  sqlite3_reset(insert_);
-  sqlite3_bind_text(insert_, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(insert_, 2, row.score);
-  const int stepped = sqlite3_step(insert_);
-  sqlite3_reset(insert_);
-  if (stepped != SQLITE_DONE) {
-    RecordError("insert");
-    return InsertResult::Failed;
+void HiscoreStore::RollBack() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+std::vector<HiscoreStore::InsertResult> HiscoreStore::Insert(const std::vector<Row>& rows) {
+  const std::vector<InsertResult> failed(rows.size(), InsertResult::Failed);
+  // IMMEDIATE takes the write lock at once (waiting for another writer up to the busy time-out)
+  // rather than failing at the first insert when another process writes too.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    RecordError("begin");
+    return failed;
   }
-  return sqlite3_changes(db_) == 1 ? InsertResult::Stored : InsertResult::AlreadyStored;
+  std::vector<InsertResult> results;
+  for (const Row& row : rows) {
+    sqlite3_bind_text(insert_, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert_, 2, row.score);
+    const int stepped = sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+    if (stepped != SQLITE_DONE) {
+      RecordError("insert");
+      RollBack();
+      return failed;
+    }
+    results.push_back(sqlite3_changes(db_) == 1 ? InsertResult::Stored : InsertResult::AlreadyStored);
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    RecordError("commit");
+    RollBack();
+    return failed;
+  }
+  return results;
+}
+
+std::optional<std::int64_t> HiscoreStore::DataVersion() {
+  const int stepped = sqlite3_step(dataVersion_);
+  const std::int64_t version = sqlite3_column_int64(dataVersion_, 0);
+  sqlite3_reset(dataVersion_);
+  if (stepped != SQLITE_ROW) {
+    RecordError("data version");
+    return std::nullopt;
+  }
+  return version;
 }
 
 std::vector<Entry> HiscoreStore::ReadEntries(sqlite3_stmt* statement, bool& ok) {

@@ -2,7 +2,9 @@
 // whose insert returned has reached the disk.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,14 @@ class HiscoreStore {
   HiscoreStore& operator=(const HiscoreStore&) = delete;
 
   enum class InsertResult { Stored, AlreadyStored, Failed };
-  // Not thread-safe: one caller at a time.
-  InsertResult Insert(const Row& row);
+  // Stores `rows` in one transaction, so with one disk sync for them all: a result for each row,
+  // every one Failed when the transaction could not be committed. Like every call here, not
+  // thread-safe: one caller at a time.
+  std::vector<InsertResult> Insert(const std::vector<Row>& rows);
+
+  // A number that changes whenever another connection to the database (another process, say)
+  // has committed since it was last asked; nullopt when the database cannot be read.
+  std::optional<std::int64_t> DataVersion();
 
   // The best `count` entries: highest score first, equal scores in the order they arrived.
   // Empty with `ok` false when the database cannot be read.
@@ -41,11 +49,13 @@ class HiscoreStore {
   bool Prepare();
   std::vector<Entry> ReadEntries(sqlite3_stmt* statement, bool& ok);
   void RecordError(std::string_view what);
+  void RollBack();
 
   sqlite3* db_;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* best_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;
   std::string lastError_;
 };
 

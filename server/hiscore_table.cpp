@@ -11,9 +11,9 @@ std::string FormatOnlineTable(const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) {
     table += std::to_string(entry.id);
     table += "\r\n";
-    table += kvn::EncryptToHex(kOnlineKey, entry.name);
+    table += kvn::EncryptToHex(OnlineCipher(), entry.name);
     table += "\r\n";
-    table += kvn::EncryptToHex(kOnlineKey, std::to_string(entry.score));
+    table += kvn::EncryptToHex(OnlineCipher(), std::to_string(entry.score));
     table += "\r\n";
   }
   table += "eof\r\n";

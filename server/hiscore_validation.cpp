@@ -36,13 +36,18 @@ std::optional<std::string_view> SingleValue(std::string_view query, std::string_
 
 }  // namespace
 
+const kvn::BlowfishState& OnlineCipher() {
+  static const kvn::BlowfishState cipher(kOnlineKey);
+  return cipher;
+}
+
 std::optional<std::string> DecryptExactly(std::string_view hex, std::size_t maxTextLength) {
   const std::size_t maxHex = (maxTextLength + kvn::kBlowfishBlockSize - 1) / kvn::kBlowfishBlockSize * kHexPerBlock;
   if (hex.empty() || hex.size() % kHexPerBlock != 0 || hex.size() > maxHex) return std::nullopt;
   for (char c : hex) {
     if (!IsHexDigit(c)) return std::nullopt;
   }
-  std::string bytes = kvn::DecryptHexBlocks(kOnlineKey, hex);
+  std::string bytes = kvn::DecryptHexBlocks(OnlineCipher(), hex);
   const std::size_t end = bytes.find('\0');
   if (end == std::string::npos) return bytes;
   if (bytes.size() - end >= kvn::kBlowfishBlockSize) return std::nullopt;

@@ -7,10 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/files/cipher_core.h"
+
 namespace hiscore {
 
 // The key every name and score exchanged with the game is encrypted with.
 inline constexpr std::string_view kOnlineKey = "7rezomib";
+
+// Its key schedule, made once.
+const kvn::BlowfishState& OnlineCipher();
 
 inline constexpr std::size_t kMaxNameLength = 9;
 inline constexpr std::int64_t kMaxScore = 1000000000;

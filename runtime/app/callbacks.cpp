@@ -39,6 +39,11 @@ double CallByName(const char* name) {
   return 0;
 }
 
+void ResetPauseState() {
+  paused = 0;
+  autoPause = 1;
+}
+
 void SetPaused(int32_t pause) {
   const int32_t effective = autoPause == 1 ? (pause != 0 ? 1 : 0) : 0;
   if (effective != paused) {

@@ -23,6 +23,8 @@ double CallByName(const char* name);
 extern int32_t paused;
 extern int32_t autoPause;
 
+// A fresh run: not paused, focus changes pause.
+void ResetPauseState();
 void SetPaused(int32_t pause);
 void SetAutoPause(double enable);
 

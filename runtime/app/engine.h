@@ -25,6 +25,9 @@ class OpenGLDovizide {
                           bool fullscreen);
   bool SetWindowedMode();
   bool SetFullscreenMode();
+  // Switches between the window and a fullscreen window over the whole desktop (no display mode
+  // change); the picture keeps its size and is scaled to fit either.
+  bool ToggleDesktopFullscreen();
   bool HideRenderWindow();
   void DestroyRenderWindow();
   bool IsFullscreen() const { return isFullscreen; }
@@ -58,7 +61,7 @@ class OpenGLDovizide {
   bool OpenWindowAndContext(int width, int height, int samples);
 };
 
-// The engine, created by start-up and destroyed by shutdown; null outside that span.
+// The engine of the run under way (a view of the run context's slot); null outside a run.
 extern OpenGLDovizide* Engine;
 
 // The sample count of a multisampled format with this many samples, halving the count until the

@@ -84,6 +84,14 @@ PointerSnapshot ReadPointer() {
 
 }  // namespace
 
+void ResetFrameState() {
+  timerBase = frameNow = framePrevious = timerStart = 0;
+  quitKeysEnabled = 1;
+  messageCallbackLookup = CallbackLookup::NotYet;
+  messageCallback = nullptr;
+  presentedFrames = 0;
+}
+
 int TimerInit() {
   hasPerformanceCounter = 0;
   double frequency = 0;
@@ -246,6 +254,14 @@ static void HibernateStep(bool unbounded) {
 }
 
 void Hibernate() { HibernateStep(false); }
+
+void TakeWindowEvents() {
+  platform::ScriptWaitStep(false);
+  MusicLoopCheck();
+  ResolveMessageCallback();
+  PumpMessages();
+  while (paused != 0) Hibernate();
+}
 
 void WaitForKey() {
   while (TypedCharPending()) ReadTypedKey();

@@ -15,6 +15,10 @@ extern double framePrevious;
 extern double timerStart;
 extern int32_t quitKeysEnabled;
 
+// A fresh run: the timer's base, the frame clock and count, the quit keys and the message callback
+// looked up anew.
+void ResetFrameState();
+
 int TimerInit();
 double TimerMs();
 double TimerSinceStart();
@@ -30,6 +34,9 @@ void PresentFrame();
 bool FlipBuffers();
 bool PumpMessages();
 void Hibernate();
+// One step of a wait that presents no frames: takes the next frame's scripted input and the
+// window's events (focus changes, close requests, SIGINT and SIGTERM), and holds while paused.
+void TakeWindowEvents();
 void WaitForKey();
 void WaitForMouse();
 

@@ -17,6 +17,9 @@ struct ProjectSettingsRecord {
   int32_t hidePointer = 0;
   int32_t multisampleLevel = 0;
   int32_t frameRate = 60;
+  // The window opens this many times the screen size; the picture drawn stays screenWidth by
+  // screenHeight and is scaled to whatever size the window has (ignored when headless).
+  int32_t windowScale = 1;
 };
 
 extern ProjectSettingsRecord ProjectSettings;

@@ -10,6 +10,7 @@
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
+#include "runtime/app/runtime_context.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/app/settings.h"
 #include "runtime/audio/audio.h"
@@ -26,11 +27,14 @@
 namespace kvn {
 
 void ShutdownRuntime() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  RuntimeContext* run = CurrentRun();
+  if (run == nullptr || run->shuttingDown) return;
+  run->shuttingDown = true;
   CallByName("KVN_ON_QUIT");
-  if (Engine == nullptr) return;
+  if (run->engine == nullptr) {
+    EndRun();
+    return;
+  }
   WriteLog("Shutdown KVN\n");
   StopMusic();
   if (::chdir(ExecutableFolder().c_str()) != 0) {
@@ -39,20 +43,20 @@ void ShutdownRuntime() {
   CloseAllChannels();
   FlushSettings();
   FlushLineStore();
-  if (Network != nullptr) {
-    Network->Shutdown();
-    delete Network;
+  if (run->network != nullptr) {
+    run->network->Shutdown();
     Network = nullptr;
+    run->network.reset();
   }
   ReleaseSocketLibrary();
   ReleaseInput();
   ReleaseSound();
-  OpenGLDovizide* engine = Engine;
   Engine = nullptr;
-  delete engine;
-  delete Scene3D;
+  run->engine.reset();
   Scene3D = nullptr;
+  run->scene.reset();
   ReleaseFileLocators();
+  EndRun();
   platform::QuitVideo();
   WriteLog("kvn is shutdown\n");
 }

@@ -3,8 +3,9 @@
 
 namespace kvn {
 
-// Runs once per process (later calls do nothing): the quit callback, music, file channels, network,
-// input, sound, engine, 3D scene, file locators and window, in that order, with its log lines.
+// Runs once a run (later calls do nothing until the next start-up): the quit callback, music, file
+// channels and stores, network, input, sound, engine, 3D scene, file locators and window, in that
+// order, with its log lines; the run's context goes with them.
 void ShutdownRuntime();
 
 // The runtime's end handler, installed at start-up: in debug mode the end report ("-End On Line" and

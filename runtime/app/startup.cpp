@@ -3,6 +3,7 @@
 // directory, the first frame, and the sound engine. Every log line is written at its step.
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "runtime/app/callbacks.h"
@@ -10,6 +11,7 @@
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
 #include "runtime/app/render_reset.h"
+#include "runtime/app/runtime_context.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/app/settings.h"
 #include "runtime/app/shutdown.h"
@@ -37,13 +39,15 @@ std::string ExecutableFolder() {
 
 int RuntimeStartup(int showCommand, const RtString& title) {
   SetEndHandler(EndRuntimeProgram);
+  RuntimeContext& run = BeginRun();
   ResetLog();
   WriteLog("Start new log...\n");
   SetAutoPause(1);
   WriteLog("timer\n");
   TimerInit();
   WriteLog("deva\n");
-  Engine = new OpenGLDovizide();
+  run.engine = std::make_unique<OpenGLDovizide>();
+  Engine = run.engine.get();
   WriteLog("deva init\n");
 
   const ProjectSettingsRecord& settings = ProjectSettings;
@@ -57,8 +61,10 @@ int RuntimeStartup(int showCommand, const RtString& title) {
 
   SeedRandom(static_cast<int32_t>(TimerSinceStart()));
   WriteLog("Network\n");
-  Network = new NetworkObject();
-  Scene3D = new Dovizide3D(Engine);
+  run.network = std::make_unique<NetworkObject>();
+  Network = run.network.get();
+  run.scene = std::make_unique<Dovizide3D>(Engine);
+  Scene3D = run.scene.get();
   WriteLog("Input\n");
   WriteLog("Window mode\n");
   if (settings.fullscreen != 0)

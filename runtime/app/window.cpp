@@ -1,8 +1,10 @@
-// The render window and its OpenGL context: creation, windowed and fullscreen modes, hiding and
-// destruction, the multisample format search, the software-renderer notice and the window
-// procedure that turns window events into pause, resume and program end.
+// The render window and its OpenGL context: creation, windowed and fullscreen modes (and the
+// desktop fullscreen that Alt+Enter and F11 switch), hiding and destruction, the multisample format
+// search, the software-renderer notice and the window procedure that turns window events into
+// pause, resume and program end.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -127,9 +129,12 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   int windowWidth = 0;
   int windowHeight = 0;
   platform::ClientSize(window, &windowWidth, &windowHeight);
-  colourBits = bits != 0 ? bits : desktop.bitsPerPixel;
-  clientWidth = width != 0 ? width : windowWidth;
-  clientHeight = height != 0 ? height : windowHeight;
+  const int storedBits = bits != 0 ? bits : desktop.bitsPerPixel;
+  const int storedWidth = width != 0 ? width : windowWidth;
+  const int storedHeight = height != 0 ? height : windowHeight;
+  colourBits = storedBits;
+  clientWidth = storedWidth;
+  clientHeight = storedHeight;
   isFullscreen = false;
 
   const int requested = multisampleLevel;
@@ -137,10 +142,11 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   if (requested != 0) {
     const int samples = ChooseMultisampleFormat(requested);
     if (samples > 0) {
+      // Destroying the window zeroes the stored size; the new window gets the first one's size.
       DestroyRenderWindow();
       platform::DeleteGLContext(glContext);
       glContext = nullptr;
-      if (!OpenWindowAndContext(clientWidth, clientHeight, samples)) return false;
+      if (!OpenWindowAndContext(storedWidth, storedHeight, samples)) return false;
     }
   }
 
@@ -151,6 +157,9 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   SoftwareRendererNotice(rendererName.c_str());
 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  colourBits = storedBits;
+  clientWidth = storedWidth;
+  clientHeight = storedHeight;
   isFullscreen = false;
 
   WriteLog("get accurate timer - 1st call\n");
@@ -187,8 +196,13 @@ bool OpenGLDovizide::SetWindowedMode() {
     SleepMs(500);
   }
   const platform::DisplaySize area = platform::WorkArea(window);
-  platform::PlaceWindow(window, (area.width - clientWidth) / 2, (area.height - clientHeight) / 2, clientWidth,
-                        clientHeight);
+  // The window opens at the largest multiple of the screen size asked for that fits the work area;
+  // the picture keeps the screen size whatever the window's.
+  int32_t scale = platform::IsHeadless() ? 1 : std::max(1, ProjectSettings.windowScale);
+  while (scale > 1 && (clientWidth * scale > area.width || clientHeight * scale > area.height)) --scale;
+  const int32_t width = clientWidth * scale;
+  const int32_t height = clientHeight * scale;
+  platform::PlaceWindow(window, (area.width - width) / 2, (area.height - height) / 2, width, height);
   platform::ShowWindow(window);
   platform::RaiseWindow(window);
   SetViewport(0, 0, 0, 0);
@@ -209,6 +223,16 @@ bool OpenGLDovizide::SetFullscreenMode() {
   platform::ShowWindow(window);
   platform::RaiseWindow(window);
   isFullscreen = true;
+  return true;
+}
+
+bool OpenGLDovizide::ToggleDesktopFullscreen() {
+  if (window == nullptr) return false;
+  if (!platform::SetDesktopFullscreen(window, !isFullscreen)) {
+    WriteLog("No Fullscreen Mode available\n");
+    return false;
+  }
+  isFullscreen = !isFullscreen;
   return true;
 }
 
@@ -254,6 +278,11 @@ void WindowProc(const platform::Event& event) {
       if (ProjectSettings.debugMode == 0) SetPaused(1);
       break;
     case platform::EventType::KeyDown:
+      // Alt+Enter and F11 switch between the window and the whole desktop; that Enter types nothing.
+      if (((event.scanCode == 28 || event.scanCode == 156) && event.alt) || event.scanCode == 87) {
+        if (Engine != nullptr) Engine->ToggleDesktopFullscreen();
+        break;
+      }
       // Enter, Backspace and Tab type their control characters, as the keyboard's own messages do.
       if (event.scanCode == 28 || event.scanCode == 156) PushTypedChar(13);
       if (event.scanCode == 14) PushTypedChar(8);

@@ -73,8 +73,10 @@ void PlayMusic(const RtString& file, int32_t loop) {
   StartFromBeginning();
   music.volumeMemo = 1.0;
   SetPlaybackVolume(1.0);
-  // Opening a piece counts as the program being resumed: the resume handler runs if it was paused.
-  SetPaused(0);
+  // Opening a piece counts as the program being resumed (opening it elsewhere could take the focus
+  // from the window), but only while the window really has the focus: a player who switched away
+  // stays paused.
+  if (platform::WindowHasFocus()) SetPaused(0);
 }
 
 void StopMusic() {

@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "runtime/platform/platform.h"
@@ -17,9 +16,16 @@
 namespace kvn {
 namespace {
 
+// The file the lines go to: fixed at the first line of a process or at the reset that begins a run
+// (the temporary folder may differ between runs in one process); a file of its own beside the named
+// one when something else holds that name.
+std::string logFile;
+
+std::string NamedLogFile() { return platform::TempFolder() + "ErrorLog.txt"; }
+
 const std::string& LogFile() {
-  static const std::string path = platform::TempFolder() + "ErrorLog.txt";
-  return path;
+  if (logFile.empty()) logFile = NamedLogFile();
+  return logFile;
 }
 
 }  // namespace
@@ -27,8 +33,24 @@ const std::string& LogFile() {
 const char* LogPath() { return LogFile().c_str(); }
 
 void ResetLog() {
-  std::error_code error;
-  std::filesystem::remove_all(LogFile(), error);
+  const std::string named = NamedLogFile();
+  logFile = named;
+  struct stat status;
+  if (::lstat(named.c_str(), &status) != 0) return;
+  if (S_ISREG(status.st_mode)) {
+    ::unlink(named.c_str());
+    return;
+  }
+  // Whatever else holds the name in the shared folder (a directory, a link, ...) may belong to
+  // someone else: it stays, and the log goes to a new file of its own beside it.
+  std::string unique = named + ".XXXXXX";
+  const int fd = ::mkstemp(unique.data());
+  if (fd >= 0) {
+    ::close(fd);
+    logFile = unique;
+  }
+  std::fprintf(stderr, "kelvane: %s is not a regular file; the log goes to %s\n", named.c_str(),
+               fd >= 0 ? unique.c_str() : "nowhere (no file could be made beside it)");
 }
 
 void WriteLog(const char* text) {

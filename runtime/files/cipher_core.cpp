@@ -113,10 +113,13 @@ std::string HexEncodeBytes(const void* bytes, std::size_t count, bool upperCase)
 
 std::string EncryptToHex(std::string_view key, std::string_view text) {
   if (key.empty()) return {};
+  return EncryptToHex(BlowfishState(key), text);
+}
+
+std::string EncryptToHex(const BlowfishState& state, std::string_view text) {
   const std::size_t filled = (text.size() + kBlowfishBlockSize - 1) / kBlowfishBlockSize * kBlowfishBlockSize;
-  std::string bytes(filled, '\0');
-  text.copy(bytes.data(), text.size());
-  const BlowfishState state(key);
+  std::string bytes(text);
+  bytes.resize(filled, '\0');
   auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
   for (std::size_t at = 0; at < filled; at += kBlowfishBlockSize) state.EncryptBlock(data + at);
   return HexEncodeBytes(data, filled, false);
@@ -124,12 +127,15 @@ std::string EncryptToHex(std::string_view key, std::string_view text) {
 
 std::string DecryptHexBlocks(std::string_view key, std::string_view hex) {
   if (key.empty()) return {};
+  return DecryptHexBlocks(BlowfishState(key), hex);
+}
+
+std::string DecryptHexBlocks(const BlowfishState& state, std::string_view hex) {
   const std::size_t count = hex.size() / 2 / kBlowfishBlockSize * kBlowfishBlockSize;
   std::string bytes(count, '\0');
   for (std::size_t i = 0; i < count; ++i) {
     bytes[i] = static_cast<char>(HexDigitValue(hex[2 * i]) << 4 | HexDigitValue(hex[2 * i + 1]));
   }
-  const BlowfishState state(key);
   auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
   for (std::size_t at = 0; at < count; at += kBlowfishBlockSize) state.DecryptBlock(data + at);
   return bytes;

@@ -51,6 +51,11 @@ std::string EncryptToHex(std::string_view key, std::string_view text);
 // are ignored. An empty key gives "".
 std::string DecryptHexBlocks(std::string_view key, std::string_view hex);
 
+// The two above with a key schedule made once, for callers that use one key many times (making
+// it costs as much as encrypting about four kilobytes).
+std::string EncryptToHex(const BlowfishState& state, std::string_view text);
+std::string DecryptHexBlocks(const BlowfishState& state, std::string_view hex);
+
 // DecryptHexBlocks cut before its first zero byte, which removes the fill.
 std::string DecryptHexToText(std::string_view key, std::string_view hex);
 

@@ -174,6 +174,9 @@ void PutSetting(const RtString& section, const RtString& key, const RtString& va
   store.modified = true;
 }
 
-void FlushSettings() { WriteBack(); }
+void FlushSettings() {
+  WriteBack();
+  store = IniStore();
+}
 
 }  // namespace kvn

@@ -14,7 +14,7 @@ void OpenSettingsFile(const RtString& fileName);
 RtString GetSetting(const RtString& section, const RtString& key, const RtString& defaultValue);
 // Sets or adds the value; an empty value deletes the key, an empty key the whole section.
 void PutSetting(const RtString& section, const RtString& key, const RtString& value);
-// Program end: writes the current file back when it was changed.
+// Program end: writes the current file back when it was changed and closes the store.
 void FlushSettings();
 
 }  // namespace kvn

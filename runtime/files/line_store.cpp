@@ -91,6 +91,9 @@ int32_t PutFileLine(const RtString& fileName, double index, const RtString& text
   return 0;
 }
 
-void FlushLineStore() { WriteBack(); }
+void FlushLineStore() {
+  WriteBack();
+  store = LineStore();
+}
 
 }  // namespace kvn

@@ -16,7 +16,7 @@ inline constexpr int32_t kLineStoreLineMax = 1023;
 RtString GetFileLine(const RtString& fileName, double index);
 // Stores the text as the line (cut to 1023 characters); 0, or 7 for an index outside 0..255.
 int32_t PutFileLine(const RtString& fileName, double index, const RtString& text);
-// Program end: writes the current file back when it was changed.
+// Program end: writes the current file back when it was changed and empties the store.
 void FlushLineStore();
 
 }  // namespace kvn

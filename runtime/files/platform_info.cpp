@@ -140,7 +140,7 @@ std::string Query(const std::string& original) {
   for (char& c : key) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   if (key.empty()) return "LINUX";
   if (key == "DEVICE") return "DESKTOP";
-  if (key.rfind("GLEXT:", 0) == 0) return platform::GLProcAddress(original.c_str() + 6) != nullptr ? "1" : "0";
+  if (key.rfind("GLEXT:", 0) == 0) return platform::GLProvides(original.c_str() + 6) ? "1" : "0";
   if (key == "ID") return MachineId();
   if (key == "TIME") return TimeText(false);
   if (key == "UTCTIME") return TimeText(true);

@@ -6,9 +6,16 @@
 #include "runtime/app/engine.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/orientation.h"
+#include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 
 namespace kvn {
+
+void ResetGraphicsState() {
+  SetScreenOrientation(0);
+  ClearPolygonBatch();
+}
 
 void InitOffscreenSupport() { InitFramebuffers(); }
 

@@ -5,6 +5,8 @@ namespace kvn {
 
 class OpenGLDovizide;
 
+// A fresh run: screen orientation 0 and no polygon batch under way.
+void ResetGraphicsState();
 // When the context is made: looks up the framebuffer-object entry points.
 void InitOffscreenSupport();
 // Before the window goes: deletes every texture of the engine's sprite table and backdrops.

@@ -121,12 +121,6 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
   return true;
 }
 
-int32_t PowerOfTwoAtLeast(int32_t n) {
-  int32_t size = 2;
-  while (size < n) size *= 2;
-  return size;
-}
-
 SpriteSlot* ActiveSurfaceSlot() {
   if (Engine == nullptr || Engine->activeSurface < 0) return nullptr;
   return SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
@@ -207,8 +201,10 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
     return;
   }
   if (Engine->activeSurface == n) UseOffscreen(-1);
-  const int32_t textureWidth = PowerOfTwoAtLeast(w);
-  const int32_t textureHeight = PowerOfTwoAtLeast(h);
+  // The texture upload makes no side shorter than 16 pixels; the slot and the depth buffer follow
+  // the texture it really makes.
+  const int32_t textureWidth = TextureSize(w);
+  const int32_t textureHeight = TextureSize(h);
   ReleaseSprite(sprite);
   ImageBuffer blank;
   if (!blank.Resize(textureWidth, textureHeight)) return;

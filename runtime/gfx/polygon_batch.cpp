@@ -51,6 +51,8 @@ int32_t GrownVertexCapacity(int32_t capacity, int32_t needed) {
   return needed <= 512 ? 512 : (needed / 128 + 1) * 128;
 }
 
+void ClearPolygonBatch() { batch = Batch(); }
+
 void BeginPolygon(double sprite, double mode) {
   const int32_t n = TruncateToInt32(sprite);
   BindSprite(n);

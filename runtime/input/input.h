@@ -75,9 +75,9 @@ double JoyRZ(double n);
 // The first point-of-view hat as -1, 0 or 1 per direction (right and down positive).
 double JoyHatX(double n);
 double JoyHatY(double n);
-// 1 while button b (0 to 31) of joystick n is pressed; 0 for any other b.
+// Button byte b (0 to 31) of joystick n as read: 0x80 while pressed; 0 for any other b.
 int JoyButton(double n, double b);
-// Joystick 0: x / 30000 and y / 30000 truncated (-1, 0 or 1) and buttons 0 and 1.
+// Joystick 0: x / 30000 and y / 30000 truncated (-1, 0 or 1) and button bytes 0 and 1 (0x80 pressed).
 void JoyState(double* x, double* y, double* button1, double* button2);
 void JoyState(int32_t* x, int32_t* y, int32_t* button1, int32_t* button2);
 // "instance, product" of joystick n, or an empty text when there is no such joystick.

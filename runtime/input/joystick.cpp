@@ -126,18 +126,20 @@ double JoyHatY(double n) {
   return y;
 }
 
-int JoyButton(double n, double b) {
+int ButtonByte(const JoystickSample& sample, double b) {
   const int32_t button = TruncateToInt32(b);
   if (button < 0 || button > 31) return 0;
-  return Sample(n).buttons[button] != 0 ? 1 : 0;
+  return sample.buttons[button];
 }
+
+int JoyButton(double n, double b) { return ButtonByte(Sample(n), b); }
 
 void JoyState(int32_t* x, int32_t* y, int32_t* button1, int32_t* button2) {
   const JoystickSample s = ReadJoystickSample(0);
   *x = s.x / 30000;
   *y = s.y / 30000;
-  *button1 = s.buttons[0];
-  *button2 = s.buttons[1];
+  *button1 = ButtonByte(s, 0);
+  *button2 = ButtonByte(s, 1);
 }
 
 void JoyState(double* x, double* y, double* button1, double* button2) {

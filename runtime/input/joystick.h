@@ -28,5 +28,7 @@ int HatX(uint32_t pov);
 int HatY(uint32_t pov);
 // An axis value as -1 ... 1.
 double AxisFraction(int32_t value);
+// Button byte b (0 to 31) of a sample as read: 0x80 while pressed; 0 for any other b.
+int ButtonByte(const JoystickSample& sample, double b);
 
 }  // namespace kvn

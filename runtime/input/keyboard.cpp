@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/app/frame.h"
 #include "runtime/input/input.h"
 #include "runtime/input/input_state.h"
-#include "runtime/platform/automation.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
@@ -32,8 +32,10 @@ void RefreshKeyboard() {
 int KeyState(double scanCode) {
   if (++keyQueryCounter > kQueriesPerRefresh) {
     keyQueryCounter = 0;
-    // A script that polls keys without presenting frames is waiting: it gets the next frame's input.
-    platform::ScriptWaitStep(false);
+    // A script that polls keys without presenting frames is waiting: nothing else takes in the
+    // window's events for it (the focus coming back, a close request), and while the window has no
+    // focus the keyboard is not read at all.
+    TakeWindowEvents();
     RefreshKeyboard();
   }
   const int code = TruncateToInt32(scanCode) & 0xFF;

@@ -91,9 +91,9 @@ bool Exchange(const RtString& host, const RtString& path, double port, double ti
   if (!ResolveIpv4(host.c_str(), address)) return false;
   const uint16_t portNumber = PortNumber(port) != 0 ? PortNumber(port) : kDefaultHttpPort;
   const int32_t timeout = NormaliseConnectTimeout(timeoutMs);
-  const int handle = ConnectWithTimeout(address, portNumber, timeout);
-  if (handle < 0) return false;
   const ExchangeBounds bounds{Clock::now() + std::chrono::milliseconds(limits.maxDurationMs), timeout};
+  const int handle = ConnectWithTimeout(address, portNumber, std::min(timeout, limits.maxDurationMs));
+  if (handle < 0) return false;
   const std::string request = RequestText(hostText, pathText);
   const bool ok = SendWhole(handle, request.data(), request.size(), nullptr,
                             [&] { return bounds.Wait(handle, POLLOUT); }) >= 0 &&

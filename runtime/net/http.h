@@ -11,17 +11,19 @@ namespace kvn {
 
 // How long a call can take. The time-out argument (ms; 0 or less, or above 30000, means 30000)
 // bounds the connection set-up and every silence after it: the call fails when the server takes no
-// request byte or sends no response byte for that long. Beyond that, from the connection on, the
-// exchange fails when it lasts longer than maxDurationMs or when the response (headers and body)
-// grows beyond maxBytes. So a call returns within the host name lookup + the time-out +
-// maxDurationMs, whatever the server does. The host name lookup is the system resolver's.
+// request byte or sends no response byte for that long. Beyond that, the exchange from the start of
+// the connection fails when it lasts longer than maxDurationMs or when the response (headers and
+// body) grows beyond maxBytes. So a call returns within the host name lookup + maxDurationMs,
+// whatever the server does; a close request (the window's, SIGINT or SIGTERM) fails it within a
+// tenth of a second. The host name lookup is the system resolver's.
 struct HttpResponseLimits {
   int32_t maxDurationMs = 60000;
   int64_t maxBytes = int64_t{64} << 20;
 };
 
 // Sends "GET <path> HTTP/1.0" with the headers Host, Accept: */* and User-Agent: Kelvane to the
-// host's first IPv4 address at the port (0 means 80) and reads the response to its end. The body
+// host's first IPv4 address at the port (0 means 80) and reads the response to its end: the length
+// a Content-Length header gives, else the peer's close. The body
 // (everything after the empty line that ends the headers; nothing when there is none) goes to the
 // file, which is created anew before connecting and keeps what arrived when the call fails. The
 // status is not looked at. 1 on success, 0 on failure; a file name beginning with "mem://", and a

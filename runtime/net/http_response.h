@@ -1,6 +1,7 @@
 // The receiving half of an HTTP exchange, free of sockets: it takes the bytes of each read, finds
-// the end of the headers across read boundaries, and hands the body to a writer and to a text
-// buffer of fixed room. The HTTP client feeds it from the connection, the fuzz target from its input.
+// the end of the headers and the Content-Length across read boundaries, and hands the body to a
+// writer and to a text buffer of fixed room. The HTTP client feeds it from the connection, the fuzz
+// target from its input.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,9 @@ class HttpResponseReceiver {
   HttpResponseReceiver(BodyWriter writeBody, std::string* text, size_t textRoom, int64_t maxBytes);
 
   // One read's bytes. The headers end where two LF follow each other with nothing but CR between
-  // them; the bytes after the second LF are body. kComplete once the text buffer is full.
+  // them; the bytes after the second LF are body. kComplete once the text buffer is full, or once
+  // the body has the length that a Content-Length header gave (bytes beyond it are dropped); without
+  // one the body lasts until the peer closes.
   Outcome Take(const char* bytes, size_t count);
 
   bool headersDone() const { return headersDone_; }
@@ -34,9 +37,15 @@ class HttpResponseReceiver {
   std::string* text_;
   size_t textRoom_;
   int64_t maxBytes_;
+  void HeaderLineEnded();
+
   int64_t received_ = 0;
   int lineFeeds_ = 0;  // LF seen since the last byte that was neither CR nor LF
   bool headersDone_ = false;
+  std::string headerLine_;  // the header line so far, cut one byte beyond its room
+  int64_t contentLength_ = -1;  // -1: none given (or given twice differently)
+  bool lengthSeen_ = false;
+  int64_t bodyReceived_ = 0;
   int32_t error_ = 0;
 };
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/platform.h"
+
 namespace kvn {
 
 SocketSlot SocketSlots[kSocketSlotCount];
@@ -175,12 +177,13 @@ bool ResolveIpv4(const char* host, uint32_t& address) {
 
 bool WaitForSocket(int handle, short events, int32_t waitMs) {
   using Clock = std::chrono::steady_clock;
+  constexpr int64_t kCloseCheckMs = 100;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   pollfd entry{handle, events, 0};
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    const int ready = ::poll(&entry, 1, static_cast<int>(left));
+    if (left <= 0 || platform::CloseRequestPending()) return false;
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kCloseCheckMs)));
     // An error of poll itself leaves the next socket call to report it.
     if (ready != 0 && !(ready < 0 && errno == EINTR)) return true;
   }

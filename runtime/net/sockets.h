@@ -110,7 +110,8 @@ bool CloseSocketHandle(int handle);
 // Closes every slot's socket and frees the slots.
 void CloseEverySocketSlot();
 // Waits until the handle is ready for events (POLLIN, POLLOUT) or the real-time wait passes; false
-// on a time-out. Interruptions by signals do not shorten the wait.
+// on a time-out. Interruptions by signals do not shorten the wait, but a close request (the window's,
+// SIGINT or SIGTERM) ends it within a tenth of a second, as a time-out, so that the program can end.
 bool WaitForSocket(int handle, short events, int32_t waitMs);
 
 }  // namespace kvn

@@ -1,10 +1,13 @@
 // Parsing and delivery of the automation script.
 #include "runtime/platform/automation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +15,9 @@
 
 namespace kvn::platform {
 namespace {
+
+constexpr int kScanAlt = 56;
+constexpr int kScanRightAlt = 184;
 
 struct Script {
   bool active = false;
@@ -22,7 +28,11 @@ struct Script {
   int dueFrame = -1;                // events up to this frame are due
   bool closeInjected = false;
   uint8_t keys[kKeyCount] = {};
+  ControllerState controller;
 };
+
+constexpr const char* kControllerButtonNames[kControllerButtonCount] = {"dpad-up", "dpad-down", "dpad-left",
+                                                                        "dpad-right", "south", "start", "back"};
 
 Script& TheScript() {
   static Script script;
@@ -66,6 +76,28 @@ bool ParseEvent(const std::string& verb, const std::string& rest, Event* event, 
     }
     event->type = args[1] == "down" ? EventType::KeyDown : EventType::KeyUp;
     event->scanCode = code;
+    event->down = args[1] == "down";
+    return true;
+  }
+  if (verb == "pad") {
+    if (args.size() == 3 && args[0] == "stick") {
+      if (!ParseInt(args[1], &event->stickX) || !ParseInt(args[2], &event->stickY) || event->stickX < -32768 ||
+          event->stickX > 32767 || event->stickY < -32768 || event->stickY > 32767) {
+        *reason = "expected 'pad stick X Y' with X and Y from -32768 to 32767";
+        return false;
+      }
+      event->type = EventType::ControllerStick;
+      return true;
+    }
+    const auto* name = args.empty() ? std::end(kControllerButtonNames)
+                                    : std::find(std::begin(kControllerButtonNames), std::end(kControllerButtonNames), args[0]);
+    if (args.size() != 2 || name == std::end(kControllerButtonNames) || (args[1] != "down" && args[1] != "up")) {
+      *reason = "expected 'pad BUTTON down', 'pad BUTTON up' (BUTTON dpad-up, dpad-down, dpad-left, dpad-right, "
+                "south, start, back) or 'pad stick X Y'";
+      return false;
+    }
+    event->type = EventType::ControllerButton;
+    event->button = static_cast<int>(name - std::begin(kControllerButtonNames));
     event->down = args[1] == "down";
     return true;
   }
@@ -162,6 +194,15 @@ bool LoadScriptFromEnvironment(std::string* error) {
   std::stringstream text;
   text << file.rdbuf();
   if (!ParseScript(text.str(), path, &script.events, error)) return false;
+  // A program may change its current folder before the shot is taken (the game works inside its
+  // media folder): a relative path means the folder the program was started from.
+  if (char* startFolder = ::getcwd(nullptr, 0)) {
+    for (ScriptEvent& scripted : script.events) {
+      std::string& shot = scripted.event.text;
+      if (scripted.event.type == EventType::Screenshot && shot.front() != '/') shot = std::string(startFolder) + "/" + shot;
+    }
+    std::free(startFolder);
+  }
   script.active = true;
   return true;
 }
@@ -198,8 +239,20 @@ bool ScriptReadKeyboard(uint8_t state[kKeyCount]) {
     const Event& event = script.events[script.keyCursor].event;
     if (event.type == EventType::KeyDown || event.type == EventType::KeyUp)
       script.keys[event.scanCode] = event.down ? 0x80 : 0;
+    if (event.type == EventType::ControllerButton) script.controller.buttons[event.button] = event.down;
+    if (event.type == EventType::ControllerStick) {
+      script.controller.stickX = event.stickX;
+      script.controller.stickY = event.stickY;
+    }
   }
   std::copy(std::begin(script.keys), std::end(script.keys), state);
+  return true;
+}
+
+bool ScriptReadController(ControllerState* controller) {
+  const Script& script = TheScript();
+  if (!script.active) return false;
+  *controller = script.controller;
   return true;
 }
 
@@ -207,6 +260,8 @@ bool ScriptPollEvent(Event* event) {
   Script& script = TheScript();
   if (!Due(script, script.pumpCursor)) return false;
   *event = script.events[script.pumpCursor++].event;
+  // The keyboard poll of the frame has already applied its key states.
+  if (event->type == EventType::KeyDown) event->alt = script.keys[kScanAlt] != 0 || script.keys[kScanRightAlt] != 0;
   return true;
 }
 

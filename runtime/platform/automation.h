@@ -1,5 +1,5 @@
-// Scripted input for running without a person at the keyboard (KVN_SCRIPT): one event a line,
-// "FRAME EVENT". The events of frame N are delivered during the N-th frame present (counted from 0):
+// Scripted input for running without a person at the keyboard or controller (KVN_SCRIPT): one
+// event a line, "FRAME EVENT". The events of frame N are delivered during the N-th frame present (counted from 0):
 // key states at its keyboard poll, everything else at its message pump. A wait that presents no
 // frames takes the events of the next frame instead, so a script can always end a wait.
 #pragma once
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/game_controllers.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn::platform {
@@ -22,6 +23,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
                  std::string* error);
 
 // Reads KVN_SCRIPT when set. False with a message when the file cannot be read or is malformed.
+// Relative shot paths are made absolute against the current folder.
 bool LoadScriptFromEnvironment(std::string* error);
 
 bool ScriptActive();
@@ -32,8 +34,11 @@ void ScriptBeginFrame();
 // script has nothing left, an unbounded wait would never end: a close request is made due instead.
 void ScriptWaitStep(bool unbounded);
 
-// Applies the due key events to the scripted keyboard; false when no script runs.
+// Applies the due key and controller events to the scripted keyboard and controller and gives the
+// keyboard; false when no script runs.
 bool ScriptReadKeyboard(uint8_t state[kKeyCount]);
+// The scripted controller as the last keyboard read left it; false when no script runs.
+bool ScriptReadController(ControllerState* controller);
 // Takes the next due event that travels through the message pump.
 bool ScriptPollEvent(Event* event);
 bool ScriptEventPending();

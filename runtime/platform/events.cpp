@@ -24,6 +24,13 @@ std::string Latin1FromUtf8(const char* text) {
   return out;
 }
 
+void RefreshWindow() {
+  Window* window = State().window;
+  if (window == nullptr || !window->hasPicture) return;
+  ShowPicture(window);
+  SDL_GL_SwapWindow(window->sdl);
+}
+
 bool ForRenderWindow(Uint32 windowId) {
   SDL_Window* window = State().currentWindow;
   return window == nullptr || windowId == 0 || SDL_GetWindowID(window) == windowId;
@@ -42,6 +49,11 @@ bool Translate(const SDL_Event& sdl, Event* event) {
         case SDL_WINDOWEVENT_CLOSE: event->type = EventType::Close; return true;
         case SDL_WINDOWEVENT_FOCUS_LOST: event->type = EventType::FocusLost; return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: event->type = EventType::FocusGained; return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // A paused program presents no frames, so the window shows its picture again by itself.
+          RefreshWindow();
+          return false;
         default: return false;
       }
     case SDL_KEYDOWN:
@@ -49,6 +61,7 @@ bool Translate(const SDL_Event& sdl, Event* event) {
       event->type = sdl.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
       event->down = sdl.type == SDL_KEYDOWN;
       event->scanCode = ScanCodeFromSdl(sdl.key.keysym.scancode);
+      event->alt = (sdl.key.keysym.mod & KMOD_ALT) != 0;
       return event->scanCode != 0;
     case SDL_TEXTINPUT:
       event->type = EventType::Text;
@@ -102,7 +115,25 @@ bool PollEvent(Event* event) {
   if (!State().videoStarted) return false;
   SDL_Event sdl;
   while (SDL_PollEvent(&sdl) != 0) {
-    if (Translate(sdl, event)) return NoteFocus(*event);
+    if (!Translate(sdl, event)) continue;
+    // A scripted run takes its focus from the script alone, so that what a window manager does with
+    // the focus cannot pause or resume it (WindowHasFocus goes by the same rule).
+    const bool focus = event->type == EventType::FocusLost || event->type == EventType::FocusGained;
+    if (focus && ScriptActive()) continue;
+    return NoteFocus(*event);
+  }
+  return false;
+}
+
+bool CloseRequestPending() {
+  if (QuitSignalPending()) return true;
+  if (!State().videoStarted) return false;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event pending[64];
+  const int count = SDL_PeepEvents(pending, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].window.event == SDL_WINDOWEVENT_CLOSE && ForRenderWindow(pending[i].window.windowID)) return true;
   }
   return false;
 }

@@ -1,5 +1,5 @@
-// Keyboard, mouse and joystick state from SDL, by the runtime's scan codes; scripted keys replace
-// the keyboard when an automation script runs.
+// Keyboard, mouse and joystick state from SDL, by the runtime's scan codes, with the keys that game
+// controllers hold; scripted keys and controller replace the real ones when an automation script runs.
 #include <SDL.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/platform/automation.h"
+#include "runtime/platform/game_controllers.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 
@@ -23,17 +24,20 @@ bool JoysticksStarted() {
 }  // namespace
 
 void ReadKeyboard(uint8_t state[kKeyCount]) {
-  if (ScriptReadKeyboard(state)) return;
-  std::memset(state, 0, kKeyCount);
-  if (!State().videoStarted || State().headless) return;
-  SDL_PumpEvents();
-  int count = 0;
-  const Uint8* keys = SDL_GetKeyboardState(&count);
-  for (int sdl = 0; sdl < count; ++sdl) {
-    if (keys[sdl] == 0) continue;
-    const int code = ScanCodeFromSdl(sdl);
-    if (code != 0) state[code] = 0x80;
+  if (!ScriptReadKeyboard(state)) {
+    std::memset(state, 0, kKeyCount);
+    if (State().videoStarted && !State().headless) {
+      SDL_PumpEvents();
+      int count = 0;
+      const Uint8* keys = SDL_GetKeyboardState(&count);
+      for (int sdl = 0; sdl < count; ++sdl) {
+        if (keys[sdl] == 0) continue;
+        const int code = ScanCodeFromSdl(sdl);
+        if (code != 0) state[code] = 0x80;
+      }
+    }
   }
+  AddControllerKeys(ReadControllers(), state);
 }
 
 bool WindowHasFocus() {
@@ -52,6 +56,21 @@ MouseState ReadMouse() {
   if (!State().videoStarted) return mouse;
   const Uint32 buttons = SDL_GetMouseState(&mouse.x, &mouse.y);
   SDL_GetRelativeMouseState(&mouse.dx, &mouse.dy);
+  if (const Window* window = State().window) {
+    const PictureRect rect = PictureInWindow(window);
+    if (rect.width > 0 && rect.height > 0) {
+      WindowToPicture(rect, window->pictureWidth, window->pictureHeight, &mouse.x, &mouse.y);
+      // Movement in picture pixels; what a window larger than the picture moves by less than a
+      // pixel is kept for the next read, so a slow mouse still moves.
+      PlatformState& state = State();
+      const double dx = static_cast<double>(mouse.dx) * window->pictureWidth / rect.width + state.mouseRestX;
+      const double dy = static_cast<double>(mouse.dy) * window->pictureHeight / rect.height + state.mouseRestY;
+      mouse.dx = static_cast<int>(dx);
+      mouse.dy = static_cast<int>(dy);
+      state.mouseRestX = dx - mouse.dx;
+      state.mouseRestY = dy - mouse.dy;
+    }
+  }
   if (buttons & SDL_BUTTON_LMASK) mouse.buttons |= 1u;
   if (buttons & SDL_BUTTON_RMASK) mouse.buttons |= 2u;
   if (buttons & SDL_BUTTON_MMASK) mouse.buttons |= 4u;
@@ -75,6 +94,8 @@ void WarpMouse(Window* window, int x, int y) {
     return;
   }
   if (window == nullptr || State().currentWindow == nullptr) return;
+  if (const Window* current = State().window)
+    PictureToWindow(PictureInWindow(current), current->pictureWidth, current->pictureHeight, &x, &y);
   SDL_WarpMouseInWindow(State().currentWindow, x, y);
 }
 

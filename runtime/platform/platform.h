@@ -55,8 +55,10 @@ DisplaySize DesktopSize();
 // Work area of the display the window is on (the whole desktop when unknown).
 DisplaySize WorkArea(Window* window);
 
-// Creates a hidden window with an OpenGL-capable surface (RGBA, depth 24, stencil 8, double
-// buffered). samples > 0 asks for a multisampled format.
+// Creates a hidden, resizable window with an OpenGL-capable surface (RGBA, depth 24, stencil 8,
+// double buffered). samples > 0 asks for a multisampled format. What the runtime draws is a picture
+// of width by height: pixel reads and screenshots see that picture, and each buffer swap shows it
+// scaled to the window's size with its aspect kept and black bars beside it.
 Window* CreateWindow(const char* title, int width, int height, int samples);
 void DestroyWindow(Window* window);
 void SetWindowTitle(Window* window, const char* title);
@@ -67,11 +69,29 @@ void PlaceWindow(Window* window, int x, int y, int width, int height);
 void ClientSize(Window* window, int* width, int* height);
 // Switches the window between a desktop window and an exclusive fullscreen display mode of its size.
 bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel);
+// Switches the window between filling the desktop (no display mode change) and its earlier place.
+bool SetDesktopFullscreen(Window* window, bool fullscreen);
+
+// Where a picture of pictureWidth by pictureHeight shows in a window of windowWidth by
+// windowHeight: as large as fits with its aspect kept, centred (y counted from the top).
+struct PictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+// The picture pixel under window position (x, y) of a picture shown at `rect` (outside the picture
+// over the bars), and the window position of a picture pixel.
+void WindowToPicture(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y);
+void PictureToWindow(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y);
 
 GLContext CreateGLContext(Window* window);
 bool MakeCurrent(Window* window, GLContext context);
 void DeleteGLContext(GLContext context);
 void* GLProcAddress(const char* name);
+// Whether the current context offers this extension (a whole name of its extension list) or the GL
+// library exports a function of this name (which says the function exists, not that this driver
+// does more than accept the call). Unlike GLProcAddress it never takes an unknown "gl..." name for
+// a function.
+bool GLProvides(const char* name);
 bool SwapBuffers(Window* window);
 // Whether a multisampled format with this many samples can be had.
 bool MultisampleAvailable(int samples);
@@ -90,7 +110,21 @@ enum class EventType : uint8_t {
   MouseWheel,   // wheel: steps, positive away from the user
   JoystickAdded,
   JoystickRemoved,
+  ControllerButton,  // a scripted game controller: button (a ControllerButton), down
+  ControllerStick,   // a scripted game controller's left stick: stickX, stickY
   Screenshot,   // text: the PNG path a script asked for; taken at the next buffer swap
+};
+
+// The game controller buttons that play (game_controllers.h says what each one does).
+enum ControllerButton : int {
+  kPadUp,
+  kPadDown,
+  kPadLeft,
+  kPadRight,
+  kPadSouth,
+  kPadStart,
+  kPadBack,
+  kControllerButtonCount
 };
 
 struct Event {
@@ -99,6 +133,8 @@ struct Event {
   bool down = false;
   int button = 0;
   int wheel = 0;
+  bool alt = false;  // KeyDown: an Alt key is held
+  int stickX = 0, stickY = 0;
   std::string text;
 };
 
@@ -106,6 +142,9 @@ struct Event {
 bool PollEvent(Event* event);
 // Whether an event waits, without taking it.
 bool PeekEvent();
+// Whether a close request (the window's, SIGINT or SIGTERM) waits, without taking it: long waits
+// outside the message pump give up on it so that the pump can take it soon.
+bool CloseRequestPending();
 
 // ---- Keyboard, mouse, joysticks ----------------------------------------------------------------
 
@@ -125,7 +164,7 @@ void ReadVirtualKeys(uint8_t state[kKeyCount]);
 bool WindowHasFocus();
 
 struct MouseState {
-  int x = 0, y = 0;        // pointer position in the window
+  int x = 0, y = 0;        // pointer position on the picture (outside it in the black bars)
   int dx = 0, dy = 0;      // movement since the previous read
   uint32_t buttons = 0;    // bit n: button n held
 };
@@ -133,7 +172,7 @@ struct MouseState {
 MouseState ReadMouse();
 void SetRelativeMouse(bool relative);
 void ShowCursor(bool show);
-void WarpMouse(Window* window, int x, int y);
+void WarpMouse(Window* window, int x, int y);  // a position on the picture
 
 struct JoystickState {
   std::string name;

@@ -1,5 +1,6 @@
 // Process services: start-up checks, command line, executable path, temporary folder, debugger
-// detection and debug text, message box, beep, process exit, and SIGINT/SIGTERM as close requests.
+// detection and debug text, message box, beep, process exit, and SIGINT/SIGTERM as close requests
+// (with a last resort for a close request that nothing takes).
 #include <SDL.h>
 #include <unistd.h>
 
@@ -18,8 +19,21 @@ namespace {
 
 std::string commandLine;
 volatile std::sig_atomic_t quitSignal = 0;
+volatile std::sig_atomic_t lastQuitSignal = 0;
 
-void OnQuitSignal(int) { quitSignal = 1; }
+// A signal is a close request that the runtime takes at its next message pump. Should nothing take
+// it within a second (a wait that takes in no events), the process ends here instead.
+void OnQuitSignal(int number) {
+  quitSignal = 1;
+  lastQuitSignal = number;
+  ::alarm(1);
+}
+
+void OnCloseNotTaken(int) {
+  static const char kText[] = "kelvane: the signal to end was not taken within a second; ending now\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  ::_exit(128 + lastQuitSignal);
+}
 
 bool EnvFlag(const char* name) {
   const char* value = std::getenv(name);
@@ -31,6 +45,7 @@ bool EnvFlag(const char* name) {
 bool TakeQuitSignal() {
   if (quitSignal == 0) return false;
   quitSignal = 0;
+  ::alarm(0);
   return true;
 }
 
@@ -61,6 +76,8 @@ bool InitProcess(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = OnCloseNotTaken;
+  sigaction(SIGALRM, &action, nullptr);
   return true;
 }
 

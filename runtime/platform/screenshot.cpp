@@ -1,4 +1,5 @@
-// Screenshots: reads the back buffer and writes a PNG file through libpng.
+// Screenshots: reads the framebuffer being shown (the picture, else the back buffer) and writes a
+// PNG file through libpng.
 #include "runtime/platform/screenshot.h"
 
 #include <GL/gl.h>
@@ -40,7 +41,6 @@ void RequestScreenshot(const std::string& path) { pending.push_back(path); }
 void TakePendingScreenshot(int width, int height) {
   if (pending.empty() || width <= 0 || height <= 0) return;
   std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen has no transparency

@@ -1,26 +1,56 @@
 // The window and its OpenGL context on SDL2: the offscreen video driver when headless, the
 // desktop's otherwise. The context is a compatibility context, so fixed-function OpenGL works.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
 #include <sanitizer/lsan_interface.h>
+
+#include <string>
+#include <vector>
 #endif
 
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
-#include "runtime/platform/screenshot.h"
 
 namespace kvn::platform {
 
-struct Window {
-  SDL_Window* sdl = nullptr;
-};
-
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The display and OpenGL libraries keep allocations for the life of the process and unload their
+// driver modules when the last context goes, which would leave blocks the leak check at shutdown can
+// neither reach nor name (and so not match with its suppressions). Under the sanitizers every
+// library loaded once a window or a context is made stays mapped to the end.
+void KeepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepLoadedLibraries() {}
+#endif
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The dynamic TLS blocks that the address sanitizer tracks go stale when the display libraries'
+// modules come and go, and its leak check then reads through them; leave dynamic TLS untracked.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
+namespace {
 
 void SetGLAttributes(int samples) {
   SDL_GL_ResetAttributes();
@@ -93,15 +123,19 @@ DisplaySize WorkArea(Window* window) {
 
 Window* CreateWindow(const char* title, int width, int height, int samples) {
   SetGLAttributes(samples);
-  SDL_Window* sdl = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* sdl =
+      SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  KeepLoadedLibraries();
   if (sdl == nullptr) return nullptr;
   State().currentWindow = sdl;
-  return new Window{sdl};
+  State().window = new Window{sdl, width, height, samples, false};
+  return State().window;
 }
 
 void DestroyWindow(Window* window) {
   if (window == nullptr) return;
   if (State().currentWindow == window->sdl) State().currentWindow = nullptr;
+  if (State().window == window) State().window = nullptr;
   SDL_DestroyWindow(window->sdl);
   delete window;
 }
@@ -146,26 +180,44 @@ bool SetFullscreen(Window* window, bool fullscreen, int bitsPerPixel) {
   return SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
+bool SetDesktopFullscreen(Window* window, bool fullscreen) {
+  if (window == nullptr) return false;
+  return SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
 GLContext CreateGLContext(Window* window) {
-  return window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+  GLContext context = window != nullptr ? SDL_GL_CreateContext(window->sdl) : nullptr;
+  KeepLoadedLibraries();
+  return context;
 }
 
 bool MakeCurrent(Window* window, GLContext context) {
-  return SDL_GL_MakeCurrent(window != nullptr ? window->sdl : nullptr, context) == 0;
+  if (SDL_GL_MakeCurrent(window != nullptr ? window->sdl : nullptr, context) != 0) return false;
+  if (window != nullptr && context != nullptr) AttachPicture(window, context);
+  return true;
 }
 
 void DeleteGLContext(GLContext context) {
-  if (context != nullptr) SDL_GL_DeleteContext(context);
+  if (context == nullptr) return;
+  ForgetPicture(context);
+  SDL_GL_DeleteContext(context);
 }
 
 void* GLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+bool GLProvides(const char* name) {
+  if (name[0] == '\0') return false;
+  if (SDL_GL_GetCurrentContext() != nullptr && SDL_GL_ExtensionSupported(name) == SDL_TRUE) return true;
+  // The driver's own address query makes up a function for any name beginning with "gl"; the
+  // symbol table of the GL library (the one that carries the extension functions too) holds only
+  // functions that exist.
+  static void* const library = ::dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+  return ::dlsym(library != nullptr ? library : RTLD_DEFAULT, name) != nullptr;
+}
+
 bool SwapBuffers(Window* window) {
   if (window == nullptr) return false;
-  int width = 0;
-  int height = 0;
-  SDL_GL_GetDrawableSize(window->sdl, &width, &height);
-  TakePendingScreenshot(width, height);
+  ShowPicture(window);
   SDL_GL_SwapWindow(window->sdl);
   return true;
 }

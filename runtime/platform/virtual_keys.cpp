@@ -1,6 +1,7 @@
 // The keyboard read as Windows virtual-key codes, for the runtime's fallback without a keyboard
 // device (switched on by KVN_NO_KEYBOARD_DEVICE=1). Character keys follow the keyboard layout
-// through their SDL keycodes; every other key, and every scripted key, goes by its position.
+// through their SDL keycodes; every other key, every scripted key and every key a game controller
+// holds goes by its position.
 #include <SDL.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/platform/automation.h"
+#include "runtime/platform/game_controllers.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 
@@ -88,6 +90,10 @@ void ReadVirtualKeys(uint8_t state[kKeyCount]) {
     if (virtualKey == 0) virtualKey = kByPosition[static_cast<size_t>(ScanCodeFromSdl(sdl))];
     if (virtualKey != 0) state[virtualKey] = 0x80;
   }
+  uint8_t controllerKeys[kKeyCount] = {};
+  AddControllerKeys(ReadControllers(), controllerKeys);
+  for (int code = 0; code < kKeyCount; ++code)
+    if (controllerKeys[code] != 0) state[kByPosition[static_cast<size_t>(code)]] = 0x80;
 }
 
 }  // namespace kvn::platform

@@ -150,3 +150,26 @@ TEST_F(Frame, DebugModeIgnoresFocusChanges) {
 
 }  // namespace
 }  // namespace kvn
+
+namespace kvn {
+namespace {
+
+void AskForMultisampling() { ProjectSettings.multisampleLevel = 4; }
+
+// The multisampled window replaces the first one: it must come back at the size asked for.
+TEST(MultisampledStartUp, KeepsTheWindowSize) {
+  test::HeadlessRuntime runtime;
+  ASSERT_TRUE(runtime.Start("multisample", "", AskForMultisampling));
+  if (!HasWglExtension("GL_ARB_multisample") || !platform::MultisampleAvailable(4))
+    GTEST_SKIP() << "no multisampling in this driver";
+  EXPECT_EQ(Engine->multisampleLevel, 0);
+  EXPECT_EQ(Engine->clientWidth, 640);
+  EXPECT_EQ(Engine->clientHeight, 480);
+  int width = 0, height = 0;
+  platform::ClientSize(Engine->window, &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+}
+
+}  // namespace
+}  // namespace kvn

@@ -10,6 +10,7 @@
 #include "runtime/app/settings.h"
 #include "runtime/app/shutdown.h"
 #include "runtime/base/end_handler.h"
+#include "runtime/base/log.h"
 #include "runtime/values/error_state.h"
 #include "tests/support/test_support.h"
 
@@ -23,6 +24,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
         setenv("TMPDIR", folderText.c_str(), 1);
+        ResetLog();
         SetEndHandler(EndRuntimeProgram);
         ProjectSettings.debugMode = 1;
         std::atexit([] {

@@ -94,6 +94,17 @@ TEST_F(ProgramRun, ScriptedShotSavesThePresentedPicture) {
   EXPECT_EQ(be32(20), 480u);
 }
 
+// The game changes into its media folder; a relative shot path still means the folder the program
+// was started from.
+TEST_F(ProgramRun, RelativeShotPathsStartFromTheStartFolder) {
+  const std::string name = "shot-" + tmp.path().substr(tmp.path().rfind('/') + 1) + ".png";
+  const ProcessResult result = Run("3 shot " + name + "\n4 close\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_FALSE(ReadFile(tmp.File(name)).empty());
+  struct stat status;
+  EXPECT_NE(stat((BuiltProgram("Media/") + name).c_str(), &status), 0) << "the shot went into the media folder";
+}
+
 TEST_F(ProgramRun, QuitKeysEndTheProgram) {
   struct Case {
     const char* name;

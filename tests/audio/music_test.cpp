@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "runtime/app/callbacks.h"
+#include "runtime/platform/automation.h"
 #include "tests/audio/audio_fixtures.h"
 
 namespace kvn::test {
@@ -150,12 +151,25 @@ TEST_F(Music, DecodesMp3) {
   EXPECT_GT(LevelDb(Mix(22050), 0), -40);
 }
 
-TEST_F(Music, OpeningAPieceReportsTheProgramResumed) {
+// Opening a piece resumes a program that counts as paused while its window has the focus, but a
+// real loss of focus keeps it paused.
+TEST_F(Music, OpeningAPieceResumesOnlyWithTheFocus) {
+  const std::string script = Write("script.txt", "0 focus lost\n1 focus gained\n");
+  setenv("KVN_SCRIPT", script.c_str(), 1);
+  char name[] = "audio_test";
+  char* argv[] = {name, nullptr};
+  ASSERT_TRUE(platform::InitProcess(1, argv));
+  unsetenv("KVN_SCRIPT");
   autoPause = 1;
-  SetPaused(1);
-  ASSERT_EQ(paused, 1);
-  PlayMusic(shortPiece.c_str(), 0);
-  EXPECT_EQ(paused, 0);
+  for (const bool focused : {false, true}) {
+    platform::ScriptBeginFrame();
+    platform::Event event;
+    ASSERT_TRUE(platform::PollEvent(&event));
+    ASSERT_EQ(platform::WindowHasFocus(), focused);
+    SetPaused(1);
+    PlayMusic(shortPiece.c_str(), 0);
+    EXPECT_EQ(paused, focused ? 0 : 1) << focused;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,19 @@ TEST(PlatformQuery, KeysAndForms) {
   EXPECT_EQ(Query("temp"), platform::TempFolder());
 }
 
+// Only what the context really offers counts: a made-up name is refused however it is spelled.
+TEST(PlatformQuery, GlExtensionsComeFromTheContext) {
+  HeadlessRuntime runtime;
+  ASSERT_TRUE(runtime.Start("glext"));
+  EXPECT_EQ(Query("GLEXT:GL_ARB_multitexture"), "1");
+  EXPECT_EQ(Query("glext:glActiveTextureARB"), "1");
+  EXPECT_EQ(Query("GLEXT:glGenFramebuffersEXT"), "1");
+  for (const char* name : {"GLEXT:glNoSuchFunctionEXT", "GLEXT:glzorvik", "GLEXT:GL_ARB_multi", "GLEXT:GL_NO_such",
+                           "GLEXT:"}) {
+    EXPECT_EQ(Query(name), "0") << name;
+  }
+}
+
 TEST(PlatformQuery, TimeForms) {
   const char* form = "20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]";
   EXPECT_TRUE(Matches(Query("Time"), form)) << Query("Time");

@@ -110,6 +110,7 @@ TEST_F(HiScore, FileHoldsThirtyEncryptedLinesAndReadsBackToTheSameTable) {
   }
   ASSERT_TRUE(WriteHiScoreFile());
   const std::string text = ReadFile(tmp.File("briskwell.ini"));
+  kvn::test::WriteFuzzSeed("hiscore_file", "ten_rows", text);
   const std::vector<std::string> lines = SplitLines(text);
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

@@ -62,6 +62,7 @@ TEST_F(Online, TwelveEntriesGiveTheTenBestInAscendingOrder) {
   EXPECT_EQ(OnlineEntries.dim0, 13);
   EXPECT_EQ(server.Paths(), std::vector<std::string>{"/123/oerynread.php"});
   EXPECT_FALSE(kvn::test::ReadFile(tmp.File("global.ini")).empty());
+  kvn::test::WriteFuzzSeed("online_table", "twelve", kvn::test::ReadFile(tmp.File("global.ini")));
 }
 
 TEST_F(Online, ATableWithoutEofIsAFailedDownload) {
@@ -77,7 +78,9 @@ TEST_F(Online, ATableWithoutEofIsAFailedDownload) {
   }
 }
 
-TEST_F(Online, FewerThanNineEntriesLeavePlaceholderRows) {
+// The empty element 0 the download starts from is no entry: it takes no row, while a real entry
+// scoring 0 keeps its row whichever way the sort puts the two.
+TEST_F(Online, ShortTablesLeavePlaceholderRows) {
   server.SetTable(TableText({{1, "B", "200"}, {2, "A", "300"}, {3, "C", "100"}}));
   CheckOnlineHiScore();
   EXPECT_EQ(OnlineOk, 1);
@@ -85,9 +88,26 @@ TEST_F(Online, FewerThanNineEntriesLeavePlaceholderRows) {
   EXPECT_EQ(Name(9), "A");
   EXPECT_EQ(OnlineScores(7), 100);
   EXPECT_EQ(Name(7), "C");
-  EXPECT_EQ(OnlineScores(6), 0);  // the empty element 0 of the download
-  EXPECT_EQ(Name(6), "");
-  ExpectPlaceholderRows(0, 5);
+  ExpectPlaceholderRows(0, 6);
+
+  server.SetTable(TableText({{1, "Z", "0"}, {2, "A", "300"}}));
+  CheckOnlineHiScore();
+  EXPECT_EQ(Name(9), "A");
+  EXPECT_EQ(OnlineScores(8), 0);
+  EXPECT_EQ(Name(8), "Z");
+  ExpectPlaceholderRows(0, 7);
+
+  std::vector<TableEntry> nine;
+  for (int i = 1; i <= 9; ++i) nine.push_back({i, "N" + std::to_string(i), std::to_string(100 * i)});
+  server.SetTable(TableText(nine));
+  CheckOnlineHiScore();
+  EXPECT_EQ(Name(1), "N1");
+  ExpectPlaceholderRows(0, 0);
+
+  server.SetTable(TableText({}));
+  CheckOnlineHiScore();
+  EXPECT_EQ(OnlineOk, 1);
+  ExpectPlaceholderRows(0, 9);
 }
 
 TEST_F(Online, UnreachableServerGivesPlaceholdersAndSendsNothing) {

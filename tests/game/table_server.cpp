@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "game/online_hiscores.h"
 #include "runtime/files/cipher.h"
 
@@ -47,6 +49,12 @@ void TableServer::SetTable(const std::string& body) {
   table_ = body;
 }
 
+void TableServer::SetAnswers(Answer table, Answer others) {
+  std::lock_guard lock(mutex_);
+  tableAnswer_ = table;
+  otherAnswer_ = others;
+}
+
 std::vector<std::string> TableServer::Paths() {
   std::lock_guard lock(mutex_);
   return paths_;
@@ -70,14 +78,38 @@ void TableServer::Serve() {
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
     std::string body = "ok";
+    Answer answer = Answer::kWhole;
     {
       std::lock_guard lock(mutex_);
       paths_.push_back(path);
-      if (path == "/123/oerynread.php") body = table_;
+      const bool table = path == "/123/oerynread.php";
+      if (table) body = table_;
+      answer = table ? tableAnswer_ : otherAnswer_;
     }
-    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
-    send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    Reply(client, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body, answer);
     close(client);
+  }
+}
+
+void TableServer::Reply(int client, const std::string& reply, Answer answer) {
+  if (answer == Answer::kWhole) {
+    send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    return;
+  }
+  // Both hostile answers last until the client goes (a failed send) or the server stops.
+  const std::string flood(16384, 'x');
+  for (size_t sent = 0; !stopping_;) {
+    pollfd out{client, POLLOUT, 0};
+    if (poll(&out, 1, 50) <= 0) continue;
+    if (answer == Answer::kFlood) {
+      const std::string& chunk = sent < reply.size() ? reply : flood;
+      if (send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) return;
+      sent += chunk.size();
+      continue;
+    }
+    if (send(client, reply.data() + sent % reply.size(), 1, MSG_NOSIGNAL) < 0) return;
+    ++sent;
+    for (int step = 0; step < 20 && !stopping_; ++step) usleep(50000);
   }
 }
 

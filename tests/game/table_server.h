@@ -1,6 +1,7 @@
 // A small HTTP server on the loopback interface for the game's online tests: it answers
 // "/123/oerynread.php" with a table the test sets and every other path with "ok", and records the
-// path of every request it received.
+// path of every request it received. It can also play a hostile server: one that answers a byte a
+// second, or one that sends without end.
 #pragma once
 
 #include <atomic>
@@ -13,20 +14,31 @@ namespace zorvik::test {
 
 class TableServer {
  public:
+  enum class Answer {
+    kWhole,    // the whole answer at once, then the connection is closed
+    kTrickle,  // one byte of the answer a second, until the client goes
+    kFlood,    // the headers, then body bytes as fast as the client takes them, until it goes
+  };
+
   TableServer();
   ~TableServer();
   int port() const { return port_; }
   void SetTable(const std::string& body);
+  // How the table request and every other request are answered.
+  void SetAnswers(Answer table, Answer others);
   std::vector<std::string> Paths();
 
  private:
   void Serve();
+  void Reply(int client, const std::string& reply, Answer answer);
 
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::string table_;
+  Answer tableAnswer_ = Answer::kWhole;
+  Answer otherAnswer_ = Answer::kWhole;
   std::vector<std::string> paths_;
   std::thread thread_;
 };

@@ -48,6 +48,29 @@ TEST_F(Offscreen, SurfacesGiveTheirSpriteAPowerOfTwoTexture) {
   EXPECT_EQ(Engine->activeSurface, -1);
 }
 
+// Textures are at least 16 pixels a side: a smaller surface records the texture it really has, its
+// depth buffer matches that texture, and it draws at its own size.
+TEST_F(Offscreen, SurfacesSmallerThanTheSmallestTextureDrawAtTheirSize) {
+  SetClearColour(0);
+  CreateOffscreen(0, 0, 8, 6);
+  EXPECT_EQ(Slot(0).textureWidth, 16);
+  EXPECT_EQ(Slot(0).textureHeight, 16);
+  EXPECT_FLOAT_EQ(Slot(0).scaleX, 0.5f);
+  EXPECT_FLOAT_EQ(Slot(0).scaleY, 0.375f);
+  EXPECT_EQ(Engine->surfaces[0].width, 16);
+  EXPECT_EQ(Engine->surfaces[0].height, 16);
+  UseOffscreen(0);
+  ASSERT_EQ(Engine->activeSurface, 0);
+  DrawRect(0, 0, 8, 6, 0xFF);
+  UseOffscreen(-1);
+  SetLinearFiltering(0);
+  DrawSprite(0, 100, 100);
+  EXPECT_EQ(ReadPixel(100, 100), 0xFF);
+  EXPECT_EQ(ReadPixel(107, 105), 0xFF);
+  EXPECT_EQ(ReadPixel(108, 105), 0);
+  EXPECT_EQ(ReadPixel(107, 106), 0);
+}
+
 TEST_F(Offscreen, DrawingLandsInTheSpriteAndReadsBack) {
   SetClearColour(0);
   CreateOffscreen(0, 0, 40, 30);

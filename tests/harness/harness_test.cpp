@@ -56,8 +56,9 @@ TEST(Harness, ReportsALeakMadeAfterTheWindowOpened) {
   const ProcessResult run = RunMutant("LeakAfterTheWindowOpened");
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, kFailed) << run.out << run.err;
-  EXPECT_NE(run.err.find("LeakSanitizer"), std::string::npos) << run.out << run.err;
-  EXPECT_NE(run.err.find("harness_mutants.cpp"), std::string::npos) << "the report names the leaking line\n" << run.err;
+  const std::string output = run.out + run.err;
+  EXPECT_NE(output.find("LeakSanitizer: detected memory leaks"), std::string::npos) << output;
+  EXPECT_NE(output.find("harness_mutants.cpp"), std::string::npos) << "the report names the leaking line\n" << output;
 #else
   GTEST_SKIP() << "leaks are checked in the sanitizer build";
 #endif

@@ -56,6 +56,20 @@ TEST(JoystickSample, AxesHatsAndButtonsFromTheDevice) {
   for (const AxisCase& c : axes) EXPECT_DOUBLE_EQ(AxisFraction(c.value), c.fraction) << c.value;
 }
 
+// JoyButton and JoyState both hand out the sample's button byte as it was read.
+TEST(JoystickSample, ButtonsReadAsTheirByte) {
+  platform::JoystickState device;
+  device.buttonCount = 32;
+  device.buttons = 0x80000001u;
+  const JoystickSample sample = SampleFromDevice(device);
+  struct Case {
+    double b;
+    int byte;
+  };
+  const Case cases[] = {{0, 0x80}, {0.9, 0x80}, {1, 0}, {31, 0x80}, {32, 0}, {-1, 0}, {double(NAN), 0}};
+  for (const Case& c : cases) EXPECT_EQ(ButtonByte(sample, c.b), c.byte) << c.b;
+}
+
 using Joysticks = InputTest;
 
 TEST_F(Joysticks, NumbersWithoutAJoystickGiveNeutralAnswers) {

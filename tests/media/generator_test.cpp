@@ -34,7 +34,7 @@ class GeneratorRuns : public ::testing::Test {
   std::filesystem::path Generate(const std::string& name) {
     const std::filesystem::path out = root_ / name;
     const std::string command = std::string("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' '") +
-                                out.string() + "/Media' '" + out.string() + "/sheet.png'";
+                                out.string() + "/Media' '" + out.string() + "/sheet.png' '" + out.string() + "/icons'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return out;
   }
@@ -52,6 +52,12 @@ TEST_F(GeneratorRuns, TwoRunsWriteIdenticalBytes) {
     EXPECT_EQ(a, ReadBytes(MediaPath(file))) << file << " in the build is not what the generator makes";
   }
   EXPECT_EQ(ReadBytes((first / "sheet.png").string()), ReadBytes((second / "sheet.png").string()));
+  for (const char* size : {"16x16", "48x48", "256x256"}) {
+    const std::string icon = std::string("icons/hicolor/") + size + "/apps/zorvik.png";
+    const std::vector<unsigned char> a = ReadBytes((first / icon).string());
+    EXPECT_FALSE(a.empty()) << icon;
+    EXPECT_EQ(a, ReadBytes((second / icon).string())) << icon << " differs between runs";
+  }
 }
 
 TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
@@ -64,8 +70,9 @@ TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
   } cases[] = {
       {{}, "usage: "},
       {{(root_ / "Media").string()}, "usage: "},
-      {{(root_ / "Media").string(), "a.png", "extra"}, "usage: "},
-      {{file + "/Media", (root_ / "sheet.png").string()}, "zorvik-mediagen: "},
+      {{(root_ / "Media").string(), "a.png"}, "usage: "},
+      {{(root_ / "Media").string(), "a.png", "icons", "extra"}, "usage: "},
+      {{file + "/Media", (root_ / "sheet.png").string(), (root_ / "icons").string()}, "zorvik-mediagen: "},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{generator};
@@ -74,10 +81,11 @@ TEST_F(GeneratorRuns, RefusesAWrongCommandLineAndAnUnwritableFolder) {
     EXPECT_NE(run.exitStatus, 0) << c.args.size() << " arguments";
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     if (std::string(c.message) == "usage: ") {
-      EXPECT_NE(run.err.find("MEDIA_FOLDER CONTACT_SHEET.png"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("MEDIA_FOLDER CONTACT_SHEET.png ICON_FOLDER"), std::string::npos) << run.err;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(root_ / "Media")) << "a refused command line writes nothing";
+  EXPECT_FALSE(std::filesystem::exists(root_ / "icons"));
 }
 
 }  // namespace

@@ -127,6 +127,38 @@ TEST(HttpResponseTest, HeaderEndAndBodyOfEachShape) {
   }
 }
 
+// A Content-Length ends the response at that length even when the server keeps the connection open
+// (the stall would otherwise fail the call at its time-out); lengths that cannot be trusted leave the
+// body to the server's close.
+TEST(HttpResponseTest, ContentLengthEndsTheBody) {
+  const struct {
+    const char* name;
+    std::vector<ServerStep> steps;
+    std::string body;
+  } cases[] = {
+      {"length", {Send("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"), Stall()}, "hello"},
+      {"split", {Send("HTTP/1.0 200 OK\r\nContent-Len"), Pause(60), Send("gth: 5\r\n\r\nhel"), Pause(60),
+                 Send("lo"), Stall()}, "hello"},
+      {"bytes-beyond", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef"), Stall()}, "abc"},
+      {"zero-any-case", {Send("HTTP/1.1 204 No Content\nCONTENT-LENGTH:\t 0 \n\n"), Stall()}, ""},
+      {"lengths-disagree", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcdef")},
+       "abcdef"},
+      {"not-a-number", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3x\r\n\r\nabcdef")}, "abcdef"},
+      {"too-long-a-line", {Send("HTTP/1.0 200 OK\r\nContent-Length:" + std::string(300, ' ') + "3\r\n\r\nabcdef")},
+       "abcdef"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteResponseSeed(c.name, c.steps);
+    test::TempDir out;
+    ScriptedServer forFile(c.steps);
+    EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), 5000), 1);
+    EXPECT_EQ(test::ReadFile(out.File("body")), c.body);
+    ScriptedServer forText(c.steps);
+    EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", forText.port(), 100000, 5000)), c.body);
+  }
+}
+
 TEST(HttpFailureTest, EveryFailureLeavesTheFreshFile) {
   test::TempDir out;
   const std::string file = out.File("global.ini");

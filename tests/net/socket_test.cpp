@@ -111,9 +111,20 @@ TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
   for (const auto& c : cases) EXPECT_EQ(NormaliseConnectTimeout(c.given), c.used) << c.given;
 }
 
+// Opens a socket on a port found free; another process may take such a port before it is bound
+// (other loopback tests run beside these), so a few ports are tried.
+int32_t OnAFreePort(int32_t (*open)(double port), uint16_t* port) {
+  int32_t slot = -1;
+  for (int attempt = 0; attempt < 20 && slot < 0; ++attempt) {
+    *port = test::FreeLoopbackPort();
+    slot = open(*port);
+  }
+  return slot;
+}
+
 TEST_F(SocketTest, TcpRoundTrip) {
-  const uint16_t port = test::FreeLoopbackPort();
-  const int32_t listening = ListenTcp(port);
+  uint16_t port = 0;
+  const int32_t listening = OnAFreePort(ListenTcp, &port);
   ASSERT_EQ(listening, 0);  // the lowest free slot
   double peer = -1;
   EXPECT_EQ(AcceptTcp(listening, peer), -1);  // nobody waiting yet
@@ -146,8 +157,8 @@ TEST_F(SocketTest, TcpRoundTrip) {
 }
 
 TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
-  const uint16_t port = test::FreeLoopbackPort();
-  const int32_t listening = ListenTcp(port);
+  uint16_t port = 0;
+  const int32_t listening = OnAFreePort(ListenTcp, &port);
   const int32_t client = ConnectTcp("127.0.0.1", port, 1000);
   double peer = 0;
   const int32_t server = AcceptWhenReady(listening, peer);
@@ -174,8 +185,8 @@ TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
 }
 
 TEST_F(SocketTest, UdpDatagramsBothWays) {
-  const uint16_t port = test::FreeLoopbackPort();
-  const int32_t a = OpenUdp(port);
+  uint16_t port = 0;
+  const int32_t a = OnAFreePort(OpenUdp, &port);
   const int32_t b = OpenUdp(0);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
@@ -281,8 +292,8 @@ TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
   EXPECT_EQ(SocketSlots[slot].handle, -1);
 
   // ConnectTcp starts the library itself, so one cleanup closes what it opened.
-  const uint16_t port = test::FreeLoopbackPort();
-  ASSERT_EQ(ListenTcp(port), 0);
+  uint16_t port = 0;
+  ASSERT_EQ(OnAFreePort(ListenTcp, &port), 0);
   ASSERT_EQ(ConnectTcp("127.0.0.1", port, 1000), 1);
   EXPECT_EQ(SocketLibrary.startupCount, 1);
   SocketCleanup();

@@ -1,5 +1,6 @@
-// The hiscore server's parts without HTTP: what a write query must hold, the online table and the
-// page, the per-client limit, the options, and the store's order, uniqueness and persistence.
+// The hiscore server's parts without sockets: the request head reader and its limits, what a write
+// query must hold, the online table and the page, the per-client limit, the options, and the
+// store's order, uniqueness and persistence.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "server/hiscore_store.h"
 #include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
+#include "server/http_request.h"
 #include "server/rate_limiter.h"
 #include "server/server_options.h"
 #include "tests/server/server_process.h"
@@ -22,6 +24,81 @@ std::string Query(const std::string& nameHex, const std::string& scoreHex) {
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The reader's verdict on `bytes` fed whole, checked against feeding them a byte at a time: a
+// head must read the same however the network splits it.
+std::string ReadHead(const std::string& bytes) {
+  const auto verdict = [](HeadReader& reader, HeadReader::State state) {
+    if (state == HeadReader::State::NeedMore) return std::string("more");
+    if (state == HeadReader::State::Refused) return std::to_string(reader.refusal());
+    const RequestHead& head = reader.head();
+    return head.method + " " + head.target + (head.http11 ? " 1.1" : " 1.0") + (head.keepAlive ? " keep" : " close") +
+           " body " + std::to_string(head.contentLength) + " head " + std::to_string(reader.headLength());
+  };
+  HeadReader whole;
+  const std::string result = verdict(whole, whole.Scan(bytes));
+  HeadReader piecewise;
+  HeadReader::State state = HeadReader::State::NeedMore;
+  for (std::size_t i = 1; i <= bytes.size() && state == HeadReader::State::NeedMore; ++i) {
+    state = piecewise.Scan(std::string_view(bytes).substr(0, i));
+  }
+  EXPECT_EQ(verdict(piecewise, state), result) << bytes.substr(0, 80);
+  return result;
+}
+
+TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
+  const std::string game = "GET /123/oerynread.php HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
+  const auto withHeaders = [](int count, std::size_t valueSize) {
+    std::string head = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < count; ++i) head += "X-" + std::to_string(1000 + i) + ": " + std::string(valueSize, 'v') + "\r\n";
+    return head + "\r\n";
+  };
+  // Request line of exactly 8 KiB with its CR LF: "GET /aaa... HTTP/1.1\r\n".
+  const std::string longestLine = "GET /" + std::string(kMaxRequestLine - 16, 'a') + " HTTP/1.1\r\n";
+  ASSERT_EQ(longestLine.size(), kMaxRequestLine);
+  // 100 header lines of 163 bytes each, and the blank line: 16,302 bytes of the 16,384.
+  const struct {
+    std::string bytes;
+    std::string verdict;
+  } cases[] = {
+      {game, "GET /123/oerynread.php 1.0 close body 0 head " + std::to_string(game.size())},
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\nGET /next", "GET / 1.1 keep body 0 head 27"},
+      {"\r\n\nGET / HTTP/1.1\nHost: x\n\n", "GET / 1.1 keep body 0 head 27"},
+      {"GET / HTTP/1.1\r\nConnection: Keep-Alive, CLOSE\r\n\r\n", "GET / 1.1 close body 0 head 49"},
+      {"GET / HTTP/1.0\r\nconnection: keep-alive\r\n\r\n", "GET / 1.0 keep body 0 head 42"},
+      {"POST /x HTTP/1.1\r\ncontent-length: 4096\r\nContent-Length: 4096\r\n\r\n", "POST /x 1.1 keep body 4096 head 64"},
+      {"GET / HTTP/1.1\r\nHost: x\r\n", "more"},
+      {longestLine, "more"},
+      {longestLine + "\r\n", "GET /" + std::string(kMaxRequestLine - 16, 'a') + " 1.1 keep body 0 head 8194"},
+      {"GET /" + std::string(kMaxRequestLine, 'a'), "414"},
+      {std::string(kMaxRequestLine + 1, '\n'), "414"},
+      {withHeaders(100, 153), "GET / 1.1 keep body 0 head 16318"},
+      {withHeaders(101, 1), "431"},
+      {withHeaders(40, 400), "431"},
+      {"GET / HTTP/1.1\r\nX: " + std::string(kMaxHeaderBytes, 'v'), "431"},
+      {"GET / HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", "413"},
+      {"GET / HTTP/1.1\r\nContent-Length: 99999999999999999999999999\r\n\r\n", "413"},
+      {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "411"},
+      {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nContent-Length: 3, 3\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nContent-Length : 3\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nX-A: b\r\n folded\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nX-A: b\rc\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nno colon\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\n: empty name\r\n\r\n", "400"},
+      {"GET  / HTTP/1.1\r\n\r\n", "400"},
+      {"GET /a b HTTP/1.1\r\n\r\n", "400"},
+      {"GET / HTTP/1.2\r\n\r\n", "400"},
+      {"GET / http/1.1\r\n\r\n", "400"},
+      {"GET /\x01 HTTP/1.1\r\n\r\n", "400"},
+      {"G(T / HTTP/1.1\r\n\r\n", "400"},
+      {"GET /\r\n\r\n", "400"},
+      {std::string("GET / HTTP/1.1\r\nX: \0\r\n\r\n", 25), "400"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadHead(c.bytes), c.verdict) << c.bytes.substr(0, 80);
 }
 
 TEST(WriteQuery, AcceptsWhatTheGameSends) {
@@ -227,13 +304,12 @@ TEST_F(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
   {
     auto store = Open();
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->Insert({"first", 500}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"low", 10}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"second", 500}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"top", 900}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"first", 500}), HiscoreStore::InsertResult::AlreadyStored);
-    EXPECT_EQ(store->Insert({"First", 500}), HiscoreStore::InsertResult::Stored);
-    EXPECT_EQ(store->Insert({"');DROP--", 1}), HiscoreStore::InsertResult::Stored);
+    using R = HiscoreStore::InsertResult;
+    // One transaction each; a row twice in one batch, or again in a later one, is kept once.
+    EXPECT_EQ(store->Insert({{"first", 500}, {"low", 10}, {"second", 500}, {"first", 500}}),
+              (std::vector<R>{R::Stored, R::Stored, R::Stored, R::AlreadyStored}));
+    EXPECT_EQ(store->Insert({{"top", 900}, {"first", 500}, {"First", 500}, {"');DROP--", 1}}),
+              (std::vector<R>{R::Stored, R::AlreadyStored, R::Stored, R::Stored}));
   }
   auto store = Open();  // everything survives closing
   ASSERT_TRUE(store);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "runtime/files/cipher_core.h"
@@ -59,6 +60,7 @@ pid_t Spawn(const std::vector<std::string>& args, int outputFd, int errorFd) {
 HttpReply ParseReply(const std::string& raw, bool closed) {
   HttpReply reply;
   reply.closedByServer = closed;
+  reply.raw = raw;
   std::smatch match;
   if (!std::regex_search(raw, match, std::regex("^HTTP/1\\.[01] (\\d{3})"))) return reply;
   reply.status = std::stoi(match[1]);
@@ -148,6 +150,18 @@ void ServerProcess::Kill() {
   Wait(15'000);
 }
 
+long ServerProcess::ResidentKiB() const {
+  FILE* status = fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+  if (!status) return 0;
+  long kib = 0;
+  char line[256];
+  while (fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+  }
+  fclose(status);
+  return kib;
+}
+
 std::vector<std::string> ServerProcess::OutputLines() {
   std::lock_guard lock(outputMutex_);
   std::vector<std::string> lines;
@@ -158,29 +172,41 @@ std::vector<std::string> ServerProcess::OutputLines() {
   return lines;
 }
 
-HttpReply RawRequest(int port, const std::string& request, int timeoutMs) {
+int ConnectFrom(int port, const std::string& source) {
   const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close(sock);
-    return {};
+    return -1;
   }
+  return sock;
+}
+
+namespace {
+
+// Sends the bytes `next` hands out (an empty view when there are no more) while reading what
+// comes back, so that a server that answers before reading all of a huge request cannot leave
+// both sides waiting.
+HttpReply Exchange(int sock, const std::function<std::string_view()>& next, int timeoutMs) {
   fcntl(sock, F_SETFL, O_NONBLOCK);
-  // Sending and reading interleave, so a server that answers before reading all of a huge
-  // request cannot leave both sides waiting.
-  std::size_t sent = 0;
+  std::string_view pending = next();
   std::string received;
   bool closed = false;
   for (;;) {
-    pollfd watch{sock, static_cast<short>(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
+    pollfd watch{sock, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
     if (poll(&watch, 1, timeoutMs) <= 0) break;
     if (watch.revents & POLLOUT) {
-      const ssize_t n = send(sock, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n > 0) sent += static_cast<std::size_t>(n);
-      if (n < 0 && errno != EAGAIN) sent = request.size();
+      const ssize_t n = send(sock, pending.data(), pending.size(), MSG_NOSIGNAL);
+      if (n > 0) pending.remove_prefix(static_cast<std::size_t>(n));
+      if (n < 0 && errno != EAGAIN) pending = {};
+      if (pending.empty() && n >= 0) pending = next();
     }
     if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
       char buffer[65536];
@@ -195,6 +221,44 @@ HttpReply RawRequest(int port, const std::string& request, int timeoutMs) {
   }
   close(sock);
   return ParseReply(received, closed);
+}
+
+}  // namespace
+
+HttpReply RawRequest(int port, const std::string& request, int timeoutMs) {
+  const int sock = ConnectFrom(port);
+  if (sock < 0) return {};
+  bool given = false;
+  return Exchange(sock, [&]() -> std::string_view {
+    if (given) return {};
+    given = true;
+    return request;
+  }, timeoutMs);
+}
+
+HttpReply FloodRequest(int port, const std::string& start, const std::string& filler, std::size_t total,
+                       int timeoutMs) {
+  const int sock = ConnectFrom(port);
+  if (sock < 0) return {};
+  // The filler in blocks of about 64 KiB, so that each send moves a good amount.
+  std::string block;
+  while (block.size() < 65536) block += filler;
+  std::size_t handed = 0;
+  bool started = false;
+  return Exchange(sock, [&]() -> std::string_view {
+    if (!started) {
+      started = true;
+      handed = start.size();
+      return start;
+    }
+    const std::size_t size = std::min(block.size(), total - std::min(total, handed));
+    handed += size;
+    return std::string_view(block).substr(0, size);
+  }, timeoutMs);
+}
+
+HttpReply ReadReply(int sock, int timeoutMs) {
+  return Exchange(sock, [] { return std::string_view(); }, timeoutMs);
 }
 
 std::string GameRequest(const std::string& path) {

@@ -28,6 +28,7 @@ struct HttpReply {
   std::string headers;
   std::string body;
   bool closedByServer = false;  // the server ended the connection (rather than our time-out)
+  std::string raw;              // every byte received
 };
 
 // Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits for its "listening" line
@@ -38,6 +39,9 @@ class ServerProcess {
   ~ServerProcess();  // SIGKILL when still running
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // The server's resident memory now, from /proc (VmRSS), in KiB; 0 when it cannot be read.
+  long ResidentKiB() const;
   bool started() const { return port_ > 0; }
   // Sends `signal` (SIGTERM or SIGINT), then returns the exit status (or -1 when the process did
   // not exit normally).
@@ -61,6 +65,19 @@ class ServerProcess {
 // Sends `request` as it stands and reads the answer until the server closes the connection or
 // `timeoutMs` passes without data.
 HttpReply RawRequest(int port, const std::string& request, int timeoutMs = 5000);
+
+// Sends `start`, then `filler` over and over up to `total` bytes in all, reading at the same
+// time; stops early when the server closes the connection. For requests too large to build.
+HttpReply FloodRequest(int port, const std::string& start, const std::string& filler, std::size_t total,
+                       int timeoutMs = 10000);
+
+// A connected, blocking TCP socket from `source` (an address of the loopback range) to the
+// server; -1 when the connection could not be made.
+int ConnectFrom(int port, const std::string& source = "127.0.0.1");
+
+// What arrives on `sock` until the server closes it or `timeoutMs` passes without data; then
+// closes `sock`.
+HttpReply ReadReply(int sock, int timeoutMs);
 
 // The request exactly as the game's HTTP client builds it.
 std::string GameRequest(const std::string& path);

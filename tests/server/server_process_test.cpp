@@ -119,6 +119,27 @@ std::string ReadFile(const std::string& path) {
   return text;
 }
 
+// The bytes the game has always received for its two requests (HTTP/1.0, closed by the server).
+TEST_F(ServerTest, TheGameGetsTheSameBytesAsEver) {
+  ServerProcess server(Database());
+  ASSERT_TRUE(server.started());
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+  const std::string keepAlive = "\r\nKeep-Alive: timeout=5, max=1000\r\n\r\n";
+  for (const auto& [name, score] : {std::pair{"BRISKWELL", "1000"}, {"Rex", "40"}}) {
+    const HttpReply reply = RawRequest(server.port(), GameRequest(WritePath(name, score)));
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_EQ(reply.raw, head + "3\r\nContent-Type: text/plain; charset=utf-8" + keepAlive + "ok\n");
+  }
+  const std::string table = "1\r\n" + kvn::EncryptToHex(hiscore::kOnlineKey, "BRISKWELL") + "\r\n" +
+                            kvn::EncryptToHex(hiscore::kOnlineKey, "1000") + "\r\n2\r\n" +
+                            kvn::EncryptToHex(hiscore::kOnlineKey, "Rex") + "\r\n" +
+                            kvn::EncryptToHex(hiscore::kOnlineKey, "40") + "\r\neof\r\n";
+  const HttpReply reply = RawRequest(server.port(), GameRequest("/123/oerynread.php"));
+  EXPECT_TRUE(reply.closedByServer);
+  EXPECT_EQ(reply.raw, head + std::to_string(table.size()) + "\r\nContent-Type: text/plain; charset=us-ascii" +
+                           keepAlive + table);
+}
+
 // The runtime's own HTTP client with the game's requests: names and scores encrypted with
 // EncryptText, the table saved to a file and read back.
 TEST_F(ServerTest, TheRuntimeHttpClientSendsAndFetches) {
@@ -216,7 +237,7 @@ TEST_F(ServerTest, HostileInputIsRefusedAndNothingIsStored) {
       {"score out of range",
        GameRequest(write + "isoud=" + name + "&eakcs=" + kvn::EncryptToHex(hiscore::kOnlineKey, "1000000001")), 400},
       {"one-megabyte query", GameRequest(write + "isoud=" + std::string(1 << 20, 'a') + "&eakcs=" + score), 414},
-      {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 400},
+      {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 431},
       {"too many headers", [] {
          std::string request = "GET / HTTP/1.1\r\nHost: x\r\n";
          for (int i = 0; i < 300; ++i) request += "X-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
@@ -304,7 +325,8 @@ TEST_F(ServerTest, LogsEachRequestAndStopsCleanlyOnSignals) {
     EXPECT_EQ(match[1], "/123/oerynread.php");
     EXPECT_EQ(match[2], "200");
     ASSERT_TRUE(std::regex_match(lines[2], match, logLine)) << lines[2];
-    EXPECT_EQ(match[1], "/missing\\x0aforged\\x20200");
+    // The path as it was sent: a request line holds no byte that could break a log line.
+    EXPECT_EQ(match[1], "/missing%0aforged%20200");
     EXPECT_EQ(lines[3], "zorvik-hiscore stopped");
   }
 }
@@ -349,7 +371,7 @@ TEST_F(ServerTest, RefusesUnusableOptionsWithStatus2) {
       {"--bogus"},
       {"--listen", "nowhere"},
       {"--listen", "127.0.0.1:99999"},
-      {"--listen", "203.0.113.1:8080"},  // not an address of this machine
+      {"--listen", "203.0.113.1:8080", "--db", Database()},  // not an address of this machine
       {"--db", folder_.path() + "/no/such/folder/x.db"},
       {"--write-limit", "lots"},
   };
@@ -373,7 +395,8 @@ TEST_F(ServerTest, EveryAcknowledgedWriteSurvivesSigkill) {
     ASSERT_TRUE(server.started());
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
-    for (int w = 0; w < 4; ++w) {
+    // Many writers at once, so that the rows of one transaction are in flight together.
+    for (int w = 0; w < 16; ++w) {
       writers.emplace_back([&, w] {
         for (int i = 0; !stop && i < 100000; ++i) {
           const std::string name = "w" + std::to_string(w) + "n" + std::to_string(i);

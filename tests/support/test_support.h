@@ -48,8 +48,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
 // The runtime started in this process, headless on the virtual clock, with its temporary folder (and
 // so its log) in a folder of its own and an optional automation script. Program ends go to the
-// harness's end handler. The previous TMPDIR comes back when the object goes. The runtime starts once
-// per process; CTest runs each test in its own.
+// harness's end handler. When the object goes the runtime shuts down (in the sanitizer build that
+// checks for leaks) and the previous TMPDIR comes back; the next object may start it again.
 class HeadlessRuntime {
  public:
   HeadlessRuntime() = default;

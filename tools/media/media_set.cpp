@@ -45,4 +45,11 @@ void WriteMedia(const MediaSet& media, const std::string& folder) {
   WriteFileBytes(EncodeMp3(media.silence), base + "null.mp3");
 }
 
+void WriteIcons(const std::string& folder) {
+  for (const int size : kIconSizes) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    WritePng(DrawIcon(size), folder + "/hicolor/" + name + "/apps/zorvik.png");
+  }
+}
+
 }  // namespace mediagen

@@ -26,4 +26,8 @@ MediaSet GenerateMedia();
 // Writes every file into `folder` (created when missing). Throws std::runtime_error.
 void WriteMedia(const MediaSet& media, const std::string& folder);
 
+// The program icon at every size of kIconSizes, as `folder`/hicolor/NxN/apps/zorvik.png.
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+void WriteIcons(const std::string& folder);
+
 }  // namespace mediagen

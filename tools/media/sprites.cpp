@@ -1,5 +1,6 @@
-// Vector drawings of the dog, the penguin, the bone and the fish. Every walk frame is drawn
-// from the phase of its step, so a row is one walk cycle; frame 0 is also the standing pose.
+// Vector drawings of the dog, the penguin, the bone and the fish, and the program icon. Every walk
+// frame is drawn from the phase of its step, so a row is one walk cycle; frame 0 is also the
+// standing pose.
 #include "tools/media/sprites.h"
 
 #include <algorithm>
@@ -372,6 +373,30 @@ Surface DrawFish() {
   cairo_fill(cr);
   Dot(cr, 12, 7, 1.1, 0x0c1a2a);
   Dot(cr, 12.3, 6.6, 0.4, 0xffffff);
+  return surface;
+}
+
+Surface DrawIcon(int size) {
+  Surface surface = NewSurface(size, size);
+  Context context = NewContext(surface);
+  cairo_t* cr = context.get();
+  // The dog's standing front view on a rounded tile of the maze's wall blue, drawn as vectors at
+  // every size so that small icons stay as crisp as large ones.
+  cairo_scale(cr, size / 32.0, size / 32.0);
+  const double r = 6;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 32 - r, r, r, -M_PI / 2, 0);
+  cairo_arc(cr, 32 - r, 32 - r, r, 0, M_PI / 2);
+  cairo_arc(cr, r, 32 - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 32);
+  AddColourStop(sky, 0, 0x5a88e0);
+  AddColourStop(sky, 1, 0x1d3f8c);
+  cairo_set_source(cr, sky);
+  cairo_fill(cr);
+  cairo_pattern_destroy(sky);
+  DogDown(cr, 0, 0, 0);
   return surface;
 }
 

@@ -13,5 +13,6 @@ Surface DrawDogSheet();      // 192 by 96
 Surface DrawPenguinSheet();  // 128 by 96
 Surface DrawBone();          // 16 by 16
 Surface DrawFish();          // 16 by 16
+Surface DrawIcon(int size);  // the program icon, size by size
 
 }  // namespace mediagen

@@ -1,0 +1,49 @@
+// Fuzzes the hiscore server's option parsing: the input is the argument list, arguments separated
+// by zero bytes. Either the options or a message come back; accepted options lie in their ranges,
+// and written out again in their canonical form they parse to the same values.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "server/server_options.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.emplace_back();
+    } else {
+      args.back() += static_cast<char>(data[i]);
+    }
+  }
+  std::string error;
+  const auto options = hiscore::ParseOptions(args, error);
+  Check(options.has_value() == error.empty());
+  if (!options) return 0;
+  Check(!options->host.empty() && !options->databasePath.empty());
+  Check(options->port >= 0 && options->port <= 65535);
+  Check(options->writesPerMinute >= 0 && options->writesPerMinute <= 1000000);
+
+  const bool bracketed = options->host.find(':') != std::string::npos;
+  const std::string listen =
+      (bracketed ? "[" + options->host + "]" : options->host) + ":" + std::to_string(options->port);
+  std::vector<std::string> canonical = {"--listen=" + listen, "--db=" + options->databasePath,
+                                        "--write-limit=" + std::to_string(options->writesPerMinute)};
+  if (options->help) canonical.push_back("--help");
+  const auto again = hiscore::ParseOptions(canonical, error);
+  Check(again.has_value());
+  Check(again->host == options->host && again->port == options->port &&
+        again->databasePath == options->databasePath && again->writesPerMinute == options->writesPerMinute &&
+        again->help == options->help);
+  return 0;
+}

@@ -1,0 +1,71 @@
+// The game's command line: --help, --version and --scale N (or ZORVIK_SCALE). A scale is a whole
+// number from 1 to kMaxWindowScale, so a typo cannot ask for a window larger than any screen.
+#include "game/command_line.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace zorvik {
+
+int WindowScale = 1;
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: zorvik [--scale N]\n"
+    "Zorvik, a maze arcade game: collect the bones, dodge the penguins.\n"
+    "  --scale N   open the window N times 640x480 (1 to 8; also ZORVIK_SCALE=N)\n"
+    "  --help      print this text and exit\n"
+    "  --version   print the version and exit\n"
+    "Keys: W A S D or the arrows walk, SPACE drops a fish, 1 starts, 0 pauses, 5 switches the\n"
+    "sound, Alt+Enter or F11 switches fullscreen, Escape quits. A game controller plays too.\n";
+
+bool ParseScale(const char* text, int* scale) {
+  const char* end = text + std::strlen(text);
+  int value = 0;
+  const auto [at, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || at != end || end == text || value < 1 || value > kMaxWindowScale) return false;
+  *scale = value;
+  return true;
+}
+
+CommandLineChoice Refuse(const std::string& reason) {
+  CommandLineChoice choice;
+  choice.action = CommandLineChoice::Action::Refuse;
+  choice.text = "zorvik: " + reason + "; see zorvik --help\n";
+  return choice;
+}
+
+}  // namespace
+
+CommandLineChoice ParseCommandLine(int argc, const char* const* argv, const char* scaleSetting) {
+  CommandLineChoice choice;
+  if (scaleSetting != nullptr && scaleSetting[0] != '\0' && !ParseScale(scaleSetting, &choice.windowScale))
+    return Refuse("ZORVIK_SCALE must be a whole number from 1 to 8");
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      choice.action = CommandLineChoice::Action::PrintHelp;
+      choice.text = kHelp;
+      return choice;
+    }
+    if (argument == "--version") {
+      choice.action = CommandLineChoice::Action::PrintVersion;
+      choice.text = "zorvik " ZORVIK_VERSION "\n";
+      return choice;
+    }
+    const char* value = nullptr;
+    if (argument == "--scale") {
+      if (i + 1 >= argc) return Refuse("--scale needs a number");
+      value = argv[++i];
+    } else if (argument.rfind("--scale=", 0) == 0) {
+      value = argv[i] + std::strlen("--scale=");
+    } else {
+      return Refuse("unknown option '" + argument + "'");
+    }
+    if (!ParseScale(value, &choice.windowScale)) return Refuse("--scale takes a whole number from 1 to 8");
+  }
+  return choice;
+}
+
+}  // namespace zorvik

@@ -1,0 +1,34 @@
+// The run's context and the fresh state each run starts from.
+#include "runtime/app/runtime_context.h"
+
+#include "runtime/app/callbacks.h"
+#include "runtime/app/frame.h"
+#include "runtime/gfx/gfx_lifecycle.h"
+
+namespace kvn {
+namespace {
+
+std::unique_ptr<RuntimeContext> current;
+
+}  // namespace
+
+RuntimeContext& BeginRun() {
+  EndRun();
+  current = std::make_unique<RuntimeContext>();
+  ResetFrameState();
+  ResetPauseState();
+  ResetGraphicsState();
+  return *current;
+}
+
+RuntimeContext* CurrentRun() { return current.get(); }
+
+void EndRun() {
+  if (current == nullptr) return;
+  Network = nullptr;
+  Scene3D = nullptr;
+  Engine = nullptr;
+  current.reset();
+}
+
+}  // namespace kvn

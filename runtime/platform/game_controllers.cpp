@@ -1,0 +1,87 @@
+// Game controllers through SDL's controller mapping, which names the buttons by their place (the
+// south button is A on one maker's pads and Cross on another's), merged into one state, and the
+// keys that state holds down.
+#include "runtime/platform/game_controllers.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/platform/automation.h"
+#include "runtime/platform/platform_state.h"
+
+namespace kvn::platform {
+namespace {
+
+constexpr int kScanKey1 = 2;
+constexpr int kScanKey0 = 11;
+constexpr int kScanSpace = 57;
+constexpr int kScanUp = 200;
+constexpr int kScanLeft = 203;
+constexpr int kScanRight = 205;
+constexpr int kScanDown = 208;
+
+constexpr int kKeyOfButton[kControllerButtonCount] = {kScanUp,    kScanDown, kScanLeft, kScanRight,
+                                                     kScanSpace, kScanKey1, kScanKey0};
+
+constexpr SDL_GameControllerButton kSdlButton[kControllerButtonCount] = {
+    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_BACK};
+
+std::vector<SDL_GameController*> controllers;
+int knownDevices = -1;
+
+bool ControllersStarted() {
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) return true;
+  return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+// Opens every connected controller again when one came or went.
+void FollowConnections() {
+  bool detached = false;
+  for (SDL_GameController* controller : controllers) detached |= SDL_GameControllerGetAttached(controller) == SDL_FALSE;
+  const int devices = SDL_NumJoysticks();
+  if (devices == knownDevices && !detached) return;
+  for (SDL_GameController* controller : controllers) SDL_GameControllerClose(controller);
+  controllers.clear();
+  knownDevices = devices;
+  for (int i = 0; i < devices; ++i) {
+    if (SDL_IsGameController(i) == SDL_FALSE) continue;
+    if (SDL_GameController* controller = SDL_GameControllerOpen(i)) controllers.push_back(controller);
+  }
+}
+
+// The stick leaning furthest wins, so that a second pad at rest cannot cancel the first.
+void MergeAxis(int value, int* merged) {
+  if (std::abs(value) > std::abs(*merged)) *merged = value;
+}
+
+}  // namespace
+
+void AddControllerKeys(const ControllerState& controller, uint8_t state[kKeyCount]) {
+  for (int button = 0; button < kControllerButtonCount; ++button) {
+    if (controller.buttons[button]) state[kKeyOfButton[button]] = 0x80;
+  }
+  if (controller.stickY <= -kStickThreshold) state[kScanUp] = 0x80;
+  if (controller.stickY >= kStickThreshold) state[kScanDown] = 0x80;
+  if (controller.stickX <= -kStickThreshold) state[kScanLeft] = 0x80;
+  if (controller.stickX >= kStickThreshold) state[kScanRight] = 0x80;
+}
+
+ControllerState ReadControllers() {
+  ControllerState merged;
+  if (ScriptReadController(&merged)) return merged;
+  if (State().headless || !State().videoStarted || !ControllersStarted()) return merged;
+  FollowConnections();
+  for (SDL_GameController* controller : controllers) {
+    for (int button = 0; button < kControllerButtonCount; ++button)
+      merged.buttons[button] |= SDL_GameControllerGetButton(controller, kSdlButton[button]) != 0;
+    MergeAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX), &merged.stickX);
+    MergeAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY), &merged.stickY);
+  }
+  return merged;
+}
+
+}  // namespace kvn::platform

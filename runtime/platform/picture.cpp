@@ -1,0 +1,209 @@
+// The picture: the framebuffer of fixed size that the runtime draws into, shown in a window of any
+// size by a scaled copy with its aspect kept and black bars beside it. Pixel reads, screen copies
+// and screenshots therefore see the same picture whatever the window's size.
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/platform/platform.h"
+#include "runtime/platform/platform_state.h"
+#include "runtime/platform/screenshot.h"
+
+namespace kvn::platform {
+namespace {
+
+struct FramebufferCalls {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+
+  bool Complete() const {
+    return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
+           bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
+           blitFramebuffer;
+  }
+};
+
+// The picture of the one context the runtime draws with.
+struct Picture {
+  void* context = nullptr;
+  int width = 0, height = 0;
+  GLuint framebuffer = 0, colour = 0, depthStencil = 0;
+  FramebufferCalls gl;
+};
+
+Picture picture;
+
+template <typename Proc>
+void Load(Proc& entry, const char* name) {
+  entry = reinterpret_cast<Proc>(SDL_GL_GetProcAddress(name));
+}
+
+FramebufferCalls LoadCalls() {
+  FramebufferCalls gl;
+  Load(gl.genFramebuffers, "glGenFramebuffers");
+  Load(gl.deleteFramebuffers, "glDeleteFramebuffers");
+  Load(gl.bindFramebuffer, "glBindFramebuffer");
+  Load(gl.genRenderbuffers, "glGenRenderbuffers");
+  Load(gl.deleteRenderbuffers, "glDeleteRenderbuffers");
+  Load(gl.bindRenderbuffer, "glBindRenderbuffer");
+  Load(gl.renderbufferStorage, "glRenderbufferStorage");
+  Load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
+  Load(gl.checkFramebufferStatus, "glCheckFramebufferStatus");
+  Load(gl.blitFramebuffer, "glBlitFramebuffer");
+  return gl;
+}
+
+void ReleasePicture() {
+  if (picture.framebuffer != 0) {
+    picture.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    picture.gl.deleteFramebuffers(1, &picture.framebuffer);
+    const GLuint buffers[] = {picture.colour, picture.depthStencil};
+    picture.gl.deleteRenderbuffers(2, buffers);
+  }
+  picture = Picture();
+}
+
+bool CreatePicture(void* context, int width, int height) {
+  if (picture.context == context) {
+    ReleasePicture();
+  } else {
+    picture = Picture();  // another context's objects went with it
+  }
+  FramebufferCalls gl = LoadCalls();
+  // A version string below 3.0 may still offer the entry points without the whole feature set.
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  if (!gl.Complete() || major < 3) return false;
+  picture.gl = gl;
+  picture.context = context;
+  picture.width = width;
+  picture.height = height;
+  gl.genRenderbuffers(1, &picture.colour);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, picture.colour);
+  gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  gl.genRenderbuffers(1, &picture.depthStencil);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, picture.depthStencil);
+  gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.genFramebuffers(1, &picture.framebuffer);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, picture.colour);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.depthStencil);
+  if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    ReleasePicture();
+    return false;
+  }
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  return true;
+}
+
+}  // namespace
+
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight) {
+  PictureRect rect;
+  if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return rect;
+  // Compared as cross products, so that an exact fit is never lost to rounding.
+  if (static_cast<int64_t>(windowWidth) * pictureHeight <= static_cast<int64_t>(windowHeight) * pictureWidth) {
+    rect.width = windowWidth;
+    rect.height = static_cast<int>(std::lround(static_cast<double>(windowWidth) * pictureHeight / pictureWidth));
+  } else {
+    rect.height = windowHeight;
+    rect.width = static_cast<int>(std::lround(static_cast<double>(windowHeight) * pictureWidth / pictureHeight));
+  }
+  rect.x = (windowWidth - rect.width) / 2;
+  rect.y = (windowHeight - rect.height) / 2;
+  return rect;
+}
+
+void WindowToPicture(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  // The picture pixel under the middle of the window pixel.
+  *x = static_cast<int>(std::floor((*x - rect.x + 0.5) * pictureWidth / rect.width));
+  *y = static_cast<int>(std::floor((*y - rect.y + 0.5) * pictureHeight / rect.height));
+}
+
+void PictureToWindow(const PictureRect& rect, int pictureWidth, int pictureHeight, int* x, int* y) {
+  if (pictureWidth <= 0 || pictureHeight <= 0) return;
+  // The middle of the window pixels that show the picture pixel, so that the way back finds it.
+  *x = rect.x + static_cast<int>(std::floor((*x + 0.5) * rect.width / pictureWidth));
+  *y = rect.y + static_cast<int>(std::floor((*y + 0.5) * rect.height / pictureHeight));
+}
+
+void AttachPicture(Window* window, void* context) {
+  if (window->samples > 0) {
+    // Pixels cannot be read from a multisampled framebuffer; such a window is drawn into directly.
+    window->hasPicture = false;
+  } else if (picture.context == context && picture.width == window->pictureWidth &&
+             picture.height == window->pictureHeight) {
+    picture.gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    window->hasPicture = true;
+  } else {
+    window->hasPicture = CreatePicture(context, window->pictureWidth, window->pictureHeight);
+  }
+  SDL_SetWindowResizable(window->sdl, window->hasPicture ? SDL_TRUE : SDL_FALSE);
+}
+
+void ForgetPicture(void* context) {
+  // The context's objects go with the context itself.
+  if (picture.context == context) picture = Picture();
+}
+
+void ShowPicture(Window* window) {
+  int drawableWidth = 0;
+  int drawableHeight = 0;
+  SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
+  if (!window->hasPicture) {
+    TakePendingScreenshot(drawableWidth, drawableHeight);
+    return;
+  }
+  const FramebufferCalls& gl = picture.gl;
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  TakePendingScreenshot(picture.width, picture.height);
+
+  // Clearing and copying obey the scissor box and the colour mask that drawing may have left set.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLboolean mask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  GLfloat clearColour[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const PictureRect rect = FitPicture(picture.width, picture.height, drawableWidth, drawableHeight);
+  // Whole multiples keep every pixel square and sharp; other sizes are smoothed.
+  const bool whole = rect.width % picture.width == 0 && rect.height % picture.height == 0;
+  const int bottom = drawableHeight - rect.y - rect.height;
+  gl.blitFramebuffer(0, 0, picture.width, picture.height, rect.x, bottom, rect.x + rect.width, bottom + rect.height,
+                     GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
+
+  glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+  glColorMask(mask[0], mask[1], mask[2], mask[3]);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+PictureRect PictureInWindow(const Window* window) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window->sdl, &width, &height);
+  return FitPicture(window->pictureWidth, window->pictureHeight, width, height);
+}
+
+}  // namespace kvn::platform

@@ -1,0 +1,621 @@
+// The HTTP server's event loops: accepting within the caps, reading heads and small bodies within
+// their limits, pipelined requests answered in order, deadlines, and a graceful stop. Each loop
+// owns its connections outright; the loops share only the listener, the caps and the log.
+#include "server/http_server.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "server/http_request.h"
+#include "server/request_log.h"
+
+namespace hiscore {
+namespace {
+
+// A connection's id carries its loop's index in the low bits; the ids below the first one name
+// the listener, the signals and the wake-up in each loop's epoll set.
+constexpr int kLoopBits = 3;
+constexpr int kMaxLoops = 1 << kLoopBits;
+constexpr std::uint64_t kListenerId = 1;
+constexpr std::uint64_t kSignalId = 2;
+constexpr std::uint64_t kWakeId = 3;
+// What one connection may hold of its input: a whole head and body. Nothing more is read from
+// its socket until its answers have been taken.
+constexpr std::size_t kInputCap = kMaxRequestLine + kMaxHeaderBytes + kMaxBody;
+constexpr std::size_t kOutputCap = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr auto kSendDeadline = std::chrono::seconds(10);
+// After a refusal what the client still sends is read and dropped for a moment: closing with
+// unread bytes resets the connection, which can destroy the answer before the client reads it.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+constexpr int kAcceptsPerTurn = 64;
+constexpr rlim_t kReservedFiles = 32;
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Internal Server Error";
+  }
+}
+
+std::string RefusalText(int status) {
+  switch (status) {
+    case 408: return "request not received in time\n";
+    case 411: return "a request body needs a Content-Length\n";
+    case 413: return "request too large\n";
+    case 414: return "request line too long\n";
+    case 431: return "request headers too large\n";
+    default: return "bad request\n";
+  }
+}
+
+const std::string& KeepAliveHeader() {
+  static const std::string header = "Keep-Alive: timeout=" + std::to_string(kIdleTimeout.count()) +
+                                    ", max=" + std::to_string(kRequestsPerConnection) + "\r\n";
+  return header;
+}
+
+std::string AddressText(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = "-";
+  if (address.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+
+using Clock = std::chrono::steady_clock;
+
+struct Connection {
+  enum class Phase {
+    Idle,       // between requests
+    Head,       // a request's head arriving
+    Body,       // its declared body being read and dropped
+    Waiting,    // for the handler's answer
+    Closing,    // the last answer being sent
+    Lingering,  // sent; the client's remaining bytes dropped until it closes
+  };
+  std::uint64_t id = 0;
+  int fd = -1;
+  std::string client;
+  Phase phase = Phase::Idle;
+  std::string in;
+  HeadReader reader;
+  RequestHead head;
+  std::size_t bodyLeft = 0;
+  std::string out;
+  std::size_t outSent = 0;
+  std::size_t lingered = 0;
+  Clock::time_point started;
+  Clock::time_point deadline;
+  unsigned served = 0;
+  bool peerClosed = false;
+  bool closed = false;
+  std::uint32_t watched = 0;
+
+  std::size_t Unsent() const { return out.size() - outSent; }
+};
+
+}  // namespace
+
+class HttpServer::Loop {
+ public:
+  Loop(HttpServer& server, int index);
+  ~Loop();
+
+  // Serves until the server stops; `signals` is a signalfd for the first loop, else -1.
+  bool Run(int signals);
+  void Post(std::uint64_t id, HttpResponse response);
+  void Wake();
+
+ private:
+  void Accept(Clock::time_point now);
+  void WatchListener(bool watch);
+  void Read(Connection& c, Clock::time_point now);
+  void Process(Connection& c, Clock::time_point now);
+  void Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now);
+  void Refuse(Connection& c, int status, Clock::time_point now);
+  void Flush(Connection& c, Clock::time_point now);
+  void Watch(Connection& c);
+  void Close(Connection& c);
+  void Sweep(Clock::time_point now);
+  void TakeAnswers(Clock::time_point now);
+  void BeginShutdown(Clock::time_point now);
+
+  HttpServer& server_;
+  const int index_;
+  int epoll_ = -1;
+  int wake_ = -1;
+  std::uint64_t nextSequence_ = 1;
+  std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+  std::vector<std::uint64_t> closed_;  // closed this turn, freed at its end
+  bool listenerWatched_ = false;
+  Clock::time_point listenerPausedUntil_;
+  bool stopping_ = false;
+  std::string log_;  // the lines of one turn, written together
+  std::vector<char> scratch_;
+  std::mutex answersMutex_;
+  std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
+};
+
+HttpServer::HttpServer(int loops) {
+  // Every connection is a file: take all the process may have, and leave some for the database.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur != RLIM_INFINITY) {
+      maxConnections_ = std::min<std::size_t>(kMaxConnections, files.rlim_cur > kReservedFiles * 2
+                                                                   ? files.rlim_cur - kReservedFiles
+                                                                   : files.rlim_cur / 2);
+    }
+  }
+  for (int i = 0; i < std::clamp(loops, 1, kMaxLoops); ++i) loops_.push_back(std::make_unique<Loop>(*this, i));
+}
+
+HttpServer::~HttpServer() {
+  loops_.clear();
+  if (listener_ >= 0) close(listener_);
+}
+
+int HttpServer::DefaultLoops() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4); }
+
+int HttpServer::Listen(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  for (addrinfo* candidate = found; candidate && listener_ < 0; candidate = candidate->ai_next) {
+    const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          candidate->ai_protocol);
+    if (fd < 0) continue;
+    // Address reuse only: sharing the port as well would let a second server start on a port that
+    // is taken and split the requests between two databases.
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (bind(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0) {
+      listener_ = fd;
+    } else {
+      close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  if (listener_ < 0) return -1;
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+  return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
+                                     : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
+}
+
+bool HttpServer::Run(const sigset_t& stopSignals) {
+  const int signals = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+  std::vector<char> finished(loops_.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < loops_.size(); ++i) {
+    threads.emplace_back([this, i, &finished] { finished[i] = loops_[i]->Run(-1); });
+  }
+  finished[0] = loops_[0]->Run(signals);
+  for (std::thread& thread : threads) thread.join();
+  close(signals);
+  return std::all_of(finished.begin(), finished.end(), [](char done) { return done != 0; });
+}
+
+void HttpServer::Answer(std::uint64_t id, HttpResponse response) {
+  loops_[id & (kMaxLoops - 1)]->Post(id, std::move(response));
+}
+
+bool HttpServer::Admit(const std::string& client) {
+  std::lock_guard lock(capsMutex_);
+  const auto counted = perAddress_.try_emplace(client, 0).first;
+  if (open_ >= maxConnections_ || counted->second >= kMaxConnectionsPerAddress) {
+    if (counted->second == 0) perAddress_.erase(counted);
+    return false;
+  }
+  ++open_;
+  ++counted->second;
+  return true;
+}
+
+void HttpServer::Release(const std::string& client) {
+  std::lock_guard lock(capsMutex_);
+  --open_;
+  const auto counted = perAddress_.find(client);
+  if (counted != perAddress_.end() && --counted->second == 0) perAddress_.erase(counted);
+}
+
+void HttpServer::Log(std::string_view lines) {
+  std::lock_guard lock(logMutex_);
+  WriteLog(lines);
+}
+
+HttpServer::Loop::Loop(HttpServer& server, int index) : server_(server), index_(index), scratch_(kReadChunk) {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = kWakeId;
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+}
+
+HttpServer::Loop::~Loop() {
+  for (auto& [id, connection] : connections_) {
+    if (!connection->closed) close(connection->fd);
+  }
+  close(wake_);
+  close(epoll_);
+}
+
+void HttpServer::Loop::WatchListener(bool watch) {
+  if (watch == listenerWatched_) return;
+  // Exclusive: a new connection wakes one loop, not all of them.
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLEXCLUSIVE;
+  event.data.u64 = kListenerId;
+  epoll_ctl(epoll_, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, server_.listener_, &event);
+  listenerWatched_ = watch;
+}
+
+bool HttpServer::Loop::Run(int signals) {
+  if (signals >= 0) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kSignalId;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, signals, &event);
+  }
+  WatchListener(true);
+
+  constexpr int kEventsPerTurn = 256;
+  epoll_event events[kEventsPerTurn];
+  Clock::time_point lastSweep = Clock::now();
+  Clock::time_point stopDeadline = Clock::time_point::max();
+  for (;;) {
+    const int ready = epoll_wait(epoll_, events, kEventsPerTurn, static_cast<int>(kSweepInterval.count()));
+    const Clock::time_point now = Clock::now();
+    for (int i = 0; i < ready; ++i) {
+      const std::uint64_t id = events[i].data.u64;
+      if (id == kListenerId) {
+        if (!stopping_) Accept(now);
+      } else if (id == kSignalId) {
+        signalfd_siginfo info;
+        while (read(signals, &info, sizeof info) > 0) {
+        }
+        // The listener stops taking connections (those waiting in its queue are refused), and
+        // every loop is told.
+        if (!server_.stopping_.exchange(true)) {
+          shutdown(server_.listener_, SHUT_RDWR);
+          for (const auto& loop : server_.loops_) loop->Wake();
+        }
+      } else if (id == kWakeId) {
+        std::uint64_t count = 0;
+        while (read(wake_, &count, sizeof count) > 0) {
+        }
+        TakeAnswers(now);
+      } else {
+        const auto found = connections_.find(id);
+        if (found == connections_.end() || found->second->closed) continue;
+        Connection& c = *found->second;
+        const std::uint32_t what = events[i].events;
+        if ((what & (EPOLLHUP | EPOLLERR)) && !(c.watched & EPOLLIN)) {
+          Close(c);
+          continue;
+        }
+        if (what & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(c, now);
+        if (!c.closed && (what & EPOLLOUT)) {
+          Flush(c, now);
+          Process(c, now);
+        }
+        if (!c.closed) Watch(c);
+      }
+    }
+    if (!stopping_ && server_.stopping_) {
+      BeginShutdown(now);
+      stopDeadline = now + kShutdownGrace;
+    }
+    if (now - lastSweep >= kSweepInterval) {
+      Sweep(now);
+      lastSweep = now;
+    }
+    for (const std::uint64_t id : closed_) connections_.erase(id);
+    closed_.clear();
+    if (!log_.empty()) {
+      server_.Log(log_);
+      log_.clear();
+    }
+    if (stopping_ && (connections_.empty() || now >= stopDeadline)) break;
+  }
+  return connections_.empty();
+}
+
+void HttpServer::Loop::Post(std::uint64_t id, HttpResponse response) {
+  {
+    std::lock_guard lock(answersMutex_);
+    answers_.emplace_back(id, std::move(response));
+  }
+  Wake();
+}
+
+void HttpServer::Loop::Wake() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+}
+
+void HttpServer::Loop::TakeAnswers(Clock::time_point now) {
+  std::vector<std::pair<std::uint64_t, HttpResponse>> taken;
+  {
+    std::lock_guard lock(answersMutex_);
+    taken.swap(answers_);
+  }
+  for (const auto& [id, response] : taken) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end() || found->second->closed) continue;
+    Connection& c = *found->second;
+    if (c.phase != Connection::Phase::Waiting) continue;
+    Respond(c, response, false, now);
+    Process(c, now);
+    if (!c.closed) Watch(c);
+  }
+}
+
+void HttpServer::Loop::Accept(Clock::time_point now) {
+  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const int fd =
+        accept4(server_.listener_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return;
+      // Out of files or memory, or the listener shut: the waiting connections stay queued in the
+      // kernel for a moment rather than waking this loop without end.
+      WatchListener(false);
+      listenerPausedUntil_ = now + kAcceptPause;
+      return;
+    }
+    std::string client = AddressText(address);
+    if (!server_.Admit(client)) {
+      close(fd);
+      continue;
+    }
+    const int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto connection = std::make_unique<Connection>();
+    connection->id = nextSequence_++ << kLoopBits | static_cast<std::uint64_t>(index_);
+    connection->fd = fd;
+    connection->client = std::move(client);
+    connection->deadline = now + kIdleTimeout;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = connection->id;
+    connection->watched = EPOLLIN;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+    connections_.emplace(connection->id, std::move(connection));
+  }
+}
+
+void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
+  if (c.phase == Connection::Phase::Lingering) {
+    const ssize_t n = recv(c.fd, scratch_.data(), scratch_.size(), 0);
+    if (n < 0 && WouldBlock()) return;
+    if (n > 0) c.lingered += static_cast<std::size_t>(n);
+    if (n <= 0 || c.lingered > kLingerBytes) Close(c);
+    return;
+  }
+  const std::size_t room = std::min(kInputCap - std::min(kInputCap, c.in.size()), scratch_.size());
+  if (room == 0) return;
+  const ssize_t n = recv(c.fd, scratch_.data(), room, 0);
+  if (n < 0) {
+    if (!WouldBlock()) Close(c);
+    return;
+  }
+  if (n == 0) {
+    c.peerClosed = true;
+  } else {
+    c.in.append(scratch_.data(), static_cast<std::size_t>(n));
+  }
+  Process(c, now);
+  if (c.closed || !c.peerClosed) return;
+  // The client sent all it will: what is still incomplete is dropped, what is answered is sent.
+  if (c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Head ||
+      c.phase == Connection::Phase::Body) {
+    if (c.Unsent() == 0) {
+      Close(c);
+    } else {
+      c.phase = Connection::Phase::Closing;
+    }
+  }
+}
+
+void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
+  using Phase = Connection::Phase;
+  while (!c.closed) {
+    if (c.phase == Phase::Idle || c.phase == Phase::Head) {
+      if (c.in.empty() || c.Unsent() >= kOutputCap) break;
+      if (c.phase == Phase::Idle) {
+        c.phase = Phase::Head;
+        c.started = now;
+        c.deadline = now + kHeadDeadline;
+      }
+      const HeadReader::State state = c.reader.Scan(c.in);
+      if (state == HeadReader::State::NeedMore) break;
+      if (state == HeadReader::State::Refused) {
+        Refuse(c, c.reader.refusal(), now);
+        break;
+      }
+      c.head = c.reader.head();
+      c.in.erase(0, c.reader.headLength());
+      c.reader.Reset();
+      c.bodyLeft = c.head.contentLength;
+      c.phase = Phase::Body;
+    }
+    if (c.phase != Phase::Body) break;
+    const std::size_t dropped = std::min(c.bodyLeft, c.in.size());
+    c.in.erase(0, dropped);
+    c.bodyLeft -= dropped;
+    if (c.bodyLeft > 0) break;
+    c.phase = Phase::Waiting;
+    c.deadline = Clock::time_point::max();
+    std::optional<HttpResponse> response = server_.handler_(HttpRequest{c.id, c.head.method, c.head.target, c.client});
+    if (response) Respond(c, *response, false, now);
+  }
+  if (c.in.empty() && c.in.capacity() > 1024) std::string().swap(c.in);
+}
+
+void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now) {
+  ++c.served;
+  const bool keep = !refusal && c.head.keepAlive && !stopping_ && !c.peerClosed && c.served < kRequestsPerConnection;
+  std::string& out = c.out;
+  out += "HTTP/1.1 ";
+  out += std::to_string(response.status);
+  out += ' ';
+  out += Reason(response.status);
+  out += "\r\n";
+  for (const auto& [name, value] : response.headers) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  }
+  out += "Content-Length: ";
+  out += std::to_string(response.body.size());
+  out += "\r\nContent-Type: ";
+  out += response.contentType;
+  out += "\r\n";
+  if (keep) {
+    if (!c.head.http11) out += "Connection: keep-alive\r\n";
+    out += KeepAliveHeader();
+  } else if (!refusal && !c.head.http11 && !c.head.keepAlive) {
+    out += KeepAliveHeader();  // what HTTP/1.0 clients, the game among them, have always been sent
+  } else {
+    out += "Connection: close\r\n";
+  }
+  out += "\r\n";
+  if (c.head.method != "HEAD") out += response.body;
+
+  const std::string_view target = c.head.target;
+  log_ += RequestLogLine(c.client, c.head.method, target.substr(0, target.find('?')), response.status,
+                         std::chrono::duration<double, std::milli>(Clock::now() - c.started).count());
+  c.phase = keep ? Connection::Phase::Idle : Connection::Phase::Closing;
+  c.deadline = now + (keep ? std::chrono::duration_cast<Clock::duration>(kIdleTimeout) : kSendDeadline);
+  Flush(c, now);
+}
+
+void HttpServer::Loop::Refuse(Connection& c, int status, Clock::time_point now) {
+  if (c.phase == Connection::Phase::Head) c.head = c.reader.head();
+  HttpResponse response;
+  response.status = status;
+  response.body = RefusalText(status);
+  Respond(c, response, true, now);
+}
+
+void HttpServer::Loop::Flush(Connection& c, Clock::time_point now) {
+  while (c.Unsent() > 0) {
+    const ssize_t n = send(c.fd, c.out.data() + c.outSent, c.Unsent(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Close(c);
+      return;
+    }
+    c.outSent += static_cast<std::size_t>(n);
+  }
+  c.out.clear();
+  c.outSent = 0;
+  if (c.out.capacity() > kOutputCap) std::string().swap(c.out);
+  if (c.phase != Connection::Phase::Closing) return;
+  if (c.peerClosed) {
+    Close(c);
+    return;
+  }
+  shutdown(c.fd, SHUT_WR);
+  c.phase = Connection::Phase::Lingering;
+  c.deadline = now + kLingerTime;
+}
+
+void HttpServer::Loop::Watch(Connection& c) {
+  using Phase = Connection::Phase;
+  std::uint32_t wanted = 0;
+  if (c.phase == Phase::Lingering ||
+      ((c.phase == Phase::Idle || c.phase == Phase::Head || c.phase == Phase::Body) && !c.peerClosed &&
+       c.in.size() < kInputCap && c.Unsent() < kOutputCap)) {
+    wanted |= EPOLLIN;
+  }
+  if (c.Unsent() > 0) wanted |= EPOLLOUT;
+  if (c.watched == wanted) return;
+  epoll_event event{};
+  event.events = wanted;
+  event.data.u64 = c.id;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &event);
+  c.watched = wanted;
+}
+
+void HttpServer::Loop::Close(Connection& c) {
+  if (c.closed) return;
+  close(c.fd);
+  c.closed = true;
+  closed_.push_back(c.id);
+  server_.Release(c.client);
+}
+
+void HttpServer::Loop::Sweep(Clock::time_point now) {
+  if (!stopping_ && now >= listenerPausedUntil_) WatchListener(true);
+  for (auto& [id, connection] : connections_) {
+    Connection& c = *connection;
+    if (c.closed || now < c.deadline) continue;
+    if (c.phase == Connection::Phase::Head || c.phase == Connection::Phase::Body) {
+      Refuse(c, 408, now);
+      if (!c.closed) Watch(c);
+    } else {
+      Close(c);
+    }
+  }
+}
+
+void HttpServer::Loop::BeginShutdown(Clock::time_point now) {
+  stopping_ = true;
+  WatchListener(false);
+  // Connections between requests go now; requests under way are answered first.
+  for (auto& [id, connection] : connections_) {
+    Connection& c = *connection;
+    if (c.closed) continue;
+    if (c.phase == Connection::Phase::Lingering ||
+        (c.phase == Connection::Phase::Idle && c.in.empty() && c.Unsent() == 0)) {
+      Close(c);
+    } else if (c.phase == Connection::Phase::Idle && c.in.empty()) {
+      c.phase = Connection::Phase::Closing;
+      Flush(c, now);
+      if (!c.closed) Watch(c);
+    }
+  }
+}
+
+}  // namespace hiscore
