@@ -180,18 +180,19 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
   EXPECT_EQ(GameState, kStateTitle);
 
   // Inside the pause screen, as each scripted key arrived: silence from the moment key 0 is seen,
-  // the pointer shown, and no music started by switching sound on until the pause ends.
+  // the pointer shown, and no music started by switching sound on until the pause ends. A key's
+  // release that the pause screen waits for arrives inside that wait, before the key acts.
   const Seen inside[] = {
       {2, 1, "music", false},  {4, 1, "null", false},  // key 0 in play: silence once it is seen
-      {6, 1, "null", true},    {7, 0, "", true},       // key 5 on the pause screen, the pointer shown
-      {11, 0, "", true},       {12, 0, "", true},      // key 0: resume
+      {6, 1, "null", true},    {6, 1, "null", true},   // key 5 on the pause screen, the pointer shown
+      {11, 0, "", true},       {11, 0, "", true},      // key 0: resume (sound was switched off)
       {15, 0, "", false},      {18, 1, "music", false},  // key 5 in play
       {20, 1, "music", false}, {21, 1, "null", false},   // key 0 in play
-      {23, 1, "null", true},   {24, 1, "null", true},    // key 0: resume
+      {23, 1, "null", true},   {23, 1, "null", true},    // key 0: resume
       {26, 1, "music", false}, {28, 0, "", false},       // key 5 in play
       {30, 0, "", false},      {31, 0, "null", false},   // key 0 in play
-      {32, 0, "null", true},   {33, 1, "null", true},    // key 5 on the pause screen: on, no music yet
-      {35, 1, "null", true},   {36, 1, "null", true}};   // key 1 held on the pause screen
+      {32, 0, "null", true},   {32, 0, "null", true},    // key 5 on the pause screen
+      {35, 1, "null", true},   {35, 1, "null", true}};   // key 1 held: sound on, but no music yet
   EXPECT_EQ(seen, std::vector<Seen>(std::begin(inside), std::end(inside)));
 }
 
