@@ -54,6 +54,7 @@ void ResetGame() {
   KeyUpState = KeyDownState = KeyLeftState = KeyRightState = KeyFishState = 0;
   KeySoundHeld = KeyStartHeld = KeyPauseHeld = 0;
   Temp = 0;
+  OnlineOk = UploadedAny = 0;
 }
 
 std::string MusicPlaying() {

@@ -18,7 +18,8 @@ void SetMap(const std::vector<std::string>& rows);
 void SetOpenMap();
 
 // Dimensions the arrays and sets every scalar of the game to a fresh game's values, the dog on
-// (10, 7) standing, no penguins, no bones, three fish carried, sound off.
+// (10, 7) standing, no penguins, no bones, three fish carried, sound off, no exchange with the
+// hiscore server yet.
 void ResetGame();
 
 // The music that runs now: "music" for the game's long piece ("music.mp3"), "null" for the short
