@@ -3,8 +3,12 @@
 // 32nd bone with the fish bonus; the fish drops and the throw.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/game_state.h"
 #include "game/gameplay.h"
+#include "runtime/app/frame.h"
+#include "runtime/audio/audio.h"
 #include "tests/game/game_fixture.h"
 
 namespace zorvik::test {
@@ -256,6 +260,16 @@ TEST_F(Dog, FishAreDroppedInIndexOrderTwoOneZeroAndAFourthPressDropsNothing) {
   DropFish();
   EXPECT_EQ(FishLeft, 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(FishState(k), 2);
+
+  // While thrown too, at the corner of the growing picture.
+  ResetGame();
+  DogMode = kDogThrown;
+  DogOffsetX = DogOffsetY = -75;
+  KeyFishState = 1;
+  DropFish();
+  EXPECT_EQ(FishState(2), 2);
+  EXPECT_EQ(FishX(2), 245);
+  EXPECT_EQ(FishY(2), 149);
 }
 
 TEST_F(Dog, ThrowGrowsTheDogAndUsesASpareLife) {
@@ -269,6 +283,8 @@ TEST_F(Dog, ThrowGrowsTheDogAndUsesASpareLife) {
     ResetGame();
     SetOpenMap();
     Lives = c.lives;
+    BoneActive(4) = 1;
+    BonesCollected = 5;
     PenguinCount = 1;
     PenguinActive(0) = 1;
     PenguinCellX(0) = 10;
@@ -281,12 +297,16 @@ TEST_F(Dog, ThrowGrowsTheDogAndUsesASpareLife) {
       MoveDog();
       EXPECT_EQ(DogDirection, 32 + 50 * frame);
       EXPECT_EQ(DogOffsetX, -25 * frame);
+      EXPECT_EQ(DogOffsetY, -25 * frame);
+      EXPECT_EQ(DogFrame, frame % 6);
       EXPECT_EQ(GameState, kStatePlaying);
     }
     MoveDog();
     EXPECT_EQ(DogDirection, 1932);
     EXPECT_EQ(Lives, c.livesAfter);
     EXPECT_EQ(GameState, c.stateAfter);
+    EXPECT_EQ(BoneActive(4), 1);  // the level's bones stay as they were
+    EXPECT_EQ(BonesCollected, 5);
   }
 }
 
@@ -308,6 +328,16 @@ TEST_F(Dog, PenguinCatchesOnlyWhenTheCentresTouchAndNotWhileEating) {
     DogContacts();
     EXPECT_EQ(DogMode, c.thrown ? kDogThrown : kDogStanding) << c.offsetY << " " << c.active;
   }
+  // An entry beyond PenguinCount is left over from an earlier level: it catches nobody.
+  ResetGame();
+  PenguinCount = 1;
+  PenguinActive(0) = 1;
+  PenguinCellX(0) = PenguinCellY(0) = 1;
+  PenguinActive(5) = 1;
+  PenguinCellX(5) = 10;
+  PenguinCellY(5) = 7;
+  DogContacts();
+  EXPECT_EQ(DogMode, kDogStanding);
 }
 
 TEST(BoxesOverlap, InclusiveRangesAndSizeRules) {
@@ -357,22 +387,62 @@ TEST_F(DogInPlay, HoldingAKeyQueuesItsDirectionOnceThroughWholeFrames) {
   EXPECT_EQ(GameState, kStatePlaying);
 }
 
-TEST_F(DogInPlay, BarksCycleThroughFiveSlotsOnlyWithSoundOn) {
+TEST_F(DogInPlay, EachDirectionHasTwoKeysAndSpaceDropsTheFish) {
+  struct Case {
+    int scanCode;
+    double* state;
+  };
+  const Case cases[] = {{17, &KeyUpState},    {200, &KeyUpState},   {31, &KeyDownState},  {208, &KeyDownState},
+                        {30, &KeyLeftState},  {203, &KeyLeftState}, {32, &KeyRightState}, {205, &KeyRightState},
+                        {57, &KeyFishState}};
+  // Case n holds its key down in frames 3n + 1 and 3n + 2.
+  std::string script;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    script += std::to_string(3 * n + 1) + " key " + std::to_string(cases[n].scanCode) + " down\n" +
+              std::to_string(3 * n + 3) + " key " + std::to_string(cases[n].scanCode) + " up\n";
+  }
+  StartRuntime(script);
+  kvn::PresentFrame();
+  for (const Case& c : cases) {
+    for (const double expected : {1.0, 2.0, 0.0}) {
+      kvn::PresentFrame();
+      ReadMoveKeys();
+      for (const Case& other : cases) {
+        EXPECT_EQ(*other.state, other.state == c.state ? expected : 0) << "key " << c.scanCode;
+      }
+    }
+  }
+}
+
+TEST_F(DogInPlay, BarksCycleThroughFiveSlotsAndTheThrowSoundsOnlyWithSoundOn) {
   StartRuntime("");
+  EnterMedia();
+  for (int slot = 1; slot <= 5; ++slot) kvn::LoadSound("woof1.wav", slot, 4);
+  kvn::LoadSound("Penguin.wav", 10, 4);
   struct Case {
     double soundOn, woofBefore, woofAfter;
   };
   const Case cases[] = {{1, 4, 5}, {1, 5, 1}, {1, 0, 1}, {0, 3, 3}};
   for (const Case& c : cases) {
     ResetGame();
+    kvn::StopAllSounds();
     SoundOn = c.soundOn;
     WoofSound = c.woofBefore;
     BoneCellX(0) = 10;
     BoneCellY(0) = 7;
     BoneActive(0) = 1;
+    PenguinCount = 1;
+    PenguinActive(0) = 1;
+    PenguinCellX(0) = 10;
+    PenguinCellY(0) = 7;
     DogContacts();
     EXPECT_EQ(BonesCollected, 1);
+    EXPECT_EQ(DogMode, kDogThrown);
     EXPECT_EQ(WoofSound, c.woofAfter) << c.soundOn << " " << c.woofBefore;
+    for (const int slot : {1, 2, 3, 4, 5, 10}) {
+      const bool expected = c.soundOn == 1 && (slot == c.woofAfter || slot == 10);
+      EXPECT_EQ(SlotPlaying(slot), expected) << c.soundOn << " " << c.woofBefore << " slot " << slot;
+    }
   }
 }
 

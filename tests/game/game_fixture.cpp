@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "game/program.h"
 #include "runtime/app/settings.h"
+#include "runtime/audio/sound_engine.h"
 
 namespace zorvik::test {
 
@@ -53,6 +54,20 @@ void ResetGame() {
   KeyUpState = KeyDownState = KeyLeftState = KeyRightState = KeyFishState = 0;
   KeySoundHeld = KeyStartHeld = KeyPauseHeld = 0;
   Temp = 0;
+  OnlineOk = UploadedAny = 0;
+}
+
+std::string MusicPlaying() {
+  if (!kvn::MusicIsRunning()) return "";
+  const kvn::SampleHandle& piece = kvn::Sound().music.data;
+  return piece != nullptr && piece->Frames() > 10 * kvn::kOutputRate ? "music" : "null";
+}
+
+bool SlotPlaying(int slot) {
+  for (int buffer = 0; buffer < kvn::kSoundBuffersMax; ++buffer) {
+    if (kvn::IsSoundPlaying(slot * 256 + buffer)) return true;
+  }
+  return false;
 }
 
 void GameTest::StartRuntime(const std::string& script) {
@@ -63,6 +78,11 @@ void GameTest::StartRuntime(const std::string& script) {
 
 void GameTest::CopyMedia() {
   std::filesystem::copy(KVN_BINARY_DIR "/Media", tmp.File("Media"), std::filesystem::copy_options::recursive);
+}
+
+void GameTest::EnterMedia() {
+  CopyMedia();
+  ASSERT_EQ(chdir(tmp.File("Media").c_str()), 0);
 }
 
 }  // namespace zorvik::test

@@ -18,8 +18,15 @@ void SetMap(const std::vector<std::string>& rows);
 void SetOpenMap();
 
 // Dimensions the arrays and sets every scalar of the game to a fresh game's values, the dog on
-// (10, 7) standing, no penguins, no bones, three fish carried, sound off.
+// (10, 7) standing, no penguins, no bones, three fish carried, sound off, no exchange with the
+// hiscore server yet.
 void ResetGame();
+
+// The music that runs now: "music" for the game's long piece ("music.mp3"), "null" for the short
+// one played to silence it, "" when none runs.
+std::string MusicPlaying();
+// True while any buffer of the sound slot plays.
+bool SlotPlaying(int slot);
 
 // The runtime started headless with the temporary folder as TMPDIR and as the current directory.
 class GameTest : public ::testing::Test {
@@ -29,6 +36,9 @@ class GameTest : public ::testing::Test {
   void StartRuntime(const std::string& script);
   // Copies the built media folder into the temporary folder as "Media".
   void CopyMedia();
+  // Copies the media and makes their folder the current one, as the main program does, so that
+  // music plays by name and sounds load into their slots.
+  void EnterMedia();
 
   kvn::test::HeadlessRuntime runtime;
   const kvn::test::TempDir& tmp = runtime.tmp();

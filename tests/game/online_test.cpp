@@ -1,8 +1,9 @@
 // The online exchange against a loopback server: the downloaded table parsed and sorted, a table
 // without "eof" or with few entries, an unreachable server, the upload query and sent flags, and
-// SaveHiScore's upload, fetch and file.
+// SaveHiScore's upload, fetch and file, and the start-up's upload pass.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "game/game_state.h"
 #include "game/hiscore_table.h"
 #include "game/online_hiscores.h"
+#include "game/program.h"
+#include "runtime/app/frame.h"
 #include "runtime/files/cipher.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/table_server.h"
@@ -178,7 +181,9 @@ TEST_F(Online, SaveHiScoreUploadsFetchesAgainAndKeepsTheSentFlag) {
   InsertHiScore();
   ASSERT_EQ(HiScores(0), 1500);
   server.SetTable(TableText({{1, "ONLINE", "500"}, {2, "BRISKWELL", "1500"}}));
+  const int64_t framesBefore = kvn::PresentedFrames();
   SaveHiScore();
+  EXPECT_EQ(kvn::PresentedFrames() - framesBefore, 1) << "the upload message is shown for a frame";
   const std::vector<std::string> paths = server.Paths();
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(paths[0], "/123/oerynread.php");
@@ -189,6 +194,45 @@ TEST_F(Online, SaveHiScoreUploadsFetchesAgainAndKeepsTheSentFlag) {
   LoadHiScores();
   EXPECT_EQ(HiScores(0), 1500);
   EXPECT_EQ(HiScoreSent(0), 1);
+}
+
+TEST_F(Online, SaveHiScoreFetchesTheTableAgainAfterAnyPassThatFoundARowEvenOffline) {
+  // The start-up pass found rows to send and the link was lost since: nothing is sent, the table
+  // is fetched again all the same.
+  server.SetTable(TableText({{1, "ONLINE", "500"}}));
+  OnlineOk = 0;
+  UploadedAny = 1;
+  PlayerScore = 1500;
+  EntryName = "";
+  InsertHiScore();
+  SaveHiScore();
+  EXPECT_EQ(server.Paths(), std::vector<std::string>{"/123/oerynread.php"});
+  EXPECT_EQ(OnlineOk, 1);
+  EXPECT_EQ(OnlineScores(9), 500);
+}
+
+TEST_F(Online, StartUpSendsWaitingRowsWithAFramePerRowAndFetchesTheTableAgain) {
+  CopyMedia();
+  PlayerScore = 9500;
+  EntryName = "WAITING";
+  InsertHiScore();  // row 8, not yet sent
+  HiScoreFile = tmp.File("Media/briskwell.ini").c_str();
+  ASSERT_TRUE(WriteHiScoreFile());
+  server.SetTable(TableText({{1, "ONLINE", "500"}}));
+  setenv("ZORVIK_HISCORE_HOST", "127.0.0.1", 1);
+  setenv("ZORVIK_HISCORE_PORT", std::to_string(server.port()).c_str(), 1);
+  StartUp();
+  unsetenv("ZORVIK_HISCORE_HOST");
+  unsetenv("ZORVIK_HISCORE_PORT");
+  // The logo, two frames for the message, one per row examined, one after the pass.
+  EXPECT_EQ(kvn::PresentedFrames(), 1 + 2 + 10 + 1);
+  const std::vector<std::string> paths = server.Paths();
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/123/oerynread.php");
+  EXPECT_EQ(paths[1].rfind("/123/oerynwrite.php?isoud=", 0), 0u);
+  EXPECT_EQ(paths[2], "/123/oerynread.php");
+  EXPECT_EQ(HiScoreNames(8), "WAITING");
+  EXPECT_EQ(HiScoreSent(8), 1);
 }
 
 TEST(HiScoreServerSetting, EnvironmentOverridesHostAndPort) {

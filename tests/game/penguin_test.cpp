@@ -135,17 +135,23 @@ TEST_F(Penguin, BetweenCellsMovesTwoOrThreePixelsAndArrivesFromThreeOrLess) {
   };
   const Case cases[] = {{kUp, 10, 7, 8}, {kLeft, 4, 1, 2}, {kDown, -10, -8, -7}, {kRight, -4, -2, -1}};
   for (const Case& c : cases) {
-    SetUp();
-    PenguinDirection(0) = c.direction;
-    (c.direction == kUp || c.direction == kDown ? PenguinOffsetY(0) : PenguinOffsetX(0)) = c.offset;
-    DogCellX = 5;
-    DogCellY = 7;
-    MovePenguins();
-    const double after = c.direction == kUp || c.direction == kDown ? PenguinOffsetY(0) : PenguinOffsetX(0);
-    EXPECT_GE(after, c.low) << c.direction;
-    EXPECT_LE(after, c.high) << c.direction;
-    EXPECT_EQ(PenguinCellX(0), 5);
-    EXPECT_EQ(PenguinCellY(0), 7);
+    for (int seed = 0; seed < 4; ++seed) {
+      SetUp();
+      PenguinDirection(0) = c.direction;
+      (c.direction == kUp || c.direction == kDown ? PenguinOffsetY(0) : PenguinOffsetX(0)) = c.offset;
+      DogCellX = 5;
+      DogCellY = 7;
+      kvn::SeedRandom(seed);
+      const double step = kvn::RandomInt(1) == 0 ? 3 : 2;  // 0 gives 3 pixels, 1 gives 2
+      kvn::SeedRandom(seed);
+      MovePenguins();
+      const double after = c.direction == kUp || c.direction == kDown ? PenguinOffsetY(0) : PenguinOffsetX(0);
+      EXPECT_EQ(after, c.offset > 0 ? c.offset - step : c.offset + step) << c.direction << " seed " << seed;
+      EXPECT_GE(after, c.low) << c.direction;
+      EXPECT_LE(after, c.high) << c.direction;
+      EXPECT_EQ(PenguinCellX(0), 5);
+      EXPECT_EQ(PenguinCellY(0), 7);
+    }
   }
   // An offset of 3 or less arrives, and the next step is chosen in the same frame.
   SetUp();
@@ -232,6 +238,28 @@ TEST_F(Penguin, EatsAFishForNinetyFramesThenWalksOn) {
   EXPECT_EQ(PenguinDirection(0), kUp);  // from its offset: below its cell, so it was walking up
 }
 
+TEST_F(Penguin, EatsAFishThatReachesTheMiddleOfItsPicture) {
+  // A penguin in a dead end at (10, 3), drawn at (320, 96): the middle 16 × 16 of its picture,
+  // x 328 to 343 and y 104 to 119, must share a pixel with the fish's 32 × 32.
+  struct Case {
+    double fishX, fishY;
+    bool eaten;
+  };
+  const Case cases[] = {{297, 96, true},  {296, 96, false}, {343, 96, true},  {344, 96, false},
+                        {320, 73, true},  {320, 72, false}, {320, 119, true}, {320, 120, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    SetJunction(false, false);
+    Put(0, 10, 3, kUp);
+    FishState(0) = 2;
+    FishX(0) = c.fishX;
+    FishY(0) = c.fishY;
+    MovePenguins();
+    EXPECT_EQ(PenguinActive(0), c.eaten ? 2 : 1) << c.fishX << "," << c.fishY;
+    EXPECT_EQ(FishState(0), c.eaten ? 0 : 2) << c.fishX << "," << c.fishY;
+  }
+}
+
 TEST_F(Penguin, DirectionAfterEatingComesFromTheOffsets) {
   struct Case {
     double offsetX, offsetY, direction;
@@ -262,30 +290,68 @@ TEST_F(Penguin, LevelSetUpPlacesPenguinsAndCapsTheirCountAt32) {
     Level = c.level;
     BoneActive(3) = 1;
     BonesCollected = 7;
+    // What the attempt before left behind: a thrown dog, eaten fish, a running clock.
+    DogCellX = DogCellY = 3;
+    DogOffsetX = DogOffsetY = -75;
+    DogDirection = 82;
+    DogMode = kDogThrown;
+    DogFrame = 4;
+    QueuedDirection = kLeft;
+    FishLeft = 0;
+    for (int k = 0; k < 3; ++k) FishState(k) = 0;
+    PenguinClock = 700;
+    for (int i = 0; i < 32; ++i) {
+      PenguinOffsetX(i) = 7;
+      PenguinOffsetY(i) = -9;
+      PenguinActive(i) = 2;
+    }
+    kvn::SeedRandom(3);
     PlaceDogFishAndPenguins();
     EXPECT_EQ(PenguinCount, c.count) << c.level;
     EXPECT_EQ(GameState, kStatePlaying);
     EXPECT_EQ(PenguinClock, 0);
+    EXPECT_EQ(DogCellX, 10);
+    EXPECT_EQ(DogCellY, 7);
+    EXPECT_EQ(DogOffsetX, 0);
+    EXPECT_EQ(DogOffsetY, 0);
+    EXPECT_EQ(DogDirection, kDown);
+    EXPECT_EQ(DogMode, kDogStanding);
+    EXPECT_EQ(DogFrame, 0);
+    EXPECT_EQ(QueuedDirection, kNoDirection);
     EXPECT_EQ(FishLeft, 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(FishState(k), 1);
     EXPECT_EQ(BoneActive(3), 1);  // bones are not touched
     EXPECT_EQ(BonesCollected, 7);
     std::set<std::pair<double, double>> cells;
+    std::set<double> directions;
     for (int i = 0; i < PenguinCount; ++i) {
       const double x = PenguinCellX(i), y = PenguinCellY(i);
+      directions.insert(PenguinDirection(i));
       EXPECT_EQ(TileMap(x, y), 0);
       EXPECT_FALSE(x >= 7 && x <= 13 && y >= 4 && y <= 10) << x << "," << y;
       EXPECT_EQ(PenguinHomeX(i), x);
       EXPECT_EQ(PenguinHomeY(i), y);
       EXPECT_EQ(PenguinActive(i), 1);
+      EXPECT_EQ(PenguinOffsetX(i), 0);
+      EXPECT_EQ(PenguinOffsetY(i), 0);
       EXPECT_GE(PenguinDirection(i), 0);
       EXPECT_LE(PenguinDirection(i), 3);
       cells.insert({x, y});
     }
     EXPECT_EQ(cells.size(), static_cast<size_t>(c.count));
+    if (c.count == 32) {
+      EXPECT_EQ(directions.size(), 4u) << "each penguin starts in a direction of its own draw";
+    }
   }
 }
 
 TEST_F(Penguin, BonesLieOnDistinctFloorCellsAwayFromTheStart) {
+  // 33 floor cells with the start cell among them: the bones take exactly the other 32.
+  std::vector<std::string> rows(15, std::string(20, '#'));
+  for (int x = 1; x < 19; ++x) rows[7][x] = '.';
+  for (int x = 1; x < 16; ++x) rows[1][x] = '.';
+  SetMap(rows);
+  kvn::SeedRandom(7);
   InitBones();
   EXPECT_EQ(BonesCollected, 0);
   std::set<std::pair<double, double>> cells;
