@@ -30,20 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto options = hiscore::ParseOptions(args, error);
   Check(options.has_value() == error.empty());
   if (!options) return 0;
-  Check(!options->host.empty() && !options->databasePath.empty());
+  Check(!options->host.empty() && !options->database.empty());
   Check(options->port >= 0 && options->port <= 65535);
   Check(options->writesPerMinute >= 0 && options->writesPerMinute <= 1000000);
+  Check(options->databaseWaitSeconds >= -1);
 
   const bool bracketed = options->host.find(':') != std::string::npos;
   const std::string listen =
       (bracketed ? "[" + options->host + "]" : options->host) + ":" + std::to_string(options->port);
-  std::vector<std::string> canonical = {"--listen=" + listen, "--db=" + options->databasePath,
+  std::vector<std::string> canonical = {"--listen=" + listen, "--db=" + options->database,
                                         "--write-limit=" + std::to_string(options->writesPerMinute)};
+  if (options->databaseWaitSeconds >= 0) canonical.push_back("--db-wait=" + std::to_string(options->databaseWaitSeconds));
   if (options->help) canonical.push_back("--help");
   const auto again = hiscore::ParseOptions(canonical, error);
   Check(again.has_value());
   Check(again->host == options->host && again->port == options->port &&
-        again->databasePath == options->databasePath && again->writesPerMinute == options->writesPerMinute &&
-        again->help == options->help);
+        again->database == options->database && again->writesPerMinute == options->writesPerMinute &&
+        again->databaseWaitSeconds == options->databaseWaitSeconds && again->help == options->help);
   return 0;
 }
