@@ -4,9 +4,9 @@
 #include <GL/gl.h>
 
 #include "runtime/app/engine.h"
+#include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/offscreen.h"
-#include "runtime/gfx/orientation.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 

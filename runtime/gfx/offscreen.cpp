@@ -11,8 +11,8 @@
 
 #include "runtime/app/engine.h"
 #include "runtime/base/log.h"
+#include "runtime/base/orientation.h"
 #include "runtime/gfx/image_writer.h"
-#include "runtime/gfx/orientation.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/platform/platform.h"

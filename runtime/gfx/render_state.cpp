@@ -8,7 +8,7 @@
 
 #include "runtime/app/engine.h"
 #include "runtime/app/gl_extensions.h"
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {

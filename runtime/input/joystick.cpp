@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 #include "runtime/input/input.h"
 #include "runtime/input/input_state.h"
 #include "runtime/values/rt_math.h"

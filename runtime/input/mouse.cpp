@@ -3,7 +3,7 @@
 // pointer's visibility.
 #include <algorithm>
 
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 #include "runtime/input/input.h"
 #include "runtime/input/input_state.h"
 #include "runtime/values/rt_math.h"

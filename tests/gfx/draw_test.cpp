@@ -7,9 +7,9 @@
 
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
+#include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/offscreen.h"
-#include "runtime/gfx/orientation.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"

@@ -15,7 +15,7 @@
 #include <ostream>
 
 #include "runtime/app/engine.h"
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 #include "runtime/gfx/render_state.h"
 
 namespace kvn::test {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 #include "runtime/input/input.h"
 #include "runtime/platform/automation.h"
 #include "runtime/platform/platform.h"

@@ -1,7 +1,7 @@
 // The screen orientation's point mapping, its inverse and the direction rotation.
 #include <gtest/gtest.h>
 
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 
 namespace kvn {
 namespace {

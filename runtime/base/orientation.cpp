@@ -1,5 +1,5 @@
 // The screen orientation state and its point and direction mappings.
-#include "runtime/gfx/orientation.h"
+#include "runtime/base/orientation.h"
 
 namespace kvn {
 namespace {
