@@ -74,9 +74,11 @@ constexpr int64_t kMaxArrayElements = INT32_MAX - 64;
 // standard error).
 void WriteBoundsReport(const int32_t extents[4], const int32_t indices[4]);
 
+// noexcept matters to the speed of every access: without it the call's exception path keeps
+// floating-point values that live across an access out of their registers in the caller's loops.
 template <class T>
 [[gnu::noinline, gnu::cold]] T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2,
-                                              int32_t i3);
+                                              int32_t i3) noexcept;
 
 }  // namespace detail
 
@@ -347,7 +349,7 @@ void SortArray(RtArray<T>& array) {
 namespace detail {
 
 template <class T>
-T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
+T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2, int32_t i3) noexcept {
   ReportBoundsError(array, i0, i1, i2, i3);
   SetLastError(kErrorOutOfBounds);
   EndProgram();

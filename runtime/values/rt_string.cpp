@@ -10,9 +10,8 @@
 namespace kvn {
 namespace {
 
-constexpr uint32_t kGrowthStep = 16;
 // Largest byte count whose rounded capacity still fits in 32 bits.
-constexpr uint32_t kMaxStringBytes = UINT32_MAX - 2 * kGrowthStep;
+constexpr uint32_t kMaxStringBytes = UINT32_MAX - 32;
 
 bool IsShared(const char* data) { return data == detail::sharedEmptyText || data == nullptr; }
 
@@ -23,18 +22,22 @@ bool IsShared(const char* data) { return data == detail::sharedEmptyText || data
 void RtString::Reserve(uint32_t n, bool keepContent) {
   if (n == 0 || (capacity > 0 && capacity - 1 >= n)) return;
   if (n > kMaxStringBytes) throw std::bad_alloc();
-  const uint32_t newCapacity = ((n + 1) & ~(kGrowthStep - 1)) + kGrowthStep;
+  const uint32_t newCapacity = GrownCapacity(n);
+  const size_t bytes = BlockBytes(newCapacity);
   char* block;
-  if (keepContent && length != 0 && !IsShared(data)) {
-    block = static_cast<char*>(std::realloc(data, newCapacity));
+  if (!IsShared(data) && bytes == BlockBytes(capacity)) {
+    block = data;  // the block already holds the larger capacity
+    if (!keepContent) std::memset(block, 0, 4);
+  } else if (keepContent && length != 0 && !IsShared(data)) {
+    block = static_cast<char*>(std::realloc(data, bytes));
     if (block == nullptr) throw std::bad_alloc();
-    block[length] = 0;
   } else {
-    block = static_cast<char*>(std::malloc(newCapacity));
+    block = static_cast<char*>(std::malloc(bytes));
     if (block == nullptr) throw std::bad_alloc();
     std::memset(block, 0, 4);
     Release();
   }
+  if (keepContent && length != 0) block[length] = 0;
   data = block;
   capacity = newCapacity;
 }
@@ -143,7 +146,7 @@ RtString& RtString::operator=(const char* text) {
 
 // ---- Appending -------------------------------------------------------------------------------
 
-void RtString::Append(const char* bytes, uint32_t count) {
+void RtString::AppendGrowing(const char* bytes, uint32_t count) {
   if (count == 0) return;
   if (count > kMaxStringBytes - length) throw std::bad_alloc();
   // The bytes may lie inside this string's own buffer, which Reserve may move.
@@ -156,16 +159,6 @@ void RtString::Append(const char* bytes, uint32_t count) {
   data[length] = 0;
 }
 
-RtString& RtString::operator+=(const RtString& other) {
-  Append(other.data, other.length);
-  return *this;
-}
-
-RtString& RtString::operator+=(const char* text) {
-  if (text != nullptr) Append(text, static_cast<uint32_t>(std::strlen(text)));
-  return *this;
-}
-
 RtString& RtString::operator+=(int32_t value) {
   char text[kIntegerTextMax];
   Append(text, static_cast<uint32_t>(IntegerText(value, text)));
@@ -175,11 +168,6 @@ RtString& RtString::operator+=(int32_t value) {
 RtString& RtString::operator+=(double value) {
   char text[kNumberTextMax];
   Append(text, static_cast<uint32_t>(NumberText(value, text)));
-  return *this;
-}
-
-RtString& RtString::operator+=(char byte) {
-  Append(&byte, 1);
   return *this;
 }
 

@@ -3,7 +3,10 @@
 // text operations. Text is single-byte; nothing here knows about multi-byte characters.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kvn {
 
@@ -34,18 +37,39 @@ class RtString {
   RtString& operator=(RtString&& other) noexcept;
   RtString& operator=(const char* text);
 
-  RtString& operator+=(const RtString& other);
-  RtString& operator+=(const char* text);
+  RtString& operator+=(const RtString& other) {
+    Append(other.data, other.length);
+    return *this;
+  }
+  RtString& operator+=(const char* text) {
+    if (text != nullptr) Append(text, static_cast<uint32_t>(std::strlen(text)));
+    return *this;
+  }
   RtString& operator+=(int32_t value);  // its decimal digits
   RtString& operator+=(double value);   // its number text form; floats widen to double
-  RtString& operator+=(char byte);      // the byte itself
-  // Appends count bytes (zero bytes included); the bytes may lie inside this string.
-  void Append(const char* bytes, uint32_t count);
+  RtString& operator+=(char byte) {     // the byte itself
+    Append(&byte, 1);
+    return *this;
+  }
+  // Appends count bytes (zero bytes included); the bytes may lie inside this string. Inline while
+  // they fit the capacity, which is most appends: scripts build text a piece at a time.
+  void Append(const char* bytes, uint32_t count) {
+    const uint32_t n = length + count;
+    if (n >= length && (n < capacity || (capacity > 0 && uint64_t{n} + 1 < BlockBytes(capacity)))) [[likely]] {
+      if (n >= capacity) capacity = GrownCapacity(n);
+      std::memmove(data + length, bytes, count);
+      data[n] = 0;
+      length = n;
+    } else {
+      AppendGrowing(bytes, count);
+    }
+  }
 
   // Growth rule: nothing when n is 0 or capacity >= n + 1; otherwise the capacity becomes (n + 1)
   // rounded down to a multiple of 16, plus 16, and the old bytes are kept only with keepContent.
   // The length is never changed here.
   void Reserve(uint32_t n, bool keepContent);
+  static constexpr uint32_t GrownCapacity(uint32_t n) { return ((n + 1) & ~15u) + 16; }
   // Reserve(n, true) and the buffer for direct writing; call SyncLength afterwards. With n == 0 on
   // an empty string this is the shared empty buffer, which must not be written.
   char* GetBuffer(uint32_t n);
@@ -75,6 +99,13 @@ class RtString {
   }
 
  private:
+  // Bytes actually allocated for a capacity: the next power of two, so that a string appended to a
+  // few bytes at a time moves to new storage once per doubling rather than every 16 bytes, while
+  // its capacity still follows the growth rule. From 1 GB on, blocks are exact.
+  static size_t BlockBytes(uint32_t capacity) {
+    return capacity >= (1u << 30) ? capacity : std::bit_ceil(capacity);
+  }
+  void AppendGrowing(const char* bytes, uint32_t count);
   void Release();
 };
 

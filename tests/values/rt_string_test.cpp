@@ -56,6 +56,26 @@ TEST(RtStringStorage, AppendingGrowsOnlyWhenTheLengthDoesNotFit) {
   EXPECT_EQ(s.data[s.length], 0);
 }
 
+// Byte by byte to 4 KB: the capacity steps by 16 exactly as the rule says, yet the bytes move to new
+// storage only a handful of times (copying on every step would move them 256 times).
+TEST(RtStringStorage, AppendingStepsTheCapacityBySixteenButRarelyMovesTheBytes) {
+  RtString s;
+  std::string want;
+  const char* block = nullptr;
+  int moves = 0;
+  for (uint32_t length = 1; length <= 4096; ++length) {
+    const char byte = static_cast<char>('a' + length % 26);
+    s += byte;
+    want += byte;
+    ASSERT_EQ(s.capacity, (length & ~15u) + 16) << "length " << length;
+    ASSERT_EQ(s.data[length], 0);
+    moves += s.data != block;
+    block = s.data;
+  }
+  EXPECT_EQ(Text(s), want);
+  EXPECT_LE(moves, 10);
+}
+
 TEST(RtStringStorage, ReserveKeepsContentOnlyWhenAsked) {
   RtString kept("hello");
   kept.Reserve(40, true);
@@ -68,6 +88,20 @@ TEST(RtStringStorage, ReserveKeepsContentOnlyWhenAsked) {
   EXPECT_EQ(dropped.capacity, 48u);
   EXPECT_EQ(dropped.data[0], 0);
   EXPECT_EQ(dropped.length, 5u);  // Reserve never changes the length; the caller rewrites the bytes
+
+  // The same from a capacity whose storage already holds the next step (48 to 64).
+  for (const bool keep : {true, false}) {
+    RtString s("a text of forty bytes....................");
+    ASSERT_EQ(s.capacity, 48u);
+    s.Reserve(50, keep);
+    EXPECT_EQ(s.capacity, 64u);
+    EXPECT_EQ(s.length, 41u);
+    if (keep) {
+      EXPECT_EQ(Text(s), "a text of forty bytes....................");
+    } else {
+      EXPECT_EQ(s.data[0], 0);
+    }
+  }
 }
 
 TEST(RtStringStorage, ConstructionReservesByKind) {
