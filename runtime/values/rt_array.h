@@ -123,10 +123,12 @@ struct RtArray {
     return const_cast<RtArray*>(this)->At(i0.value, i1.value, i2.value, i3.value);
   }
 
+  // The test of data against null is left out: dimensioning sets a positive dim0 only together with
+  // a block, so i0 < dim0 already fails wherever data is null.
   T& At(int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
     if (i0 < 0) i0 += dim0;
-    if (data != nullptr && static_cast<uint32_t>(i0) < static_cast<uint32_t>(dim0) && IndexFits(i1, dim1) &&
-        IndexFits(i2, dim2) && IndexFits(i3, dim3)) [[likely]] {
+    if (static_cast<uint32_t>(i0) < static_cast<uint32_t>(dim0) && IndexFits(i1, dim1) && IndexFits(i2, dim2) &&
+        IndexFits(i3, dim3)) [[likely]] {
       return data[i0 + i1 * stride1 + i2 * stride2 + i3 * stride3];
     }
     return detail::FailedAccess(*this, i0, i1, i2, i3);
@@ -153,7 +155,7 @@ struct RtArray {
  private:
   // An index of an unused dimension (extent 0) may only be 0.
   static bool IndexFits(int32_t index, int32_t extent) {
-    return static_cast<uint32_t>(index) < static_cast<uint32_t>(extent > 0 ? extent : 1);
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(extent) || index == 0;
   }
 };
 
