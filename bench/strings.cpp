@@ -1,6 +1,7 @@
 // Script values against the standard library on the same work: appending to and concatenating
 // RtString against std::string, and bounds-tested RtArray access against std::vector indexing.
-// After the benchmarks a table shows both times per iteration and their ratio (ours / standard).
+// After the benchmarks a table shows both CPU times per iteration (the median of the repetitions
+// with --benchmark_repetitions), their ratio (ours / standard) and the ratio aimed at.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -119,13 +120,15 @@ void GridRtArrayNumberIndices(benchmark::State& state) {
 }
 BENCHMARK(GridRtArrayNumberIndices);
 
-// Keeps each run's time per iteration for the comparison table.
+// Keeps each benchmark's CPU time per iteration for the comparison table, the median when it was
+// repeated: on a shared machine CPU time varies less than the wall-clock time.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) nanoseconds[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
   }
   std::map<std::string, double> nanoseconds;
@@ -144,20 +147,21 @@ int main(int argc, char** argv) {
     const char* work;
     const char* ours;
     const char* standard;
+    const char* target;  // the ratio aimed at, "-" where there is none
   };
   const Pair pairs[] = {
-      {"append 4 KB", "AppendRtString", "AppendStdString"},
-      {"concatenate a HUD line", "ConcatRtString", "ConcatStdString"},
-      {"20x15 grid pass, int indices", "GridRtArray", "GridStdVector"},
-      {"20x15 grid pass, number indices", "GridRtArrayNumberIndices", "GridStdVector"},
+      {"append 4 KB", "AppendRtString", "AppendStdString", "<= 2"},
+      {"concatenate a HUD line", "ConcatRtString", "ConcatStdString", "-"},
+      {"20x15 grid pass, int indices", "GridRtArray", "GridStdVector", "<= 1.5"},
+      {"20x15 grid pass, number indices", "GridRtArrayNumberIndices", "GridStdVector", "-"},
   };
-  std::printf("\n%-34s %14s %14s %8s\n", "work", "ours (ns)", "std (ns)", "ratio");
+  std::printf("\n%-34s %14s %14s %8s %8s\n", "work", "ours (ns)", "std (ns)", "ratio", "target");
   for (const Pair& pair : pairs) {
     const auto ours = reporter.nanoseconds.find(pair.ours);
     const auto standard = reporter.nanoseconds.find(pair.standard);
     if (ours == reporter.nanoseconds.end() || standard == reporter.nanoseconds.end()) continue;
-    std::printf("%-34s %14.1f %14.1f %8.2f\n", pair.work, ours->second, standard->second,
-                ours->second / standard->second);
+    std::printf("%-34s %14.1f %14.1f %8.2f %8s\n", pair.work, ours->second, standard->second,
+                ours->second / standard->second, pair.target);
   }
   return 0;
 }
