@@ -32,8 +32,8 @@ size_t BodyStart(std::string_view stream) {
 constexpr int64_t kNoLength = -1;
 
 // The length the header lines give by the client's rules: a "Content-Length:" line in any letter
-// case, blanks around the digits, CR bytes ignored, lines over 256 bytes not read, and two lengths
-// that disagree counting as none.
+// case, blanks around the digits (leading zeros allowed, values past 2^53 not read), CR bytes ignored,
+// lines over 256 bytes not read, and two lengths that disagree counting as none.
 int64_t ContentLength(std::string_view headers) {
   int64_t length = kNoLength;
   bool seen = false;
@@ -54,8 +54,15 @@ int64_t ContentLength(std::string_view headers) {
     const size_t last = line.find_last_not_of(" \t");
     if (first == std::string::npos) continue;
     const std::string digits = line.substr(first, last + 1 - first);
-    if (digits.size() > 16 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const int64_t value = std::stoll(digits);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Leading zeros are allowed; a value that would pass 2^53 is no length.
+    int64_t value = 0;
+    bool tooLong = false;
+    for (const char c : digits) {
+      tooLong = tooLong || value > (int64_t{1} << 53) / 10;
+      if (!tooLong) value = value * 10 + (c - '0');
+    }
+    if (tooLong) continue;
     length = !seen || value == length ? value : kNoLength;
     seen = true;
   }
