@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "runtime/platform/platform.h"
@@ -11,7 +12,7 @@
 namespace kvn::platform {
 namespace {
 
-constexpr int64_t kSpinStepMicros = 250;
+constexpr int64_t kSpinStepMicros = 50;
 
 int64_t MonotonicMicros() {
   timespec now{};
@@ -51,6 +52,17 @@ void SleepMs(int ms) {
   }
   timespec request{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&request, &request) != 0 && errno == EINTR) {
+  }
+}
+
+void SleepUntil(int64_t counterValue) {
+  if (IsVirtualClock()) {
+    State().virtualMicros = std::max(State().virtualMicros, counterValue - 1000000);
+    return;
+  }
+  // An absolute wake-up time: time spent before the call or between interruptions is not slept again.
+  const timespec wake{static_cast<time_t>(counterValue / 1000000), static_cast<long>(counterValue % 1000000) * 1000L};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
   }
 }
 
