@@ -5,7 +5,9 @@
 # processor time per frame (user + system of the whole process from /proc, after 30 warm-up frames),
 # frame deadline error at 30 frames per second (p50, p99, max, real clock), anonymous resident memory
 # at the 60th frame, and start to first frame (wall), with the ratios Zorvik / LÖVE.
-# Zorvik's side is bench_peer_frame: the game's own start-up and screen code, timed per frame.
+# Zorvik's side is bench_peer_frame: the game's own start-up and screen code, timed per frame. As a
+# cross-check, the built game itself shows the title under a KVN_SCRIPT that closes it after 60 and
+# after FRAMES frames: the difference of the two runs' processor time is its cost per title frame.
 # Installs love and xvfb from Debian when missing.
 # Usage: bench/peer_frame.sh [BUILD_DIR] [FRAMES] [ROUNDS]
 set -euo pipefail
@@ -40,6 +42,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The programs keep their files (the game's hiscore table) in a home of their own; the renderer's
+# shader cache stays where it was, so that no run compiles what an earlier one already did.
+export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" TMPDIR="$work/home"
+mkdir -p "$HOME"
 
 # ---- LÖVE's scenes: one folder each, the game's media copied in, the shared part first ----------
 common_lua='-- Written by bench/peer_frame.sh: what the game draws, at 30 frames per second, timed as the
@@ -286,6 +293,24 @@ run_one() {
   grep -q '^deadline-errors-ms' "$out" || { echo "$program $scene ended early" >&2; tail -n 20 "$work/stderr.log" >&2; exit 1; }
 }
 
+# User and system seconds of one run of the built game that its script closes at the frame given.
+game_run() {
+  printf '%d close\n' "$1" >"$work/close.txt"
+  (
+    cd "$HOME" && ZORVIK_HISCORE_HOST=127.0.0.1 ZORVIK_HISCORE_PORT=9 KVN_SCRIPT="$work/close.txt" \
+      timeout "$limit" "$build/zorvik" >/dev/null 2>>"$work/stderr.log"
+    times
+  ) | awk 'END { gsub(/s/, ""); split($1, u, "m"); split($2, s, "m"); printf "%.3f %.3f\n", u[1] * 60 + u[2], s[1] * 60 + s[2] }'
+}
+
+# The built game's processor time per title frame: a long run less a short one.
+game_title() {
+  local out=$1 short long
+  short=$(game_run 60)
+  long=$(game_run "$frames")
+  echo "game-cpu $((frames - 60)) $short $long" >>"$out"
+}
+
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg); busiest processes:"
 ps -eo pcpu=,comm= --sort=-pcpu | head -n 5
 echo "love: $(love --version 2>/dev/null | head -n 1); $frames frames a run at 30 per second, $rounds rounds, display :$display"
@@ -297,6 +322,7 @@ for round in $(seq 1 "$rounds"); do
     (( round % 2 == 0 )) && order=(love zorvik)
     for program in "${order[@]}"; do run_one "$program" "$scene" "$work/results/$program-$scene-$round.txt"; done
   done
+  game_title "$work/results/game-title-$round.txt"
 done
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -320,15 +346,13 @@ summary() {
     printf "%.3f %.3f %.3f\n", e[i50], e[i99], e[NR] }'
 }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 for scene in title play; do
-  read -r zc zu zs zm zt < <(summary zorvik "$scene" | head -n 1)
-  read -r z50 z99 zmax < <(summary zorvik "$scene" | tail -n 1)
-  read -r lc lu ls lm lt < <(summary love "$scene" | head -n 1)
-  read -r l50 l99 lmax < <(summary love "$scene" | tail -n 1)
+  { read -r zc zu zs zm zt; read -r z50 z99 zmax; } < <(summary zorvik "$scene")
+  { read -r lc lu ls lm lt; read -r l50 l99 lmax; } < <(summary love "$scene")
   echo
   echo "== $scene"
   printf '%-40s %12s %13s %11s\n' figure Zorvik LÖVE "Z / LÖVE"  # Ö takes two bytes
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
   printf '%-40s %12s %12s %10s\n' "processor ms a frame (user+system)" "$zc" "$lc" "$(ratio "$zc" "$lc")"
   printf '%-40s %12s %12s %10s\n' "  user ms a frame" "$zu" "$lu" "$(ratio "$zu" "$lu")"
   printf '%-40s %12s %12s %10s\n' "  system ms a frame" "$zs" "$ls" "$(ratio "$zs" "$ls")"
@@ -337,4 +361,8 @@ for scene in title play; do
   printf '%-40s %12s %12s %10s\n' "deadline error max ms" "$zmax" "$lmax" "$(ratio "$zmax" "$lmax")"
   printf '%-40s %12s %12s %10s\n' "anonymous resident MB at frame 60" "$zm" "$lm" "$(ratio "$zm" "$lm")"
   printf '%-40s %12s %12s %10s\n' "start to first frame ms (wall)" "$zt" "$lt" "$(ratio "$zt" "$lt")"
+  if [[ $scene == title ]]; then
+    game=$(cat "$work/results/game-title-"*.txt | awk '{ frames += $2; cpu += $5 + $6 - $3 - $4 } END { printf "%.3f", 1000 * cpu / frames }')
+    printf '%-40s %12s %12s %10s\n' "processor ms a frame, built game" "$game" "$lc" "$(ratio "$game" "$lc")"
+  fi
 done
