@@ -13,6 +13,8 @@ namespace kvn::platform {
 namespace {
 
 constexpr int64_t kSpinStepMicros = 50;
+// The virtual clock starts one second in, so that a first reading is never 0.
+constexpr int64_t kVirtualStartMicros = 1000000;
 
 int64_t MonotonicMicros() {
   timespec now{};
@@ -35,8 +37,7 @@ bool CounterFrequency(double* countsPerSecond) {
 }
 
 int64_t CounterValue() {
-  // The virtual clock starts one second in, so that a first reading is never 0.
-  return IsVirtualClock() ? 1000000 + State().virtualMicros : MonotonicMicros();
+  return IsVirtualClock() ? kVirtualStartMicros + State().virtualMicros : MonotonicMicros();
 }
 
 double TickCountMs() { return static_cast<double>(CounterValue() / 1000); }
@@ -57,7 +58,7 @@ void SleepMs(int ms) {
 
 void SleepUntil(int64_t counterValue) {
   if (IsVirtualClock()) {
-    State().virtualMicros = std::max(State().virtualMicros, counterValue - 1000000);
+    State().virtualMicros = std::max(State().virtualMicros, counterValue - kVirtualStartMicros);
     return;
   }
   // An absolute wake-up time: time spent before the call or between interruptions is not slept again.
