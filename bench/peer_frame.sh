@@ -18,8 +18,8 @@ frames=${2:-330}
 rounds=${3:-3}
 helper="$build/bench/bench_peer_frame"
 media="$build/Media"
-[[ -x "$helper" && -d "$media" ]] || {
-  echo "missing $helper or $media: build bench_peer_frame and zorvik" >&2
+[[ -x "$helper" && -x "$build/zorvik" && -d "$media" ]] || {
+  echo "missing $helper, $build/zorvik or $media: build bench_peer_frame and zorvik" >&2
   exit 1
 }
 [[ "$frames" =~ ^[0-9]+$ && "$frames" -gt 60 && "$frames" -le 100000 ]] || { echo "FRAMES: 61 to 100000" >&2; exit 1; }
