@@ -1,11 +1,13 @@
 // The frame loop. PresentFrame does the per-frame work in a fixed order: frame clock, pause hold,
 // input poll, quit keys, music loop, message pump, swap, clear, frame wait and render-state reset.
-// The wait sleeps through most of the frame in one piece and pumps messages for the last 3 ms.
+// The wait sleeps to just before the deadline and finishes on the clock, pumping messages before and
+// after the sleep but never in a loop.
 #include "runtime/app/frame.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "runtime/app/callbacks.h"
@@ -40,6 +42,11 @@ constexpr int kEscape = 1;
 constexpr int kQuitKey129 = 129;
 constexpr int kLeftAlt = 56;
 constexpr int kF4 = 62;
+
+// The frame wait wakes this long before the deadline (the sleep may overrun by the kernel's timer
+// slack) and then reads the clock until at most kFinishAheadMs remain.
+constexpr double kWakeAheadMs = 0.3;
+constexpr double kFinishAheadMs = 0.1;
 
 ScriptFunction ResolveMessageCallback() {
   if (messageCallbackLookup == CallbackLookup::NotYet) {
@@ -80,6 +87,12 @@ PointerSnapshot ReadPointer() {
   PointerSnapshot snapshot;
   ReadMouse(&snapshot.x, &snapshot.y, &snapshot.button1, &snapshot.button2);
   return snapshot;
+}
+
+// The counter reading at which TimerMs() shows ms (the tick count is the counter in whole milliseconds).
+int64_t CounterAt(double ms) {
+  const double countsPerMs = hasPerformanceCounter != 0 ? counterFrequency / 1000 : 1000;
+  return static_cast<int64_t>(std::floor((ms + timerBase) * countsPerMs));
 }
 
 }  // namespace
@@ -195,27 +208,19 @@ bool FlipBuffers() {
     if (mask != 0) glClear(mask);
   }
 
-  double now = 0;
-  for (;;) {
+  // Sleep on the absolute deadline, then finish on the clock alone: pumping messages in a loop would
+  // cost a round trip to the display server each time.
+  if (!PumpMessages()) return false;
+  const double deadline = Engine->nextFrameTimeMs;
+  double now = TimerMs();
+  if (deadline - now > kWakeAheadMs) {
+    platform::SleepUntil(CounterAt(deadline - kWakeAheadMs));
     if (!PumpMessages()) return false;
-    now = TimerMs();
-    const double wait = Engine->nextFrameTimeMs - now;
-    if (wait > 7.0) {
-      SleepMs(static_cast<int>(wait - 3.0));
-      if (wait - 3.0 > 1.0) continue;
-      now += wait - 3.0;
-      break;
-    }
-    if (wait > 1.0) {
-      platform::SpinWait();
-      continue;
-    }
-    break;
   }
+  while (deadline - (now = TimerMs()) > kFinishAheadMs) platform::SpinWait();
 
   const double f = Engine->frameDurationMs;
   if (f > 0) {
-    const double deadline = Engine->nextFrameTimeMs;
     if (now <= deadline + f)
       Engine->nextFrameTimeMs = deadline + f;
     else if (now <= deadline + 2 * f)

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "runtime/platform/platform.h"
@@ -11,7 +12,9 @@
 namespace kvn::platform {
 namespace {
 
-constexpr int64_t kSpinStepMicros = 250;
+constexpr int64_t kSpinStepMicros = 50;
+// The virtual clock starts one second in, so that a first reading is never 0.
+constexpr int64_t kVirtualStartMicros = 1000000;
 
 int64_t MonotonicMicros() {
   timespec now{};
@@ -34,8 +37,7 @@ bool CounterFrequency(double* countsPerSecond) {
 }
 
 int64_t CounterValue() {
-  // The virtual clock starts one second in, so that a first reading is never 0.
-  return IsVirtualClock() ? 1000000 + State().virtualMicros : MonotonicMicros();
+  return IsVirtualClock() ? kVirtualStartMicros + State().virtualMicros : MonotonicMicros();
 }
 
 double TickCountMs() { return static_cast<double>(CounterValue() / 1000); }
@@ -51,6 +53,17 @@ void SleepMs(int ms) {
   }
   timespec request{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&request, &request) != 0 && errno == EINTR) {
+  }
+}
+
+void SleepUntil(int64_t counterValue) {
+  if (IsVirtualClock()) {
+    State().virtualMicros = std::max(State().virtualMicros, counterValue - kVirtualStartMicros);
+    return;
+  }
+  // An absolute wake-up time: time spent before the call or between interruptions is not slept again.
+  const timespec wake{static_cast<time_t>(counterValue / 1000000), static_cast<long>(counterValue % 1000000) * 1000L};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
   }
 }
 

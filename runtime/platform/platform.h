@@ -30,12 +30,13 @@ void Beep();
 // ---- Clock -------------------------------------------------------------------------------------
 
 // A counter of microseconds. On the virtual clock (headless, unless KVN_REAL_CLOCK=1) it advances
-// only through SleepMs and SpinWait.
+// only through SleepMs, SleepUntil and SpinWait.
 bool CounterFrequency(double* countsPerSecond);
 int64_t CounterValue();
-double TickCountMs();          // milliseconds since boot (virtual: since start)
+double TickCountMs();          // the counter in whole milliseconds: since boot (virtual: since start)
 void SleepMs(int ms);          // ms <= 0 yields
-void SpinWait();               // one step of a busy wait; on the virtual clock it advances 0.25 ms
+void SleepUntil(int64_t counterValue);  // until CounterValue() reaches it; at once when it has
+void SpinWait();               // one step of a busy wait; on the virtual clock it advances 0.05 ms
 bool IsVirtualClock();
 
 // ---- Window and OpenGL context -----------------------------------------------------------------

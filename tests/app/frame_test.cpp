@@ -11,6 +11,7 @@
 #include "runtime/app/gl_extensions.h"
 #include "runtime/app/settings.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/platform_state.h"
 #include "tests/support/test_support.h"
 
 namespace kvn {
@@ -58,7 +59,8 @@ TEST_F(Frame, LateFramesCatchUpByAtMostOneSlot) {
 
 TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
   SetFrameLimit(30);
-  for (const double ahead : {5.0, 12.0, 33.0}) {
+  // Deadlines inside the finishing margin, inside the wake-up margin, and further than a sleep.
+  for (const double ahead : {0.05, 0.2, 0.5, 1.5, 5.0, 12.0, 33.0}) {
     const double deadline = TimerMs() + ahead;
     Engine->nextFrameTimeMs = deadline;
     ASSERT_TRUE(FlipBuffers());
@@ -66,6 +68,19 @@ TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
     EXPECT_LE(now, deadline) << ahead;
     EXPECT_GE(now, deadline - 1.0) << ahead;
   }
+}
+
+// On the real clock a wake-up may come late on a busy machine, but the wait never ends early.
+TEST_F(Frame, RealClockWaitNeverEndsBeforeTheLastMillisecond) {
+  platform::State().virtualClock = false;
+  SetFrameLimit(30);
+  for (const double ahead : {0.2, 5.0, 20.0}) {
+    const double deadline = TimerMs() + ahead;
+    Engine->nextFrameTimeMs = deadline;
+    ASSERT_TRUE(FlipBuffers());
+    EXPECT_GE(TimerMs(), deadline - 1.0) << ahead;
+  }
+  platform::State().virtualClock = true;
 }
 
 TEST_F(Frame, PresentFrameKeepsTheFrameClock) {

@@ -1,0 +1,142 @@
+// Zorvik's side of bench/peer_frame.sh: the game's own start-up in a real window, then one of its
+// screens (the title, or play with 32 penguins) drawn by the game's own code at 30 frames per second.
+// Prints one line per figure for the script: the first frame, processor time and deadline errors of
+// the measured frames, and the anonymous resident memory at a fixed frame.
+// Usage: bench_peer_frame title|play FRAMES (run from the build folder's bench/, beside ../Media)
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "game/gameplay.h"
+#include "game/level_setup.h"
+#include "game/program.h"
+#include "game/rendering.h"
+#include "game/title_screen.h"
+#include "runtime/app/engine.h"
+#include "runtime/app/entry.h"
+#include "runtime/app/frame.h"
+#include "runtime/platform/platform.h"
+#include "runtime/values/rt_math.h"
+
+namespace {
+
+constexpr int kWarmUpFrames = 30;  // not measured: textures settle, the schedule starts
+constexpr int kMemoryFrame = 60;   // counted from the first frame of the screen
+
+// User and system processor time of the whole process (every thread) in clock ticks, as LÖVE's
+// scene reads them too.
+void ProcessTicks(long* user, long* system) {
+  *user = *system = 0;
+  FILE* file = std::fopen("/proc/self/stat", "r");
+  if (file == nullptr) return;
+  char text[1024] = {};
+  const size_t size = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[size] = '\0';
+  const char* fields = std::strrchr(text, ')');  // the command name may hold spaces
+  if (fields == nullptr) return;
+  // After ") " come field 3 (state) onwards; utime and stime are fields 14 and 15.
+  std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", user, system);
+}
+
+long RssAnonKb() {
+  FILE* file = std::fopen("/proc/self/status", "r");
+  if (file == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "RssAnon: %ld", &kb) == 1) break;
+  }
+  std::fclose(file);
+  return kb;
+}
+
+void SetUpBusiestLevel() {
+  zorvik::PlayerScore = 0;
+  zorvik::Level = 29;
+  zorvik::Lives = 2;
+  zorvik::SoundOn = 0;
+  zorvik::InitBones();
+  zorvik::PlaceDogFishAndPenguins();
+}
+
+// The body of the title screen's loop.
+void TitleFrame(int) {
+  zorvik::TitleKeys();
+  zorvik::PaintTitle();
+}
+
+// The body of the play loop: the dog is sent a new way every 16 frames; a
+// finished attempt or level starts again.
+void PlayFrame(int frame) {
+  using namespace zorvik;
+  if (frame % 16 == 0) QueuedDirection = kvn::RandomInt(3);
+  ReadMoveKeys();
+  DropFish();
+  DogContacts();
+  MoveDog();
+  MovePenguins();
+  RenderGame();
+  if (GameState != kStatePlaying || LevelComplete == 1) {
+    LevelComplete = 0;
+    SetUpBusiestLevel();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool play = argc == 3 && std::strcmp(argv[1], "play") == 0;
+  const int frames = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (argc != 3 || (!play && std::strcmp(argv[1], "title") != 0) || frames <= kMemoryFrame) {
+    std::fprintf(stderr, "usage: %s title|play FRAMES (more than %d)\n", argv[0], kMemoryFrame);
+    return 2;
+  }
+  setenv("ZORVIK_HISCORE_HOST", "127.0.0.1", 1);
+  setenv("ZORVIK_HISCORE_PORT", "9", 1);  // discard port: nothing answers on the loopback interface
+  if (!kvn::platform::InitProcess(1, argv)) return 1;
+  zorvik::SetProjectSettings();
+  kvn::RuntimeStartup(1, "AORB09_Zorvik");
+  if (kvn::Engine == nullptr || kvn::Engine->window == nullptr) {
+    std::fprintf(stderr, "no window\n");
+    return 1;
+  }
+  if (chdir((kvn::ExecutableFolder() + "/..").c_str()) != 0) return 1;
+  zorvik::StartUp();
+  if (play) {
+    SetUpBusiestLevel();
+  } else {
+    zorvik::GameState = zorvik::kStateTitle;
+  }
+  void (*drawFrame)(int) = play ? PlayFrame : TitleFrame;
+
+  std::vector<double> errors;
+  long userStart = 0, systemStart = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    drawFrame(frame);
+    const double deadline = kvn::Engine->nextFrameTimeMs;
+    kvn::PresentFrame();
+    const double now = kvn::TimerMs();
+    if (frame == 0) std::printf("first-frame\n");  // the script notes the time it reads this
+    if (frame == kMemoryFrame) std::printf("rss-anon-kb %ld\n", RssAnonKb());
+    if (frame == kWarmUpFrames - 1) ProcessTicks(&userStart, &systemStart);
+    if (frame >= kWarmUpFrames) errors.push_back(std::fabs(now - deadline));
+    std::fflush(stdout);
+  }
+  long userEnd = 0, systemEnd = 0;
+  ProcessTicks(&userEnd, &systemEnd);
+  const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::printf("cpu-seconds %d %.3f %.3f\n", frames - kWarmUpFrames, static_cast<double>(userEnd - userStart) * tick,
+              static_cast<double>(systemEnd - systemStart) * tick);
+  std::printf("deadline-errors-ms");
+  for (const double error : errors) std::printf(" %.3f", error);
+  std::printf("\n");
+  std::fflush(stdout);
+  kvn::platform::ExitProcess(0);
+}
