@@ -5,10 +5,10 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <cstdio>
 
+#include "bench/bench_support.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/settings.h"
@@ -22,12 +22,6 @@
 namespace {
 
 constexpr double kBudgetMs = 1000.0 / 30;
-
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void MakeSprite(int sprite, int width, int height) {
   kvn::RtArray<int32_t> pixels;
@@ -64,9 +58,9 @@ void DrawTypicalFrame(int frame) {
 void BM_TypicalFrame(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {
-    const double start = ProcessCpuSeconds();
+    const double start = bench::ProcessCpuSeconds();
     DrawTypicalFrame(frame++);
-    state.SetIterationTime(ProcessCpuSeconds() - start);
+    state.SetIterationTime(bench::ProcessCpuSeconds() - start);
   }
 }
 BENCHMARK(BM_TypicalFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -90,9 +84,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
 
   constexpr int kFrames = 200;
-  const double start = ProcessCpuSeconds();
+  const double start = bench::ProcessCpuSeconds();
   for (int i = 0; i < kFrames; ++i) DrawTypicalFrame(i);
-  const double perFrameMs = (ProcessCpuSeconds() - start) * 1000 / kFrames;
+  const double perFrameMs = (bench::ProcessCpuSeconds() - start) * 1000 / kFrames;
   std::printf("\nTypical frame (full-screen quad, 60 sprite quads, 20 text lines, glFinish)\n");
   std::printf("  processor time per frame  %8.3f ms\n", perFrameMs);
   std::printf("  frame budget at 30 fps    %8.3f ms\n", kBudgetMs);

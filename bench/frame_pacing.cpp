@@ -2,13 +2,13 @@
 // per second and prints how far each frame's wait ended from its deadline (p50, p99, max) and the
 // processor time each idle frame costs. Targets: p99 within 1 ms, an idle frame under 10% of 33.3 ms.
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "game/program.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
@@ -17,12 +17,6 @@
 #include "runtime/platform/platform.h"
 
 namespace {
-
-double ProcessCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -44,14 +38,14 @@ int main(int argc, char** argv) {
   constexpr int kFrames = 300;
   std::vector<double> errors;
   kvn::PresentFrame();  // the schedule starts from the first frame
-  const double cpuStart = ProcessCpuMs();
+  const double cpuStart = bench::ProcessCpuSeconds() * 1e3;
   const double wallStart = kvn::TimerMs();
   for (int i = 0; i < kFrames; ++i) {
     const double deadline = kvn::Engine->nextFrameTimeMs;
     kvn::PresentFrame();
     errors.push_back(std::fabs(kvn::TimerMs() - deadline));
   }
-  const double cpuPerFrame = (ProcessCpuMs() - cpuStart) / kFrames;
+  const double cpuPerFrame = (bench::ProcessCpuSeconds() * 1e3 - cpuStart) / kFrames;
   const double wallPerFrame = (kvn::TimerMs() - wallStart) / kFrames;
   const double budget = 1000.0 / 30;
 

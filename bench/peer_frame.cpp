@@ -12,17 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "game/game_state.h"
-#include "game/gameplay.h"
-#include "game/level_setup.h"
 #include "game/program.h"
-#include "game/rendering.h"
 #include "game/title_screen.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
 #include "runtime/platform/platform.h"
-#include "runtime/values/rt_math.h"
 
 namespace {
 
@@ -57,36 +54,10 @@ long RssAnonKb() {
   return kb;
 }
 
-void SetUpBusiestLevel() {
-  zorvik::PlayerScore = 0;
-  zorvik::Level = 29;
-  zorvik::Lives = 2;
-  zorvik::SoundOn = 0;
-  zorvik::InitBones();
-  zorvik::PlaceDogFishAndPenguins();
-}
-
 // The body of the title screen's loop.
 void TitleFrame(int) {
   zorvik::TitleKeys();
   zorvik::PaintTitle();
-}
-
-// The body of the play loop: the dog is sent a new way every 16 frames; a
-// finished attempt or level starts again.
-void PlayFrame(int frame) {
-  using namespace zorvik;
-  if (frame % 16 == 0) QueuedDirection = kvn::RandomInt(3);
-  ReadMoveKeys();
-  DropFish();
-  DogContacts();
-  MoveDog();
-  MovePenguins();
-  RenderGame();
-  if (GameState != kStatePlaying || LevelComplete == 1) {
-    LevelComplete = 0;
-    SetUpBusiestLevel();
-  }
 }
 
 }  // namespace
@@ -110,11 +81,11 @@ int main(int argc, char** argv) {
   if (chdir((kvn::ExecutableFolder() + "/..").c_str()) != 0) return 1;
   zorvik::StartUp();
   if (play) {
-    SetUpBusiestLevel();
+    bench::SetUpBusiestLevel();
   } else {
     zorvik::GameState = zorvik::kStateTitle;
   }
-  void (*drawFrame)(int) = play ? PlayFrame : TitleFrame;
+  void (*drawFrame)(int) = play ? bench::PlayBusiestFrame : TitleFrame;
 
   std::vector<double> errors;
   long userStart = 0, systemStart = 0;
