@@ -92,6 +92,19 @@ void WriteResponseSeed(const std::string& name, const std::vector<ServerStep>& s
   test::WriteFuzzSeed("http_response", name, seed);
 }
 
+// Both calls against a server playing the steps (kept as a fuzz seed): HttpDownload writes the body to
+// its file, HttpGetText gives it as text (up to its first zero byte).
+void ExpectBothCallsGive(const std::string& name, const std::vector<ServerStep>& steps, const std::string& body,
+                         int timeoutMs) {
+  WriteResponseSeed(name, steps);
+  test::TempDir out;
+  ScriptedServer forFile(steps);
+  EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), timeoutMs), 1);
+  EXPECT_EQ(test::ReadFile(out.File("body")), body);
+  ScriptedServer forText(steps);
+  EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", forText.port(), 100000, timeoutMs)), std::string(body.c_str()));
+}
+
 TEST(HttpResponseTest, HeaderEndAndBodyOfEachShape) {
   const std::string bigBody = AllByteValues(5000);
   const struct {
@@ -116,13 +129,7 @@ TEST(HttpResponseTest, HeaderEndAndBodyOfEachShape) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteResponseSeed(c.name, c.steps);
-    test::TempDir out;
-    ScriptedServer forFile(c.steps);
-    EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), 3000), 1);
-    EXPECT_EQ(test::ReadFile(out.File("body")), c.body);
-    ScriptedServer forText(c.steps);
-    EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", forText.port(), 100000, 3000)), std::string(c.body.c_str()));
+    ExpectBothCallsGive(c.name, c.steps, c.body, 3000);
     EXPECT_EQ(SocketLastError(), 0);
   }
 }
@@ -149,13 +156,7 @@ TEST(HttpResponseTest, ContentLengthEndsTheBody) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteResponseSeed(c.name, c.steps);
-    test::TempDir out;
-    ScriptedServer forFile(c.steps);
-    EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), 5000), 1);
-    EXPECT_EQ(test::ReadFile(out.File("body")), c.body);
-    ScriptedServer forText(c.steps);
-    EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", forText.port(), 100000, 5000)), c.body);
+    ExpectBothCallsGive(c.name, c.steps, c.body, 5000);
   }
 }
 
