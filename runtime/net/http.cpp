@@ -33,11 +33,16 @@ struct ExchangeBounds {
   Clock::time_point deadline;
   int32_t silenceMs;
 
+  // The longest the next step may take: the silence limit, cut to what is left of the whole (ms).
+  int32_t Left() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int32_t>(std::clamp<int64_t>(left, 0, silenceMs));
+  }
+
   // Waits for the events within both bounds; false when either has passed.
   bool Wait(int handle, short events) const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    return WaitForSocket(handle, events, static_cast<int32_t>(std::min<int64_t>(left, silenceMs)));
+    const int32_t left = Left();
+    return left > 0 && WaitForSocket(handle, events, left);
   }
 };
 
@@ -87,12 +92,12 @@ bool Exchange(const RtString& host, const RtString& path, double port, double ti
       pathText.find_first_of("\r\n") != std::string_view::npos) {
     return Fail(EINVAL);
   }
-  uint32_t address = 0;
-  if (!ResolveIpv4(host.c_str(), address)) return false;
-  const uint16_t portNumber = PortNumber(port) != 0 ? PortNumber(port) : kDefaultHttpPort;
   const int32_t timeout = NormaliseConnectTimeout(timeoutMs);
   const ExchangeBounds bounds{Clock::now() + std::chrono::milliseconds(limits.maxDurationMs), timeout};
-  const int handle = ConnectWithTimeout(address, portNumber, std::min(timeout, limits.maxDurationMs));
+  uint32_t address = 0;
+  if (!ResolveIpv4(host.c_str(), address, bounds.Left())) return false;
+  const uint16_t portNumber = PortNumber(port) != 0 ? PortNumber(port) : kDefaultHttpPort;
+  const int handle = ConnectWithTimeout(address, portNumber, bounds.Left());
   if (handle < 0) return false;
   const std::string request = RequestText(hostText, pathText);
   const bool ok = SendWhole(handle, request.data(), request.size(), nullptr,

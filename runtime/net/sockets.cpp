@@ -12,11 +12,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/platform/platform.h"
@@ -43,6 +48,8 @@ constexpr OwnErrorText kOwnErrorTexts[] = {
 };
 
 constexpr uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
+// A script's own lookup has no time-out of its own: it gets about what the resolver itself allows.
+constexpr int32_t kResolveHostTimeoutMs = 10000;
 
 int32_t FailWith(int32_t code) {
   SetSocketLastError(code);
@@ -155,23 +162,84 @@ uint16_t PortNumber(double port) {
   return static_cast<uint16_t>(static_cast<int64_t>(port) & 0xFFFF);
 }
 
-bool ResolveIpv4(const char* host, uint32_t& address) {
+namespace {
+
+// The resolver's own lookup: the first IPv4 address in host order, or an error code.
+HostLookupResult LookupWithResolver(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  if (status != 0 || list == nullptr) {
+    return {0, status == EAI_SYSTEM ? errno : kSocketErrorHostNotFound};
+  }
+  const uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(list);
+  return {address, 0};
+}
+
+HostLookup ActiveLookup = LookupWithResolver;
+
+// A lookup runs on a thread of its own, so a resolver that never answers costs the caller its time-out
+// and no more. A lookup given up on finishes by itself (the resolver has its own time-outs); while too
+// many are still out, new ones fail at once rather than piling up threads.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  HostLookupResult result;
+};
+constexpr int kMostLookupsOut = 8;
+std::atomic<int> LookupsOut{0};
+
+bool LookupFailed(int32_t code) {
+  SetSocketLastError(code);
+  return false;
+}
+
+}  // namespace
+
+void SetHostLookup(HostLookup lookup) { ActiveLookup = lookup != nullptr ? lookup : LookupWithResolver; }
+
+bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs) {
   if (host[0] == '\0') {
     const std::vector<uint32_t> local = LocalAddresses();
     address = local.empty() ? kLoopbackAddress : local.front();
     return true;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  const int status = ::getaddrinfo(host, nullptr, &hints, &list);
-  if (status != 0 || list == nullptr) {
-    SetSocketLastError(status == EAI_SYSTEM ? errno : kSocketErrorHostNotFound);
-    return false;
+  in_addr numeric{};
+  if (::inet_pton(AF_INET, host, &numeric) == 1) {
+    address = ntohl(numeric.s_addr);
+    return true;
   }
-  address = ntohl(reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(list);
+  if (LookupsOut.fetch_add(1) >= kMostLookupsOut) {
+    LookupsOut.fetch_sub(1);
+    return LookupFailed(kSocketErrorTimedOut);
+  }
+  auto pending = std::make_shared<PendingLookup>();
+  std::thread([pending, name = std::string(host), lookup = ActiveLookup] {
+    const HostLookupResult result = lookup(name);
+    {
+      const std::lock_guard<std::mutex> lock(pending->mutex);
+      pending->result = result;
+      pending->done = true;
+    }
+    pending->finished.notify_one();
+    LookupsOut.fetch_sub(1);
+  }).detach();
+
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kCloseCheck = std::chrono::milliseconds(100);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max<int32_t>(timeoutMs, 0));
+  std::unique_lock<std::mutex> lock(pending->mutex);
+  while (!pending->done) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline || platform::CloseRequestPending()) return LookupFailed(kSocketErrorTimedOut);
+    pending->finished.wait_until(lock, std::min(deadline, now + kCloseCheck));
+  }
+  if (pending->result.error != 0) return LookupFailed(pending->result.error);
+  address = pending->result.address;
   return true;
 }
 
@@ -294,9 +362,14 @@ int32_t ConnectTcp(const RtString& host, double port, double timeoutMs) {
   if (index < 0) return -1;
   if (SocketLibrary.startupCount == 0) SocketLibrary.startupCount = 1;
   uint32_t address = 0;
-  if (!ResolveIpv4(host.c_str(), address)) return -1;
+  // The time-out covers the name lookup and the connection together.
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t timeout = NormaliseConnectTimeout(timeoutMs);
+  if (!ResolveIpv4(host.c_str(), address, timeout)) return -1;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const uint16_t remotePort = PortNumber(port);
-  const int handle = ConnectWithTimeout(address, remotePort, NormaliseConnectTimeout(timeoutMs));
+  const int handle =
+      ConnectWithTimeout(address, remotePort, std::max<int32_t>(1, timeout - static_cast<int32_t>(spent.count())));
   if (handle < 0) return -1;
   return TakeSlot(index, handle, MakeAddress(address, remotePort), false);
 }
@@ -380,7 +453,7 @@ int32_t PeerPort(double slot) {
 
 double ResolveHost(const RtString& host) {
   uint32_t address = 0;
-  if (!ResolveIpv4(host.c_str(), address)) return -1;
+  if (!ResolveIpv4(host.c_str(), address, kResolveHostTimeoutMs)) return -1;
   SetSocketLastError(0);
   return address;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "runtime/values/rt_string.h"
 
@@ -78,7 +79,8 @@ int32_t SetSocketBlocking(double slot, double flag);
 // The address kept in the slot, 0 for a free slot; the port kept in the slot.
 double PeerAddress(double slot);
 int32_t PeerPort(double slot);
-// The host's first IPv4 address, or -1. An empty name means this machine.
+// The host's first IPv4 address, or -1 (a lookup without answer ends timed out after 10 s). An empty
+// name means this machine.
 double ResolveHost(const RtString& host);
 // "a.b.c.d", the highest byte first.
 RtString IpToText(double address);
@@ -96,8 +98,18 @@ int32_t NormaliseConnectTimeout(double timeoutMs);
 // A script number as a port: its low 16 bits.
 uint16_t PortNumber(double port);
 // The host's first IPv4 address in host order; an empty name is this machine's first address other
-// than 127.0.0.1, else 127.0.0.1. False (last error set) when the name does not resolve.
-bool ResolveIpv4(const char* host, uint32_t& address);
+// than 127.0.0.1, else 127.0.0.1. False (last error set) when the name does not resolve, and
+// kSocketErrorTimedOut when no answer came within the time-out (ms) or a close request came first.
+bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs);
+
+// The name lookup ResolveIpv4 runs (on a thread of its own); tests put a slow or failing one in its
+// place, null puts the resolver back.
+struct HostLookupResult {
+  uint32_t address = 0;
+  int32_t error = 0;  // 0, or the last-error code of the failure
+};
+using HostLookup = HostLookupResult (*)(const std::string& host);
+void SetHostLookup(HostLookup lookup);
 // A non-blocking TCP socket connected to the address within the time-out, or -1 (last error set:
 // kSocketErrorTimedOut after the time-out).
 int ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs);

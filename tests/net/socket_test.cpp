@@ -1,6 +1,6 @@
 // The socket slot table on the loopback interface: TCP and UDP round trips, the full table, numbers
-// outside the table, connect failures and time-outs, the start-up count, and the address and error
-// texts.
+// outside the table, connect failures and time-outs, name lookups that get no answer, the start-up
+// count, and the address and error texts.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,10 +11,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "runtime/net/http.h"
 #include "runtime/net/network.h"
 #include "runtime/net/sockets.h"
 #include "tests/net/loopback_servers.h"
@@ -81,6 +84,67 @@ TEST(ResolveTest, NamesAndThisMachine) {
     EXPECT_NE(item, "127.0.0.1");
     start = end + 1;
   }
+}
+
+// A resolver that answers (10.0.0.1) only once the test lets it, as one that never answers would not.
+class HeldResolver {
+ public:
+  static HostLookupResult Lookup(const std::string&) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [] { return open_; });
+    return {0x0A000001, 0};
+  }
+  static void Hold() { Set(false); }
+  static void Release() { Set(true); }
+
+ private:
+  static void Set(bool open) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      open_ = open;
+    }
+    released_.notify_all();
+  }
+  static inline std::mutex mutex_;
+  static inline std::condition_variable released_;
+  static inline bool open_ = true;
+};
+
+TEST(ResolveTest, ALookupWithoutAnswerEndsAtTheTimeOut) {
+  using Clock = std::chrono::steady_clock;
+  HeldResolver::Hold();
+  SetHostLookup(HeldResolver::Lookup);
+  // The connect's time-out covers the lookup; so does an HTTP exchange's.
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(ConnectTcp("silent.example", 80, 300), -1);
+  EXPECT_EQ(SocketLastError(), kSocketErrorTimedOut);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(290));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));  // hang guard only
+  start = Clock::now();
+  EXPECT_EQ(Text(HttpGetText("silent.example", "/", 80, 100, 300)), "");
+  EXPECT_EQ(SocketLastError(), kSocketErrorTimedOut);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+
+  // Lookups still out are capped: once eight are waiting the next fails at once; a numeric address
+  // needs no lookup at all.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ConnectTcp("silent.example", 80, 1), -1);
+  start = Clock::now();
+  EXPECT_EQ(ConnectTcp("silent.example", 80, 30000), -1);
+  EXPECT_EQ(SocketLastError(), kSocketErrorTimedOut);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(ResolveHost("127.0.0.1"), kLoopback);
+
+  // Released, the abandoned lookups end and a new one gets the answer.
+  HeldResolver::Release();
+  double address = -1;
+  for (const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+       address == -1 && Clock::now() < until;) {
+    address = ResolveHost("answering.example");
+    if (address == -1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(address, 167772161.0);  // 10.0.0.1
+  SetHostLookup(nullptr);
+  EXPECT_EQ(ResolveHost("localhost"), kLoopback);
 }
 
 TEST(SocketErrorTextTest, CodeAndMessage) {
