@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "runtime/app/engine.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/values/error_state.h"
 #include "tests/gfx/gfx_test_support.h"
@@ -24,7 +24,7 @@ class Sprites : public test::GfxTest {
     test::WriteFile(Path(name), test::MakeBmp(picture, {24}));
     return Path(name);
   }
-  const SpriteSlot& Slot(int n) { return Engine->sprites[static_cast<size_t>(n)]; }
+  const SpriteSlot& Slot(int n) { return Graphics()->sprites[static_cast<size_t>(n)]; }
   // Pixel (x, y) of a sprite read back through SpriteToArray, as 0xAABBGGRR.
   uint32_t SpritePixel(int sprite, int x, int y) {
     RtArray<int32_t> pixels;
@@ -103,7 +103,7 @@ TEST_F(Sprites, KeyedPixelsTurnTransparentWithTheirNeighboursColour) {
   LoadSprite(SaveBmp("k.bmp", picture).c_str(), 1);
   EXPECT_EQ(SpritePixel(1, 0, 0) >> 24, 0u);
   EXPECT_EQ(SpritePixel(1, 1, 1), 0xFF8000FFu);
-  EXPECT_EQ(Engine->fontColourKey, 0xC80000);
+  EXPECT_EQ(Graphics()->fontColourKey, 0xC80000);
 }
 
 TEST_F(Sprites, ArraysOfPixelsGoInAndOut) {
