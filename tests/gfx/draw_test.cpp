@@ -358,7 +358,11 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   // The screen grabbed into backdrop 0 comes back under the next frame.
   DrawRect(0, 0, 640, 480, 0xFF00FF);
   ScreenToBackdrop();
-  EXPECT_GT(Graphics()->backdrops[0].columns, 0);
+  // One square tile of the smallest power of two from 128 that holds the screen's longer side.
+  EXPECT_EQ(Graphics()->backdrops[0].columns, 1);
+  EXPECT_EQ(Graphics()->backdrops[0].rows, 1);
+  EXPECT_EQ(Graphics()->backdrops[0].tileTextureWidth[0][0], 1024);
+  EXPECT_EQ(Graphics()->backdrops[0].tileImageWidth[0][0], 640);
   PresentFrame();
   EXPECT_EQ(ReadPixel(600, 470), 0xFF00FF);
 }

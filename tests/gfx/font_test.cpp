@@ -36,7 +36,9 @@ ImageBuffer ToImage(const Picture& picture) {
 
 class Fonts : public test::GfxTest {
  protected:
-  const GlyphRecord& Glyph(int slot, int c) { return Graphics()->fonts[static_cast<size_t>(slot)].glyphs[static_cast<size_t>(c)]; }
+  const GlyphRecord& Glyph(int slot, int c) {
+    return Graphics()->fonts[static_cast<size_t>(slot)].glyphs[static_cast<size_t>(c)];
+  }
   void LoadFontPicture(const Picture& picture, int slot) {
     test::WriteFile(Path("font.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
     LoadFont(Path("font.png").c_str(), slot);
