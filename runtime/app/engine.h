@@ -1,20 +1,18 @@
 // The single engine object: the render window, its OpenGL context and the frame limiter, and the
-// sprite, font, backdrop and off-screen tables of the 2D graphics (runtime/gfx/ works on them).
+// state of the 2D graphics (its tables and render state), which runtime/gfx/ reaches through
+// Graphics() for the engine's life.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "runtime/gfx/gfx_types.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
 
 class OpenGLDovizide {
  public:
-  OpenGLDovizide() = default;
+  OpenGLDovizide();
   virtual ~OpenGLDovizide();
   OpenGLDovizide(const OpenGLDovizide&) = delete;
   OpenGLDovizide& operator=(const OpenGLDovizide&) = delete;
@@ -41,21 +39,7 @@ class OpenGLDovizide {
   platform::GLContext glContext = nullptr;
   double frameDurationMs = 0;
   double nextFrameTimeMs = 0;
-  bool clearEachFrame = true;
-  bool clearDepthPending = true;
-  bool bgraSupported = false;
-
-  // 2D graphics: the sprite table is one allocation for the engine's life; sprite numbers index it.
-  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteTableSize);
-  // Per sprite entry: the alpha mask that the pixel-exact collision tests read, made on demand.
-  std::vector<std::unique_ptr<uint8_t[]>> alphaMasks = std::vector<std::unique_ptr<uint8_t[]>>(kSpriteTableSize);
-  std::array<FontSlot, kFontSlots> fonts{};
-  int32_t spriteColourKey = kDefaultSpriteColourKey;
-  int32_t fontColourKey = kDefaultFontColourKey;
-  std::array<Backdrop, kBackdropCount> backdrops{};
-  std::array<OffscreenSurface, kSurfaceCount> surfaces{};
-  int32_t activeSurface = -1;  // -1: drawing goes to the screen
-  int32_t alphaBits = -1;      // alpha bits of the window's framebuffer; -1 until first asked
+  GraphicsState graphics;
 
  private:
   bool OpenWindowAndContext(int width, int height, int samples);
@@ -67,7 +51,7 @@ extern OpenGLDovizide* Engine;
 // The sample count of a multisampled format with this many samples, halving the count until the
 // probe finds one; 0 when none is found or the driver has no multisampling.
 int ChooseMultisampleFormat(int samples, bool (*available)(int samples) = platform::MultisampleAvailable);
-// Whether the extension string names the extension as a whole word.
+// Whether the current context's extension string names the extension as a whole word.
 bool HasWglExtension(const char* name);
 
 // The software-renderer notice: once per process, for a renderer known to draw in software.

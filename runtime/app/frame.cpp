@@ -4,17 +4,15 @@
 // after the sleep but never in a loop.
 #include "runtime/app/frame.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
-#include "runtime/app/render_reset.h"
 #include "runtime/audio/audio.h"
 #include "runtime/gfx/gfx_lifecycle.h"
+#include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/input/input.h"
 #include "runtime/platform/automation.h"
@@ -172,9 +170,7 @@ void PresentFrame() {
     EndWithSuccess();
     return;
   }
-  SetCapability(GL_BLEND, false);
-  Render.currentAlpha = 1.0f;
-  glColor4f(1, 1, 1, 1);
+  // The default state includes blending off and opaque white as colour and global alpha.
   ResetRenderState();
 }
 
@@ -192,21 +188,9 @@ bool PumpMessages() {
 
 bool FlipBuffers() {
   if (Engine == nullptr) return false;
-  EndOffscreenDrawing();
+  EndActiveSurface();
   if (!platform::SwapBuffers(Engine->window)) return false;
-
-  if (DrawBackdropZero()) {
-    if (Engine->clearDepthPending) {
-      glClear(GL_DEPTH_BUFFER_BIT);
-      Engine->clearDepthPending = false;
-    }
-  } else {
-    GLbitfield mask = 0;
-    if (Engine->clearEachFrame) mask |= GL_COLOR_BUFFER_BIT;
-    if (Engine->clearDepthPending) mask |= GL_DEPTH_BUFFER_BIT;
-    Engine->clearDepthPending = false;
-    if (mask != 0) glClear(mask);
-  }
+  PrepareBackBuffer();
 
   // Sleep on the absolute deadline, then finish on the clock alone: pumping messages in a loop would
   // cost a round trip to the display server each time.

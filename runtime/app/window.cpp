@@ -2,8 +2,6 @@
 // desktop fullscreen that Alt+Enter and F11 switch), hiding and destruction, the multisample format
 // search, the software-renderer notice and the window procedure that turns window events into
 // pause, resume and program end.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +11,6 @@
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
-#include "runtime/app/gl_extensions.h"
-#include "runtime/app/render_reset.h"
 #include "runtime/app/settings.h"
 #include "runtime/base/log.h"
 #include "runtime/gfx/gfx_lifecycle.h"
@@ -53,12 +49,15 @@ std::string Latin1ToUtf8(const std::string& text) {
 
 }  // namespace
 
+OpenGLDovizide::OpenGLDovizide() { UseGraphics(&graphics); }
+
 OpenGLDovizide::~OpenGLDovizide() {
   if (window != nullptr) DestroyRenderWindow();
   if (glContext != nullptr) {
     platform::DeleteGLContext(glContext);
     glContext = nullptr;
   }
+  if (Graphics() == &graphics) UseGraphics(nullptr);
 }
 
 bool IsSoftwareRenderer(const char* renderer) {
@@ -85,7 +84,7 @@ void SoftwareRendererNotice(const char* renderer) {
 }
 
 bool HasWglExtension(const char* name) {
-  const char* extensions = GlExtensionString();
+  const char* extensions = platform::GLExtensionString();
   const size_t length = std::strlen(name);
   if (length == 0) return false;
   for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name)) {
@@ -150,13 +149,10 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
     }
   }
 
-  if (rendererName.empty()) {
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    rendererName = renderer != nullptr ? renderer : "";
-  }
+  if (rendererName.empty()) rendererName = RendererName();
   SoftwareRendererNotice(rendererName.c_str());
 
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  GraphicsContextCreated(storedWidth, storedHeight);
   colourBits = storedBits;
   clientWidth = storedWidth;
   clientHeight = storedHeight;
@@ -167,20 +163,7 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   WriteLog("flip - 1st call\n");
   FlipBuffers();
 
-  LoadGlExtensions();
-  const char* extensions = GlExtensionString();
-  bgraSupported = std::strstr(extensions, "_texture_format_BGRA8888") != nullptr ||
-                  std::strstr(extensions, "GL_EXT_bgra") != nullptr;
-  if (bgraSupported)
-    WriteLog("BGRA ext supported\n");
-  else
-    WriteLogF("BGRA ext NOT supported\n%s\n", extensions);
-
-  GLint maxTexture = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-  WriteLogF("Texture size limit: %d\n", maxTexture);
-  WriteLog("init fbo\n");
-  InitOffscreenSupport();
+  LoadGraphicsExtensions();
 
   platform::HideWindow(window);
   WriteLog("2D VP\n");
@@ -245,7 +228,7 @@ bool OpenGLDovizide::HideRenderWindow() {
 }
 
 void OpenGLDovizide::DestroyRenderWindow() {
-  ReleaseAllTextures(*this);
+  ReleaseGraphics();
   if (isFullscreen) SetWindowedMode();
   platform::MakeCurrent(nullptr, nullptr);
   platform::DestroyWindow(window);

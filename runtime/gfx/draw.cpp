@@ -9,8 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/app/engine.h"
-#include "runtime/app/gl_extensions.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/values/rt_math.h"
 
@@ -22,9 +21,9 @@ constexpr float kPixelCentre = 0.375f;
 SpriteSlot* DrawSlot(double sprite) { return SlotOf(TruncateToInt32(sprite)); }
 
 // The primitive colour: the key colour gets alpha 0, others the global alpha. True for the key.
-bool SetPrimitiveColour(int32_t colour) {
-  const bool key = Engine != nullptr && colour == Engine->spriteColourKey;
-  const auto alpha = static_cast<GLubyte>(key ? 0 : static_cast<int>(Render.currentAlpha * 255));
+bool SetPrimitiveColour(const GraphicsState& g, int32_t colour) {
+  const bool key = colour == g.spriteColourKey;
+  const auto alpha = static_cast<GLubyte>(key ? 0 : static_cast<int>(g.render.currentAlpha * 255));
   glColor4ub(static_cast<GLubyte>(colour & 0xFF), static_cast<GLubyte>((colour >> 8) & 0xFF),
              static_cast<GLubyte>((colour >> 16) & 0xFF), alpha);
   return key;
@@ -37,17 +36,17 @@ void PushPixelCentreProjection() {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void PopProjection() {
+void PopProjection(const GraphicsState& g) {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
-  glColor4f(1, 1, 1, Render.currentAlpha);
+  glColor4f(1, 1, 1, g.render.currentAlpha);
 }
 
 // Binds the sprite for a quad with the filtering of the render state.
 void BindForQuad(double sprite) {
   BindSprite(TruncateToInt32(sprite));
-  if (Render.boundSprite >= 0) ApplyFiltering();
+  if (Graphics()->render.boundSprite >= 0) ApplyFiltering();
 }
 
 // Texture coordinates of one animation frame of a sheet.
@@ -78,6 +77,8 @@ bool FindFrame(const SpriteSlot& slot, int32_t frame, FrameCell* cell) {
 }  // namespace
 
 void DrawRect(double xIn, double yIn, double widthIn, double heightIn, double colour) {
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   int32_t x = TruncateToInt32(xIn);
   int32_t y = TruncateToInt32(yIn);
   int32_t w = TruncateToInt32(widthIn);
@@ -90,7 +91,7 @@ void DrawRect(double xIn, double yIn, double widthIn, double heightIn, double co
     y = y + h + 1;
     h = -h;
   }
-  const bool key = SetPrimitiveColour(TruncateToInt32(colour));
+  const bool key = SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
   PushPixelCentreProjection();
   // The key colour writes alpha 0 into the target, punching a hole into an off-screen surface.
@@ -100,12 +101,14 @@ void DrawRect(double xIn, double yIn, double widthIn, double heightIn, double co
   const auto right = static_cast<float>(int64_t{x} + w);
   const auto bottom = static_cast<float>(int64_t{y} + h);
   DrawQuad({{left, bottom, 0, 0}, {right, bottom, 0, 0}, {right, top, 0, 0}, {left, top, 0, 0}});
-  PopProjection();
+  PopProjection(*g);
   RestoreAlphaTest();
 }
 
 void DrawLine(double x1, double y1, double x2, double y2, double colour) {
-  SetPrimitiveColour(TruncateToInt32(colour));
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
   PushPixelCentreProjection();
   glBegin(GL_LINES);
@@ -115,17 +118,19 @@ void DrawLine(double x1, double y1, double x2, double y2, double colour) {
   glBegin(GL_POINTS);
   glVertex2i(TruncateToInt32(x2), TruncateToInt32(y2));
   glEnd();
-  PopProjection();
+  PopProjection(*g);
 }
 
 void SetPixel(double x, double y, double colour) {
-  SetPrimitiveColour(TruncateToInt32(colour));
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
   PushPixelCentreProjection();
   glBegin(GL_POINTS);
   glVertex2i(TruncateToInt32(x), TruncateToInt32(y));
   glEnd();
-  PopProjection();
+  PopProjection(*g);
 }
 
 void DrawSprite(double sprite, double xIn, double yIn) {
@@ -259,20 +264,21 @@ void DrawSpriteFrameRotatedScaled(double sprite, double frame, double xIn, doubl
 }
 
 void DrawBackdrop(int32_t n) {
-  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return;
-  const Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  GraphicsState* g = Graphics();
+  if (g == nullptr || n < 0 || n >= kBackdropCount) return;
+  const Backdrop& backdrop = g->backdrops[static_cast<size_t>(n)];
   if (backdrop.columns == 0) return;
   SetCapability(GL_BLEND, false);
-  Render.currentAlpha = 1.0f;
+  g->render.currentAlpha = 1.0f;
   glColor4f(1, 1, 1, 1);
   SetCapability(GL_ALPHA_TEST, false);
-  if (Gl.glActiveTextureARB != nullptr) {
-    Gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+  if (g->gl.glActiveTextureARB != nullptr) {
+    g->gl.glActiveTextureARB(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_2D);
-    Gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    g->gl.glActiveTextureARB(GL_TEXTURE0_ARB);
   }
   SetCapability(GL_TEXTURE_2D, true);
-  Render.boundSprite = 0;  // so that the quads carry texture coordinates
+  g->render.boundSprite = 0;  // so that the quads carry texture coordinates
   float x = 0;
   for (int32_t column = 0; column < backdrop.columns; ++column) {
     float y = 0;
@@ -294,7 +300,7 @@ void DrawBackdrop(int32_t n) {
   }
   BindSprite(-1);
   SetCapability(GL_BLEND, false);
-  Render.currentAlpha = 1.0f;
+  g->render.currentAlpha = 1.0f;
   glColor4f(1, 1, 1, 1);
   RestoreAlphaTest();
 }
@@ -307,7 +313,8 @@ namespace {
 const uint8_t* AlphaMask(int32_t sprite) {
   SpriteSlot* slot = SlotOf(sprite);
   if (slot == nullptr || slot->texture == 0 || slot->textureWidth <= 0 || slot->textureHeight <= 0) return nullptr;
-  auto& cached = Engine->alphaMasks[static_cast<size_t>(sprite)];
+  GraphicsState& g = *Graphics();
+  auto& cached = g.alphaMasks[static_cast<size_t>(sprite)];
   if (cached != nullptr) return cached.get();
   const size_t bytes = std::max<size_t>(static_cast<size_t>(slot->textureWidth) * slot->textureHeight, 64);
   cached.reset(new (std::nothrow) uint8_t[bytes]());
@@ -322,7 +329,7 @@ const uint8_t* AlphaMask(int32_t sprite) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, cached.get());
   }
-  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  const SpriteSlot* bound = SlotOf(g.render.boundSprite);
   glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
   return cached.get();
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app/engine.h"
 #include "runtime/gfx/builtin_font.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/image_decoders.h"
 #include "runtime/gfx/image_source.h"
 #include "runtime/gfx/polygon_batch.h"
@@ -48,8 +48,9 @@ bool Inked(const ImageBuffer& image, int32_t x, int32_t y) { return image.Pixel(
 int32_t CurrentFont() { return currentFont; }
 
 void MeasureGlyphs(int32_t slot, const ImageBuffer& image) {
-  if (Engine == nullptr || !ValidFontSlot(slot)) return;
-  FontSlot& font = Engine->fonts[static_cast<size_t>(slot)];
+  GraphicsState* g = Graphics();
+  if (g == nullptr || !ValidFontSlot(slot)) return;
+  FontSlot& font = g->fonts[static_cast<size_t>(slot)];
   const int32_t w = image.width;
   const int32_t h = image.height;
   const auto tw = static_cast<float>(TextureSize(w));
@@ -97,9 +98,10 @@ void MeasureGlyphs(int32_t slot, const ImageBuffer& image) {
 }
 
 bool LoadFontImage(int32_t slot, const char* located) {
-  if (Engine == nullptr || !ValidFontSlot(slot)) return false;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || !ValidFontSlot(slot)) return false;
   ImageBuffer image;
-  if (!DecodeImageFile(located, image, Engine->fontColourKey, false)) {
+  if (!DecodeImageFile(located, image, g->fontColourKey, false)) {
     ReleaseSprite(FontEntry(slot));
     return false;
   }
@@ -108,7 +110,8 @@ bool LoadFontImage(int32_t slot, const char* located) {
 }
 
 void CreateBuiltinFont(int32_t slot) {
-  if (Engine == nullptr || !ValidFontSlot(slot)) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || !ValidFontSlot(slot)) return;
   ImageBuffer image;
   image.Resize(kBuiltinWidth, kBuiltinHeight);
   for (int32_t c = 32; c < 128; ++c) {
@@ -136,12 +139,10 @@ void CreateBuiltinFont(int32_t slot) {
   }
   const int32_t entry = FontEntry(slot);
   ReleaseSprite(entry);
-  SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(entry)];
+  SpriteSlot& sprite = g->sprites[static_cast<size_t>(entry)];
   UploadTexture(image, 0, 0, 0, 0, &sprite.texture, nullptr, false, true);
-  sprite.textureWidth = sprite.imageWidth = kBuiltinWidth;
-  sprite.textureHeight = sprite.imageHeight = kBuiltinHeight;
-  sprite.scaleX = sprite.scaleY = 1.0f;
-  FontSlot& font = Engine->fonts[static_cast<size_t>(slot)];
+  SetSlotSize(sprite, kBuiltinWidth, kBuiltinHeight);
+  FontSlot& font = g->fonts[static_cast<size_t>(slot)];
   for (int32_t c = 0; c < 256; ++c) {
     GlyphRecord& glyph = font.glyphs[static_cast<size_t>(c)];
     glyph.left = 0;
@@ -162,7 +163,7 @@ void LoadFont(const RtString& file, double slotIn) {
     SetLastError(kErrorOutOfMemory);
     return;
   }
-  if (Engine == nullptr) return;
+  if (Graphics() == nullptr) return;
   currentFont = slot;
   std::string located;
   if (!LocateImage(file.c_str(), &located) || !LoadFontImage(slot, located.c_str())) {
@@ -181,7 +182,8 @@ void SelectFont(double slotIn) {
 }
 
 void PrintText(const RtString& text, double x, double y, double kerning) {
-  if (Engine == nullptr || text.length == 0) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || text.length == 0) return;
   const size_t needed = static_cast<size_t>(text.length) * 4;
   if (textVertices.size() < needed) {
     try {
@@ -193,8 +195,8 @@ void PrintText(const RtString& text, double x, double y, double kerning) {
   }
   const int32_t entry = FontEntry(currentFont);
   BindSprite(entry);
-  const SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(entry)];
-  const FontSlot& font = Engine->fonts[static_cast<size_t>(currentFont)];
+  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(entry)];
+  const FontSlot& font = g->fonts[static_cast<size_t>(currentFont)];
   const bool halfSet = sprite.imageWidth > sprite.imageHeight;
   const int32_t glyphs = halfSet ? 128 : 256;
   const auto cw = static_cast<float>(sprite.imageWidth >> 4);
@@ -237,10 +239,11 @@ void PrintText(const RtString& text, double x, double y, double kerning) {
 }
 
 int32_t TextWidth(const RtString& text, double kerning) {
-  if (Engine == nullptr) return 0;
-  const SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(FontEntry(currentFont))];
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return 0;
+  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(FontEntry(currentFont))];
   if (kerning == 0) return static_cast<int32_t>(text.length) * (sprite.imageWidth >> 4);
-  const FontSlot& font = Engine->fonts[static_cast<size_t>(currentFont)];
+  const FontSlot& font = g->fonts[static_cast<size_t>(currentFont)];
   int32_t width = 0;
   for (uint32_t i = 0; i < text.length; ++i) width += font.glyphs[static_cast<unsigned char>(text.data[i])].width;
   return width;
@@ -248,8 +251,9 @@ int32_t TextWidth(const RtString& text, double kerning) {
 
 void QueryFontSize(int32_t* cellWidth, int32_t* cellHeight) {
   *cellWidth = *cellHeight = 0;
-  if (Engine == nullptr) return;
-  const SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(FontEntry(currentFont))];
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(FontEntry(currentFont))];
   *cellWidth = sprite.imageWidth / 16;
   *cellHeight = sprite.imageWidth > sprite.imageHeight ? sprite.imageHeight / 8 : sprite.imageHeight / 16;
 }
@@ -263,9 +267,10 @@ void QueryFontSize(double* cellWidth, double* cellHeight) {
 }
 
 int32_t GetFreeFont() {
-  if (Engine == nullptr) return -1;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return -1;
   for (int32_t slot = kFontSlots - 1; slot >= 0; --slot) {
-    if (Engine->sprites[static_cast<size_t>(FontEntry(slot))].imageWidth / 16 == 0) return slot;
+    if (g->sprites[static_cast<size_t>(FontEntry(slot))].imageWidth / 16 == 0) return slot;
   }
   return -1;
 }

@@ -1,51 +1,94 @@
-// The graphics hooks of the window's life cycle and of the frame present.
+// The registration of the engine's graphics state, and the graphics hooks of the window's life
+// cycle and of the frame present.
 #include "runtime/gfx/gfx_lifecycle.h"
 
 #include <GL/gl.h>
 
-#include "runtime/app/engine.h"
+#include <cstring>
+
+#include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
+#include "runtime/platform/platform.h"
 
 namespace kvn {
+namespace {
+
+GraphicsState* current = nullptr;
+
+}  // namespace
+
+GraphicsState* Graphics() { return current; }
+
+void UseGraphics(GraphicsState* state) { current = state; }
 
 void ResetGraphicsState() {
   SetScreenOrientation(0);
   ClearPolygonBatch();
 }
 
-void InitOffscreenSupport() { InitFramebuffers(); }
-
-void ReleaseAllTextures(OpenGLDovizide& engine) {
-  if (engine.activeSurface >= 0) EndActiveSurface();
-  BindSprite(-1);
-  for (size_t i = 0; i < engine.sprites.size(); ++i) {
-    SpriteSlot& slot = engine.sprites[i];
-    if (slot.texture != 0) glDeleteTextures(1, &slot.texture);
-    if (slot.mipTexture != 0) glDeleteTextures(1, &slot.mipTexture);
-    slot.texture = slot.mipTexture = 0;
-    slot.imageWidth = slot.imageHeight = 0;
-    engine.alphaMasks[i].reset();
-  }
-  for (Backdrop& backdrop : engine.backdrops) {
-    for (auto& column : backdrop.tileTexture) {
-      for (uint32_t& texture : column) {
-        if (texture != 0) glDeleteTextures(1, &texture);
-      }
-    }
-    backdrop = Backdrop();
-  }
+std::string RendererName() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return renderer != nullptr ? renderer : "";
 }
 
-void EndOffscreenDrawing() { EndActiveSurface(); }
+void GraphicsContextCreated(int32_t width, int32_t height) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  g->screenWidth = width;
+  g->screenHeight = height;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-bool DrawBackdropZero() {
-  if (Engine == nullptr || Engine->backdrops[0].columns == 0) return false;
-  DrawBackdrop(0);
-  return true;
+void LoadGraphicsExtensions() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  g->gl = platform::LoadGlFunctions();
+  const char* extensions = platform::GLExtensionString();
+  g->bgraSupported = std::strstr(extensions, "_texture_format_BGRA8888") != nullptr ||
+                     std::strstr(extensions, "GL_EXT_bgra") != nullptr;
+  if (g->bgraSupported)
+    WriteLog("BGRA ext supported\n");
+  else
+    WriteLogF("BGRA ext NOT supported\n%s\n", extensions);
+
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  WriteLogF("Texture size limit: %d\n", maxTexture);
+  WriteLog("init fbo\n");
+  if (!FramebufferSupported()) WriteLog("can't use framebuffer object\n");
+}
+
+void PrepareBackBuffer() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  if (g->backdrops[0].columns != 0) {
+    if (g->clearDepthPending) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      g->clearDepthPending = false;
+    }
+    DrawBackdrop(0);
+    return;
+  }
+  GLbitfield mask = 0;
+  if (g->clearEachFrame) mask |= GL_COLOR_BUFFER_BIT;
+  if (g->clearDepthPending) mask |= GL_DEPTH_BUFFER_BIT;
+  g->clearDepthPending = false;
+  if (mask != 0) glClear(mask);
+}
+
+void ReleaseGraphics() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  EndActiveSurface();
+  ReleaseAllSprites();
+  for (int32_t n = 0; n < kBackdropCount; ++n) ReleaseBackdrop(n);
+  g->screenWidth = g->screenHeight = 0;
 }
 
 }  // namespace kvn

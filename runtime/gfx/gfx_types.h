@@ -1,4 +1,4 @@
-// The records of the 2D graphics that the engine object holds: sprite slots (with the font
+// The records of the 2D graphics that the graphics state holds: sprite slots (with the font
 // textures above the script sprites), font glyph tables, tiled backdrops and off-screen surfaces,
 // and the fixed sizes of their tables.
 #pragma once

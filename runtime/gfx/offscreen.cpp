@@ -9,40 +9,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/app/engine.h"
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/image_writer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
-#include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
 namespace {
 
-struct FramebufferEntryPoints {
-  PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer = nullptr;
-  PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers = nullptr;
-  PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers = nullptr;
-  PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage = nullptr;
-  PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
-  PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
-  PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus = nullptr;
-  PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebufferTexture2D = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer = nullptr;
-  PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC getAttachmentParameter = nullptr;
-};
-
-FramebufferEntryPoints fbo;
-bool framebufferSupported = false;
-
-template <typename Proc>
-void Load(Proc& entry, const char* name) {
-  entry = reinterpret_cast<Proc>(platform::GLProcAddress(name));
-}
+// The framebuffer entry points of the context; only reached while there is a graphics state.
+const platform::GlFunctions& Gl() { return Graphics()->gl; }
 
 void ResetRecord(OffscreenSurface& record) { record = OffscreenSurface(); }
 
@@ -55,19 +34,22 @@ void BindFramebuffer(OffscreenSurface& record) {
   GLint current = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
   record.previousBinding = current;
-  fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, record.framebuffer);
+  Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record.framebuffer);
 }
 
 void UnbindFramebuffer(OffscreenSurface& record) {
   if (record.previousBinding < 0) return;
-  fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(record.previousBinding));
+  Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(record.previousBinding));
   record.previousBinding = -1;
 }
 
 void ReleaseFramebuffer(OffscreenSurface& record) {
   UnbindFramebuffer(record);
-  if (record.depthBuffer != 0 && fbo.deleteRenderbuffers != nullptr) fbo.deleteRenderbuffers(1, &record.depthBuffer);
-  if (record.framebuffer != 0 && fbo.deleteFramebuffers != nullptr) fbo.deleteFramebuffers(1, &record.framebuffer);
+  const platform::GlFunctions& gl = Gl();
+  if (record.depthBuffer != 0 && gl.glDeleteRenderbuffersEXT != nullptr)
+    gl.glDeleteRenderbuffersEXT(1, &record.depthBuffer);
+  if (record.framebuffer != 0 && gl.glDeleteFramebuffersEXT != nullptr)
+    gl.glDeleteFramebuffersEXT(1, &record.framebuffer);
   ResetRecord(record);
 }
 
@@ -77,39 +59,42 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
     WriteLogF("can't create FBO for neg dims %dx%d\n", width, height);
     return false;
   }
-  if (fbo.genFramebuffers == nullptr || fbo.bindRenderbuffer == nullptr || fbo.renderbufferStorage == nullptr ||
-      fbo.checkFramebufferStatus == nullptr || fbo.bindFramebuffer == nullptr || fbo.framebufferTexture2D == nullptr ||
-      fbo.framebufferRenderbuffer == nullptr || fbo.genRenderbuffers == nullptr)
+  const platform::GlFunctions& gl = Gl();
+  if (gl.glGenFramebuffersEXT == nullptr || gl.glBindRenderbufferEXT == nullptr ||
+      gl.glRenderbufferStorageEXT == nullptr || gl.glCheckFramebufferStatusEXT == nullptr ||
+      gl.glBindFramebufferEXT == nullptr || gl.glFramebufferTexture2DEXT == nullptr ||
+      gl.glFramebufferRenderbufferEXT == nullptr || gl.glGenRenderbuffersEXT == nullptr)
     return false;
-  fbo.genFramebuffers(1, &record.framebuffer);
+  gl.glGenFramebuffersEXT(1, &record.framebuffer);
   if (record.framebuffer == 0) {
     WriteLog("glGenFramebuffersExt failed\n");
     return false;
   }
   BindFramebuffer(record);
   if (withDepth) {
-    fbo.genRenderbuffers(1, &record.depthBuffer);
+    gl.glGenRenderbuffersEXT(1, &record.depthBuffer);
     if (record.depthBuffer == 0) {
       WriteLog("glGenRenderbuffersExt failed\n");
       ReleaseFramebuffer(record);
       return false;
     }
-    fbo.bindRenderbuffer(GL_RENDERBUFFER_EXT, record.depthBuffer);
+    gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, record.depthBuffer);
     while (glGetError() != GL_NO_ERROR) {
     }
-    fbo.renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+    gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
     if (glGetError() == GL_INVALID_ENUM) {
       WriteLog("depth 24 failed, try 32\n");
-      fbo.renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT32, width, height);
+      gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT32, width, height);
       if (glGetError() == GL_INVALID_ENUM) {
         WriteLog("depth 32 failed, try 16\n");
-        fbo.renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
+        gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
       }
     }
-    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, record.depthBuffer);
+    gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                    record.depthBuffer);
   }
-  fbo.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-  const GLenum status = fbo.checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
+  gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+  const GLenum status = gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
   if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
     WriteLogF("glBindRenderbufferExt failed %x\n", status);
     ReleaseFramebuffer(record);
@@ -121,43 +106,43 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
   return true;
 }
 
-SpriteSlot* ActiveSurfaceSlot() {
-  if (Engine == nullptr || Engine->activeSurface < 0) return nullptr;
-  return SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
+SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g) {
+  if (g.activeSurface < 0) return nullptr;
+  return SlotOf(g.surfaces[static_cast<size_t>(g.activeSurface)].sprite);
 }
 
 // Width and height of the current render target as stored (unrotated).
-void TargetSize(int32_t* width, int32_t* height) {
-  if (const SpriteSlot* slot = ActiveSurfaceSlot()) {
+void TargetSize(const GraphicsState& g, int32_t* width, int32_t* height) {
+  if (const SpriteSlot* slot = ActiveSurfaceSlot(g)) {
     *width = slot->imageWidth;
     *height = slot->imageHeight;
     return;
   }
-  *width = Engine->clientWidth;
-  *height = Engine->clientHeight;
+  *width = g.screenWidth;
+  *height = g.screenHeight;
 }
 
-bool FramebufferHasAlpha() {
-  if (Engine->activeSurface >= 0) return true;  // surfaces draw into RGBA textures
-  if (Engine->alphaBits < 0) {
+bool FramebufferHasAlpha(GraphicsState& g) {
+  if (g.activeSurface >= 0) return true;  // surfaces draw into RGBA textures
+  if (g.alphaBits < 0) {
     GLint bits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &bits);
-    Engine->alphaBits = bits;
+    g.alphaBits = bits;
   }
-  return Engine->alphaBits != 0;
+  return g.alphaBits != 0;
 }
 
 // The w × h region at (x, y) of the current render target in texture row order (its bottom row
 // first), following the screen orientation; pixels outside the target are transparent black.
-std::vector<uint8_t> ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
+std::vector<uint8_t> ReadRegion(const GraphicsState& g, int32_t x, int32_t y, int32_t w, int32_t h) {
   int32_t tw = 0;
   int32_t th = 0;
-  TargetSize(&tw, &th);
+  TargetSize(g, &tw, &th);
   std::vector<uint8_t> whole(static_cast<size_t>(tw) * th * 4, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (!whole.empty()) glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
-  const int orientation = Engine->activeSurface >= 0 ? 0 : ScreenOrientation();
+  const int orientation = g.activeSurface >= 0 ? 0 : ScreenOrientation();
   std::vector<uint8_t> region(static_cast<size_t>(w) * h * 4, 0);
   for (int32_t row = 0; row < h; ++row) {
     for (int32_t column = 0; column < w; ++column) {
@@ -172,35 +157,23 @@ std::vector<uint8_t> ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 }  // namespace
 
-void InitFramebuffers() {
-  Load(fbo.bindRenderbuffer, "glBindRenderbufferEXT");
-  Load(fbo.deleteRenderbuffers, "glDeleteRenderbuffersEXT");
-  Load(fbo.genRenderbuffers, "glGenRenderbuffersEXT");
-  Load(fbo.renderbufferStorage, "glRenderbufferStorageEXT");
-  Load(fbo.bindFramebuffer, "glBindFramebufferEXT");
-  Load(fbo.deleteFramebuffers, "glDeleteFramebuffersEXT");
-  Load(fbo.genFramebuffers, "glGenFramebuffersEXT");
-  Load(fbo.checkFramebufferStatus, "glCheckFramebufferStatusEXT");
-  Load(fbo.framebufferTexture2D, "glFramebufferTexture2DEXT");
-  Load(fbo.framebufferRenderbuffer, "glFramebufferRenderbufferEXT");
-  Load(fbo.getAttachmentParameter, "glGetFramebufferAttachmentParameterivEXT");
-  framebufferSupported = fbo.genFramebuffers != nullptr;
-  if (!framebufferSupported) WriteLog("can't use framebuffer object\n");
+bool FramebufferSupported() {
+  const GraphicsState* g = Graphics();
+  return g != nullptr && g->gl.glGenFramebuffersEXT != nullptr;
 }
-
-bool FramebufferSupported() { return framebufferSupported; }
 
 void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double heightIn) {
   const int32_t n = TruncateToInt32(surfaceIn);
   const int32_t sprite = ScriptSprite(spriteIn);
   const int32_t w = TruncateToInt32(widthIn);
   const int32_t h = TruncateToInt32(heightIn);
-  if (Engine == nullptr || n < 0 || n >= kSurfaceCount || sprite < 0) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || n < 0 || n >= kSurfaceCount || sprite < 0) return;
   if (!ImageSizeAllowed(w, h)) {
     WriteLogF("can't create FBO for neg dims %dx%d\n", w, h);
     return;
   }
-  if (Engine->activeSurface == n) UseOffscreen(-1);
+  if (g->activeSurface == n) UseOffscreen(-1);
   // The texture upload makes no side shorter than 16 pixels; the slot and the depth buffer follow
   // the texture it really makes.
   const int32_t textureWidth = TextureSize(w);
@@ -208,25 +181,20 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
   ReleaseSprite(sprite);
   ImageBuffer blank;
   if (!blank.Resize(textureWidth, textureHeight)) return;
-  SpriteSlot& slot = Engine->sprites[static_cast<size_t>(sprite)];
+  SpriteSlot& slot = g->sprites[static_cast<size_t>(sprite)];
   UploadTexture(blank, 0, 0, 0, 0, &slot.texture, nullptr, false, false);
-  slot.textureWidth = static_cast<int16_t>(textureWidth);
-  slot.textureHeight = static_cast<int16_t>(textureHeight);
-  slot.imageWidth = static_cast<int16_t>(w);
-  slot.imageHeight = static_cast<int16_t>(h);
-  slot.scaleX = static_cast<float>(w) / static_cast<float>(textureWidth);
-  slot.scaleY = static_cast<float>(h) / static_cast<float>(textureHeight);
-  OffscreenSurface& record = Engine->surfaces[static_cast<size_t>(n)];
-  if (framebufferSupported) CreateFramebuffer(record, textureWidth, textureHeight, slot.texture, true);
+  SetSlotSize(slot, w, h);
+  OffscreenSurface& record = g->surfaces[static_cast<size_t>(n)];
+  if (FramebufferSupported()) CreateFramebuffer(record, textureWidth, textureHeight, slot.texture, true);
   record.sprite = sprite;
 }
 
 namespace {
 
-void EndSurface(bool wholeScreen) {
-  if (Engine->activeSurface >= 0) {
-    UnbindFramebuffer(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)]);
-    Engine->activeSurface = -1;
+void EndSurface(GraphicsState& g, bool wholeScreen) {
+  if (g.activeSurface >= 0) {
+    UnbindFramebuffer(g.surfaces[static_cast<size_t>(g.activeSurface)]);
+    g.activeSurface = -1;
   }
   if (wholeScreen) SetViewport(0, 0, 0, 0);
 }
@@ -234,43 +202,47 @@ void EndSurface(bool wholeScreen) {
 }  // namespace
 
 void UseOffscreen(double surfaceIn) {
-  if (Engine == nullptr) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   const int32_t n = TruncateToInt32(surfaceIn);
   if (n < 0) {
-    EndSurface(true);
+    EndSurface(*g, true);
     return;
   }
-  EndSurface(false);
+  EndSurface(*g, false);
   // Only a surface with a framebuffer may become the target; anything else keeps the screen.
-  OffscreenSurface* record = n < kSurfaceCount ? &Engine->surfaces[static_cast<size_t>(n)] : nullptr;
+  OffscreenSurface* record = n < kSurfaceCount ? &g->surfaces[static_cast<size_t>(n)] : nullptr;
   const SpriteSlot* slot = record != nullptr ? SlotOf(record->sprite) : nullptr;
-  if (!framebufferSupported || record == nullptr || record->framebuffer == 0 || slot == nullptr) {
-    if (record != nullptr && framebufferSupported) WriteLogF("off-screen surface %d is not usable\n", n);
+  const bool supported = FramebufferSupported();
+  if (!supported || record == nullptr || record->framebuffer == 0 || slot == nullptr) {
+    if (record != nullptr && supported) WriteLogF("off-screen surface %d is not usable\n", n);
     SetViewport(0, 0, 0, 0);
     return;
   }
-  Engine->activeSurface = n;
+  g->activeSurface = n;
   BindFramebuffer(*record);
   SetViewport(0, 0, slot->imageWidth, slot->imageHeight);
   FreeAlphaMask(record->sprite);
 }
 
 void EndActiveSurface() {
-  if (Engine != nullptr && Engine->activeSurface >= 0) UseOffscreen(-1);
+  const GraphicsState* g = Graphics();
+  if (g != nullptr && g->activeSurface >= 0) UseOffscreen(-1);
 }
 
 int32_t ReadPixel(double xIn, double yIn) {
-  if (Engine == nullptr) return 0;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return 0;
   int32_t w = 0;
   int32_t h = 0;
-  TargetSize(&w, &h);
+  TargetSize(*g, &w, &h);
   ScreenPoint point{TruncateToInt32(xIn), TruncateToInt32(yIn)};
   // Surfaces are drawn unrotated; the screen follows the orientation.
-  if (Engine->activeSurface < 0) point = UnorientPoint(point.x, point.y, w, h, ScreenOrientation());
+  if (g->activeSurface < 0) point = UnorientPoint(point.x, point.y, w, h, ScreenOrientation());
   if (point.x < 0 || point.y < 0 || point.x >= w || point.y >= h) return 0;
   uint8_t pixel[4] = {0, 0, 0, 0};
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  if (Engine->bgraSupported) {
+  if (g->bgraSupported) {
     glReadPixels(point.x, h - point.y - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
     return pixel[2] | pixel[1] << 8 | pixel[0] << 16;
   }
@@ -281,7 +253,8 @@ int32_t ReadPixel(double xIn, double yIn) {
 bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn, double heightIn) {
   const int32_t sprite = ScriptSprite(spriteIn);
   if (sprite < 0) return false;
-  SpriteSlot& slot = Engine->sprites[static_cast<size_t>(sprite)];
+  GraphicsState& g = *Graphics();
+  SpriteSlot& slot = g.sprites[static_cast<size_t>(sprite)];
   slot.frameWidth = slot.frameHeight = 0;
   FreeAlphaMask(sprite);
   const int32_t x = TruncateToInt32(xIn);
@@ -307,24 +280,19 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
   } else {
     glBindTexture(GL_TEXTURE_2D, slot.texture);
   }
-  slot.textureWidth = static_cast<int16_t>(textureWidth);
-  slot.textureHeight = static_cast<int16_t>(textureHeight);
-  slot.imageWidth = static_cast<int16_t>(w);
-  slot.imageHeight = static_cast<int16_t>(h);
-  slot.scaleX = static_cast<float>(w) / static_cast<float>(textureWidth);
-  slot.scaleY = static_cast<float>(h) / static_cast<float>(textureHeight);
+  SetSlotSize(slot, w, h);
 
-  const bool straight = Engine->activeSurface >= 0 || ScreenOrientation() == 0;
-  if (FramebufferHasAlpha() && straight) {
+  const bool straight = g.activeSurface >= 0 || ScreenOrientation() == 0;
+  if (FramebufferHasAlpha(g) && straight) {
     int32_t targetWidth = 0;
     int32_t targetHeight = 0;
-    TargetSize(&targetWidth, &targetHeight);
+    TargetSize(g, &targetWidth, &targetHeight);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, targetHeight - y - h, w, h);
   } else {
-    std::vector<uint8_t> region = ReadRegion(x, y, w, h);
-    if (!FramebufferHasAlpha()) {
+    std::vector<uint8_t> region = ReadRegion(g, x, y, w, h);
+    if (!FramebufferHasAlpha(g)) {
       // Without stored alpha, the key colour is what marks transparency.
-      const auto key = static_cast<uint32_t>(Engine->spriteColourKey);
+      const auto key = static_cast<uint32_t>(g.spriteColourKey);
       for (size_t i = 0; i < region.size(); i += 4) {
         const uint32_t colour = region[i] | region[i + 1] << 8 | region[i + 2] << 16;
         region[i + 3] = colour == key ? 0 : 255;
@@ -334,20 +302,20 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, region.data());
   }
-  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  const SpriteSlot* bound = SlotOf(g.render.boundSprite);
   glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
   return true;
 }
 
 void GrabBackdrop(int32_t n) {
-  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || n < 0 || n >= kBackdropCount) return;
   GLint limit = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-  const int32_t sw = Engine->clientWidth;
-  const int32_t sh = Engine->clientHeight;
-  int32_t tile = 128;
-  while (tile < std::max(sw, sh) && tile < limit) tile *= 2;
-  Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  const int32_t sw = g->screenWidth;
+  const int32_t sh = g->screenHeight;
+  const int32_t tile = PowerOfTwoAtLeast(std::min<int32_t>(std::max(sw, sh), limit), 128);
+  Backdrop& backdrop = g->backdrops[static_cast<size_t>(n)];
   const int32_t columns = std::min((sw + tile - 1) / tile, kBackdropTiles);
   const int32_t rows = std::min((sh + tile - 1) / tile, kBackdropTiles);
   for (int32_t row = 0; row < rows; ++row) {
@@ -379,7 +347,7 @@ void GrabBackdrop(int32_t n) {
   }
   backdrop.columns = static_cast<int8_t>(columns);
   backdrop.rows = static_cast<int8_t>(rows);
-  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  const SpriteSlot* bound = SlotOf(g->render.boundSprite);
   glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
 }
 
@@ -397,7 +365,7 @@ bool ReadSpritePixels(int32_t sprite, ImageBuffer& image) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-  const SpriteSlot* bound = SlotOf(Render.boundSprite);
+  const SpriteSlot* bound = SlotOf(Graphics()->render.boundSprite);
   glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
   if (!image.Resize(slot->imageWidth, slot->imageHeight)) return false;
   // Texture row 0 holds the picture's bottom row.

@@ -10,8 +10,8 @@
 
 namespace kvn {
 
-// Looks up the extension's entry points; logs when the driver has none.
-void InitFramebuffers();
+// Whether the context offers the extension's framebuffer objects (known once its entry points are
+// loaded).
 bool FramebufferSupported();
 
 // Surface n (0 to 31) draws into the sprite, which gets a w × h picture of transparent black in a

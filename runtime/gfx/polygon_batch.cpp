@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/app/engine.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/values/rt_math.h"
 
@@ -61,7 +61,8 @@ void BeginPolygon(double sprite, double mode) {
   batch.usesColours = false;
   batch.mode = TruncateToInt32(mode);
   batch.restartPending = false;
-  batch.sprite = Render.boundSprite;
+  const GraphicsState* g = Graphics();
+  batch.sprite = g != nullptr ? g->render.boundSprite : -1;
   batch.invTextureWidth = batch.invTextureHeight = 0;
   batch.imageHeight = 0;
   if (const SpriteSlot* slot = SlotOf(batch.sprite)) {
@@ -86,10 +87,12 @@ void AddPolygonVertex(double x, double y, double s, double t, double colourIn) {
     vertex.colour[2] = static_cast<uint8_t>((colour >> 16) & 0xFF);
     batch.usesColours = true;
   }
-  if (Engine != nullptr && colour == Engine->spriteColourKey)
+  const GraphicsState* g = Graphics();
+  const float alpha = g != nullptr ? g->render.currentAlpha : 1.0f;
+  if (g != nullptr && colour == g->spriteColourKey)
     vertex.colour[3] = 0;
   else
-    vertex.colour[3] = Render.currentAlpha == 1.0f ? 255 : static_cast<uint8_t>(Render.currentAlpha * 255);
+    vertex.colour[3] = alpha == 1.0f ? 255 : static_cast<uint8_t>(alpha * 255);
   if (batch.restartPending) {
     Store(vertex);
     batch.restartPending = false;
@@ -111,11 +114,12 @@ void EndPolygon() {
     case 2: primitive = GL_TRIANGLE_STRIP; break;
     default: return;
   }
-  if (batch.count == 0) return;
+  const GraphicsState* g = Graphics();
+  if (batch.count == 0 || g == nullptr) return;
   // The batch's own texture, whatever was drawn since BeginPolygon.
   BindSprite(batch.sprite);
   const PolygonVertex* first = batch.vertices.data();
-  const bool textured = Render.boundSprite >= 0;
+  const bool textured = g->render.boundSprite >= 0;
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->x);
   if (textured) {
@@ -123,7 +127,7 @@ void EndPolygon() {
     glTexCoordPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->s);
     ApplyFiltering();
   }
-  if (batch.usesColours || Render.currentAlpha != 1.0f) {
+  if (batch.usesColours || g->render.currentAlpha != 1.0f) {
     batch.usesColours = true;
     SetCapability(GL_DITHER, true);
     glShadeModel(GL_SMOOTH);
@@ -134,7 +138,7 @@ void EndPolygon() {
   glDisableClientState(GL_VERTEX_ARRAY);
   if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   if (batch.usesColours) {
-    glColor4f(1, 1, 1, Render.currentAlpha);
+    glColor4f(1, 1, 1, g->render.currentAlpha);
     glDisableClientState(GL_COLOR_ARRAY);
     glShadeModel(GL_FLAT);
     SetCapability(GL_DITHER, false);

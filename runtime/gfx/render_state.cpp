@@ -1,37 +1,26 @@
-// The render state, its capability cache, the bound sprite, the quad primitive and the viewport
-// with the four screen orientations.
+// The render state, its capability cache, the bound sprite, the quad primitive, the viewport with
+// the four screen orientations, and the default 2D state of each frame.
 #include "runtime/gfx/render_state.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "runtime/app/engine.h"
-#include "runtime/app/gl_extensions.h"
 #include "runtime/base/orientation.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
 
-RenderState Render;
-
 namespace {
 
 // Every capability the engine toggles, with its cache slot.
-constexpr std::array<GLenum, 22> kCapabilities = {
+constexpr std::array<GLenum, kCachedCapabilities> kCapabilities = {
     GL_BLEND,          GL_ALPHA_TEST,     GL_DITHER,           GL_COLOR_MATERIAL,     GL_DEPTH_TEST,
     GL_CULL_FACE,      GL_FOG,            GL_LINE_SMOOTH,      GL_POINT_SMOOTH,       GL_STENCIL_TEST,
     GL_NORMALIZE,      GL_LIGHTING,       GL_POLYGON_SMOOTH,   GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S,
     GL_TEXTURE_GEN_T,  GL_TEXTURE_2D,     GL_SCISSOR_TEST,     GL_LIGHT0,             GL_POLYGON_OFFSET_FILL,
     GL_TEXTURE_GEN_R,  GL_TEXTURE_GEN_Q,
 };
-
-constexpr int32_t kUnset = -1;
-std::array<int32_t, kCapabilities.size()> cache = [] {
-  std::array<int32_t, kCapabilities.size()> flags{};
-  flags.fill(kUnset);
-  return flags;
-}();
 
 // Column-major matrices that turn the picture for orientations 0 to 3. Each agrees with the
 // viewport placement below and with the point mapping that input and ReadPixel use.
@@ -45,20 +34,23 @@ constexpr GLfloat kOrientationMatrix[4][16] = {
 }  // namespace
 
 SpriteSlot* SlotOf(int32_t sprite) {
-  if (Engine == nullptr || sprite < 0 || sprite >= kSpriteTableSize) return nullptr;
-  return &Engine->sprites[static_cast<size_t>(sprite)];
+  GraphicsState* g = Graphics();
+  if (g == nullptr || sprite < 0 || sprite >= kSpriteTableSize) return nullptr;
+  return &g->sprites[static_cast<size_t>(sprite)];
 }
 
 int32_t ScriptSprite(double sprite) {
   const int32_t n = TruncateToInt32(sprite);
-  return Engine != nullptr && n >= 0 && n <= kLastScriptSprite ? n : -1;
+  return Graphics() != nullptr && n >= 0 && n <= kLastScriptSprite ? n : -1;
 }
 
 void SetCapability(GLenum capability, bool enabled) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   for (size_t i = 0; i < kCapabilities.size(); ++i) {
     if (kCapabilities[i] != capability) continue;
-    if (cache[i] == static_cast<int32_t>(enabled)) return;
-    cache[i] = enabled ? 1 : 0;
+    if (g->capabilities[i] == static_cast<int32_t>(enabled)) return;
+    g->capabilities[i] = enabled ? 1 : 0;
     break;
   }
   if (enabled)
@@ -67,9 +59,9 @@ void SetCapability(GLenum capability, bool enabled) {
     glDisable(capability);
 }
 
-void InvalidateCapabilityCache() { cache.fill(kUnset); }
-
 void SetAlphaMode(double a) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   const auto alpha = static_cast<float>(a);
   if (alpha != 0) {
     SetCapability(GL_BLEND, true);
@@ -77,54 +69,66 @@ void SetAlphaMode(double a) {
   } else {
     SetCapability(GL_BLEND, false);
   }
-  Render.currentAlpha = alpha == 0 ? 1.0f : std::min(std::fabs(alpha), 1.0f);
-  glColor4f(1, 1, 1, Render.currentAlpha);
+  g->render.currentAlpha = alpha == 0 ? 1.0f : std::min(std::fabs(alpha), 1.0f);
+  glColor4f(1, 1, 1, g->render.currentAlpha);
 }
 
 void SetAlphaTest(double threshold) {
-  Render.alphaTestThreshold = static_cast<float>(threshold);
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  g->render.alphaTestThreshold = static_cast<float>(threshold);
   RestoreAlphaTest();
 }
 
 void RestoreAlphaTest() {
-  if (Render.alphaTestThreshold < 1.0f) {
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  if (g->render.alphaTestThreshold < 1.0f) {
     SetCapability(GL_ALPHA_TEST, true);
-    glAlphaFunc(GL_GREATER, Render.alphaTestThreshold);
+    glAlphaFunc(GL_GREATER, g->render.alphaTestThreshold);
   } else {
     SetCapability(GL_ALPHA_TEST, false);
   }
 }
 
-void SetLinearFiltering(double on) { Render.linearFiltering = on != 0; }
+void SetLinearFiltering(double on) {
+  if (GraphicsState* g = Graphics()) g->render.linearFiltering = on != 0;
+}
 
 void ApplyFiltering() {
-  const GLint filter = Render.linearFiltering ? GL_LINEAR : GL_NEAREST;
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  const GLint filter = g->render.linearFiltering ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 }
 
 void BindSprite(int32_t sprite) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   const SpriteSlot* slot = SlotOf(sprite);
   if (slot == nullptr) {
     glBindTexture(GL_TEXTURE_2D, 0);
     SetCapability(GL_TEXTURE_2D, false);
-    Render.boundSprite = -1;
+    g->render.boundSprite = -1;
     return;
   }
-  if (Gl.glActiveTextureARB != nullptr) {
-    Gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+  if (g->gl.glActiveTextureARB != nullptr) {
+    g->gl.glActiveTextureARB(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_2D);
-    Gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    g->gl.glActiveTextureARB(GL_TEXTURE0_ARB);
   }
   glBindTexture(GL_TEXTURE_2D, slot->texture);
   SetCapability(GL_TEXTURE_2D, true);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  Render.boundSprite = sprite;
+  g->render.boundSprite = sprite;
 }
 
 void DrawQuad(const QuadVertex (&corners)[4]) {
-  const bool textured = Render.boundSprite >= 0;
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  const bool textured = g->render.boundSprite >= 0;
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &corners[0].x);
   if (textured) {
@@ -140,16 +144,17 @@ void DrawQuad(const QuadVertex (&corners)[4]) {
 
 void QueryScreenSize(int32_t* width, int32_t* height) {
   *width = *height = 0;
-  if (Engine == nullptr) return;
-  if (Engine->activeSurface >= 0) {
-    const SpriteSlot* slot = SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  if (g->activeSurface >= 0) {
+    const SpriteSlot* slot = SlotOf(g->surfaces[static_cast<size_t>(g->activeSurface)].sprite);
     if (slot != nullptr) {
       *width = slot->imageWidth;
       *height = slot->imageHeight;
     }
     return;
   }
-  OrientedSize(Engine->clientWidth, Engine->clientHeight, ScreenOrientation(), width, height);
+  OrientedSize(g->screenWidth, g->screenHeight, ScreenOrientation(), width, height);
 }
 
 void QueryScreenSize(double* width, double* height) {
@@ -161,7 +166,8 @@ void QueryScreenSize(double* width, double* height) {
 }
 
 void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
-  if (Engine == nullptr) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   int32_t x = TruncateToInt32(xIn);
   int32_t y = TruncateToInt32(yIn);
   int32_t w = TruncateToInt32(widthIn);
@@ -172,13 +178,13 @@ void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
   }
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  if (Engine->activeSurface >= 0) {
-    const SpriteSlot* slot = SlotOf(Engine->surfaces[static_cast<size_t>(Engine->activeSurface)].sprite);
+  if (g->activeSurface >= 0) {
+    const SpriteSlot* slot = SlotOf(g->surfaces[static_cast<size_t>(g->activeSurface)].sprite);
     const int32_t surfaceHeight = slot != nullptr ? slot->imageHeight : h;
     glViewport(x, surfaceHeight - h - y, w, h);
   } else {
-    const int32_t sw = Engine->clientWidth;
-    const int32_t sh = Engine->clientHeight;
+    const int32_t sw = g->screenWidth;
+    const int32_t sh = g->screenHeight;
     const int orientation = ScreenOrientation();
     switch (orientation) {
       case 1: glViewport(sw - y - h, sh - w - x, h, w); break;
@@ -189,26 +195,31 @@ void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
     glMultMatrixf(kOrientationMatrix[orientation]);
   }
   glOrtho(0, w, h, 0, -1, 1);
-  Render.viewportX = x;
-  Render.viewportY = y;
-  Render.viewportW = w;
-  Render.viewportH = h;
+  g->render.viewportX = x;
+  g->render.viewportY = y;
+  g->render.viewportW = w;
+  g->render.viewportH = h;
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
 
 void GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
-  *x = Render.viewportX;
-  *y = Render.viewportY;
-  *width = Render.viewportW;
-  *height = Render.viewportH;
+  *x = *y = *width = *height = 0;
+  if (const GraphicsState* g = Graphics()) {
+    *x = g->render.viewportX;
+    *y = g->render.viewportY;
+    *width = g->render.viewportW;
+    *height = g->render.viewportH;
+  }
 }
 
 void GetViewport(double* x, double* y, double* width, double* height) {
-  *x = Render.viewportX;
-  *y = Render.viewportY;
-  *width = Render.viewportW;
-  *height = Render.viewportH;
+  int32_t ix = 0, iy = 0, iw = 0, ih = 0;
+  GetViewport(&ix, &iy, &iw, &ih);
+  *x = ix;
+  *y = iy;
+  *width = iw;
+  *height = ih;
 }
 
 void SetScreenRotation(double n) {
@@ -217,5 +228,32 @@ void SetScreenRotation(double n) {
 }
 
 int32_t GetScreenRotation() { return ScreenOrientation(); }
+
+void ResetRenderState() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr || g->screenWidth == 0) return;
+  SetViewport(0, 0, 0, 0);
+  g->capabilities.fill(kCapabilityUnset);
+  SetCapability(GL_DEPTH_TEST, false);
+  SetCapability(GL_CULL_FACE, false);
+  glFrontFace(GL_CCW);
+  SetCapability(GL_ALPHA_TEST, true);
+  glAlphaFunc(GL_GREATER, 0.05f);
+  g->render.alphaTestThreshold = 0.05f;
+  glColor4f(1, 1, 1, 1);
+  for (const GLenum capability : {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_STENCIL_TEST, GL_NORMALIZE,
+                                  GL_LIGHTING, GL_COLOR_MATERIAL, GL_DITHER, GL_POLYGON_SMOOTH,
+                                  GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
+    SetCapability(capability, false);
+  }
+  glShadeModel(GL_FLAT);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+  SetLinearFiltering(1);
+  BindSprite(-1);
+  SetCapability(GL_BLEND, false);
+  g->render.currentAlpha = 1.0f;
+  glColor4f(1, 1, 1, 1);
+}
 
 }  // namespace kvn

@@ -7,31 +7,23 @@
 
 #include <cstdint>
 
-#include "runtime/gfx/gfx_types.h"
+#include "runtime/gfx/graphics_state.h"
 
 namespace kvn {
 
-struct RenderState {
-  float currentAlpha = 1.0f;          // also the alpha of the current colour (1, 1, 1, currentAlpha)
-  float alphaTestThreshold = 0.05f;   // >= 1: the alpha test is off
-  bool linearFiltering = true;
-  int32_t boundSprite = -1;           // -1: texturing off
-  int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
-};
-
-extern RenderState Render;
-
-// The engine's slot for a sprite table index, or null when there is no engine or the index lies
+// The slot of a sprite table index, or null when there is no graphics state or the index lies
 // outside the table.
 SpriteSlot* SlotOf(int32_t sprite);
 // A script's sprite number (0 to 65503) truncated to an index, or -1 for any other number or when
-// there is no engine.
+// there is no graphics state.
 int32_t ScriptSprite(double sprite);
 
 // Switches a capability only when the cache says it is not already in the wanted state.
 void SetCapability(GLenum capability, bool enabled);
-// Marks every cached capability unset, so that the next switch always reaches OpenGL.
-void InvalidateCapabilityCache();
+// The default 2D state, applied at start-up and after every presented frame: the whole screen as
+// viewport, every cached capability unset, no depth test or culling, the alpha test above 0.05,
+// linear filtering, no texture, no blending, and opaque white as colour and global alpha.
+void ResetRenderState();
 
 // a != 0: blending on (a > 0 additive, a < 0 translucent); a = 0: off. The global alpha is |a|
 // limited to 1, or 1 for a = 0.

@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "runtime/app/engine.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/image_decoders.h"
 #include "runtime/gfx/image_source.h"
@@ -88,10 +87,21 @@ void UploadMipCopy(std::vector<uint8_t>& pixels, int32_t width, int32_t height, 
 
 }  // namespace
 
-int32_t TextureSize(int32_t length) {
-  int32_t size = 16;
+int32_t PowerOfTwoAtLeast(int32_t length, int32_t smallest) {
+  int32_t size = smallest;
   while (size < length && size < (1 << 30)) size *= 2;
   return size;
+}
+
+int32_t TextureSize(int32_t length) { return PowerOfTwoAtLeast(length, 16); }
+
+void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight) {
+  slot.textureWidth = static_cast<int16_t>(TextureSize(imageWidth));
+  slot.textureHeight = static_cast<int16_t>(TextureSize(imageHeight));
+  slot.imageWidth = static_cast<int16_t>(imageWidth);
+  slot.imageHeight = static_cast<int16_t>(imageHeight);
+  slot.scaleX = static_cast<float>(slot.imageWidth) / static_cast<float>(slot.textureWidth);
+  slot.scaleY = static_cast<float>(slot.imageHeight) / static_cast<float>(slot.textureHeight);
 }
 
 bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
@@ -169,31 +179,42 @@ bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump) {
   const bool font = slot >= kFontTextureBase;
   const bool uploaded = font ? UploadTexture(image, 0, 0, 0, 0, &entry->texture, nullptr, false, true)
                              : UploadTexture(image, 0, 0, 0, 0, &entry->texture, &entry->mipTexture, bump, false);
-  entry->textureWidth = static_cast<int16_t>(TextureSize(image.width));
-  entry->textureHeight = static_cast<int16_t>(TextureSize(image.height));
-  entry->imageWidth = static_cast<int16_t>(image.width);
-  entry->imageHeight = static_cast<int16_t>(image.height);
-  entry->scaleX = static_cast<float>(entry->imageWidth) / static_cast<float>(entry->textureWidth);
-  entry->scaleY = static_cast<float>(entry->imageHeight) / static_cast<float>(entry->textureHeight);
+  SetSlotSize(*entry, image.width, image.height);
   if (!uploaded) ReleaseSprite(slot);
   return uploaded;
 }
 
 void FreeAlphaMask(int32_t slot) {
-  if (SlotOf(slot) != nullptr) Engine->alphaMasks[static_cast<size_t>(slot)].reset();
+  if (SlotOf(slot) != nullptr) Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
 }
 
+namespace {
+
+// The slot's textures and alpha mask go; the caller has unbound them.
+void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
+  SpriteSlot& entry = g.sprites[slot];
+  g.alphaMasks[slot].reset();
+  if (entry.texture != 0) glDeleteTextures(1, &entry.texture);
+  if (entry.mipTexture != 0) glDeleteTextures(1, &entry.mipTexture);
+  entry.texture = entry.mipTexture = 0;
+  entry.scaleX = entry.scaleY = 1.0f;
+  entry.textureWidth = entry.textureHeight = -1;
+  entry.imageWidth = entry.imageHeight = 0;
+}
+
+}  // namespace
+
 void ReleaseSprite(int32_t slot) {
-  SpriteSlot* entry = SlotOf(slot);
-  if (entry == nullptr) return;
-  FreeAlphaMask(slot);
+  if (SlotOf(slot) == nullptr) return;
   BindSprite(-1);
-  if (entry->texture != 0) glDeleteTextures(1, &entry->texture);
-  if (entry->mipTexture != 0) glDeleteTextures(1, &entry->mipTexture);
-  entry->texture = entry->mipTexture = 0;
-  entry->scaleX = entry->scaleY = 1.0f;
-  entry->textureWidth = entry->textureHeight = -1;
-  entry->imageWidth = entry->imageHeight = 0;
+  ReleaseUnboundSlot(*Graphics(), static_cast<size_t>(slot));
+}
+
+void ReleaseAllSprites() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  BindSprite(-1);
+  for (size_t slot = 0; slot < g->sprites.size(); ++slot) ReleaseUnboundSlot(*g, slot);
 }
 
 // ---- Script operations ---------------------------------------------------------------------------
@@ -208,7 +229,7 @@ void LoadSpriteImage(const RtString& file, double sprite, bool bump) {
   std::string located;
   ImageBuffer image;
   if (slot < 0 || !LocateImage(file.c_str(), &located) ||
-      !DecodeImageFile(located.c_str(), image, Engine->spriteColourKey, true)) {
+      !DecodeImageFile(located.c_str(), image, Graphics()->spriteColourKey, true)) {
     SetLastError(kErrorNoSuchFile);
     return;
   }
@@ -241,8 +262,9 @@ void LoadSpriteFrames(const RtString& file, double sprite, double frameWidth, do
 void LoadNormalMapSprite(const RtString& file, double sprite) { LoadSpriteImage(file, sprite, true); }
 
 void SetColourKey(double colour) {
-  if (Engine == nullptr) return;
-  Engine->spriteColourKey = Engine->fontColourKey = TruncateToInt32(colour);
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  g->spriteColourKey = g->fontColourKey = TruncateToInt32(colour);
 }
 
 void QuerySpriteSize(double sprite, int32_t* width, int32_t* height) {
@@ -272,9 +294,10 @@ uint32_t GetSpriteTexture(double sprite) {
 }
 
 int32_t GetFreeSprite() {
-  if (Engine == nullptr) return -1;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return -1;
   for (int32_t n = kLastScriptSprite; n >= 0; --n) {
-    if (Engine->sprites[static_cast<size_t>(n)].imageWidth == 0) return n;
+    if (g->sprites[static_cast<size_t>(n)].imageWidth == 0) return n;
   }
   return -1;
 }
@@ -304,8 +327,9 @@ bool LoadImageToArray(const RtString& file, int32_t* width, int32_t* height, RtA
   *width = *height = 0;
   std::string located;
   ImageBuffer image;
-  if (Engine == nullptr || !LocateImage(file.c_str(), &located) ||
-      !DecodeImageFile(located.c_str(), image, Engine->spriteColourKey, true)) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr || !LocateImage(file.c_str(), &located) ||
+      !DecodeImageFile(located.c_str(), image, g->spriteColourKey, true)) {
     SetLastError(kErrorNoSuchFile);
     return false;
   }
@@ -319,12 +343,13 @@ bool LoadImageToArray(const RtString& file, int32_t* width, int32_t* height, RtA
 // ---- Backdrops and the clear colour --------------------------------------------------------------
 
 bool LoadBackdropImage(int32_t n, const char* located) {
-  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return false;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || n < 0 || n >= kBackdropCount) return false;
   ImageBuffer image;
   if (!DecodeImageFile(located, image, kNoColourKey, true) || image.width == 0 || image.height == 0) return false;
   const int32_t tile = std::min(MaxTextureSize(), 512);
   ReleaseBackdrop(n);
-  Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  Backdrop& backdrop = g->backdrops[static_cast<size_t>(n)];
   // A backdrop holds at most 8 × 8 tiles; a larger picture keeps its top-left part.
   int32_t row = 0;
   for (; row < kBackdropTiles && row * tile < image.height; ++row) {
@@ -343,8 +368,9 @@ bool LoadBackdropImage(int32_t n, const char* located) {
 }
 
 void ReleaseBackdrop(int32_t n) {
-  if (Engine == nullptr || n < 0 || n >= kBackdropCount) return;
-  Backdrop& backdrop = Engine->backdrops[static_cast<size_t>(n)];
+  GraphicsState* g = Graphics();
+  if (g == nullptr || n < 0 || n >= kBackdropCount) return;
+  Backdrop& backdrop = g->backdrops[static_cast<size_t>(n)];
   // Every named tile goes, also those of a row that a failed load left uncounted.
   for (auto& column : backdrop.tileTexture) {
     for (uint32_t& texture : column) {
@@ -357,7 +383,7 @@ void ReleaseBackdrop(int32_t n) {
 void LoadBackground(const RtString& file) {
   ClearLastError();
   std::string located;
-  if (Engine != nullptr && LocateImage(file.c_str(), &located) && LoadBackdropImage(0, located.c_str())) {
+  if (Graphics() != nullptr && LocateImage(file.c_str(), &located) && LoadBackdropImage(0, located.c_str())) {
     DrawBackdrop(0);
     return;
   }
@@ -367,14 +393,15 @@ void LoadBackground(const RtString& file) {
 }
 
 void SetClearColour(double colour) {
-  if (Engine == nullptr) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
   ReleaseBackdrop(0);
   const int32_t value = TruncateToInt32(colour);
   if (value == -1) {
-    Engine->clearEachFrame = false;
+    g->clearEachFrame = false;
     return;
   }
-  Engine->clearEachFrame = true;
+  g->clearEachFrame = true;
   glClearColor(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
                static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -6,14 +6,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/gfx/gfx_types.h"
 #include "runtime/gfx/image_buffer.h"
 #include "runtime/values/rt_array.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {
 
-// The smallest power of two at least length, never less than 16.
+// The smallest power of two, from smallest up, that is at least length (at most 2^30).
+int32_t PowerOfTwoAtLeast(int32_t length, int32_t smallest);
+// The texture side for an image side: a power of two, never less than 16.
 int32_t TextureSize(int32_t length);
+// Records an image of that size in the slot, with the texture sizes and scales that hold it.
+void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight);
 
 // Copies the region (x, y, w, h) of the image (w or h 0: to the image's edge) into a texture of
 // power-of-two size, the region's bottom row on texture row 0. A texture name of 0 gets a new name;
@@ -26,6 +31,8 @@ bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);
 // Replaces the RGBA pixels (rows as in the texture) with the normal map of their blue heights.
 void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
 void ReleaseSprite(int32_t slot);
+// Releases every entry of the sprite table, font textures included.
+void ReleaseAllSprites();
 // The slot's cached collision mask is stale (its picture changes or goes).
 void FreeAlphaMask(int32_t slot);
 

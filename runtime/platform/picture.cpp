@@ -1,13 +1,12 @@
 // The picture: the framebuffer of fixed size that the runtime draws into, shown in a window of any
 // size by a scaled copy with its aspect kept and black bars beside it. Pixel reads, screen copies
 // and screenshots therefore see the same picture whatever the window's size.
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/gl_functions.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 #include "runtime/platform/screenshot.h"
@@ -15,61 +14,29 @@
 namespace kvn::platform {
 namespace {
 
-struct FramebufferCalls {
-  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-
-  bool Complete() const {
-    return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
-           bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
-           blitFramebuffer;
-  }
-};
-
 // The picture of the one context the runtime draws with.
 struct Picture {
   void* context = nullptr;
   int width = 0, height = 0;
   GLuint framebuffer = 0, colour = 0, depthStencil = 0;
-  FramebufferCalls gl;
+  GlFunctions gl;
 };
 
 Picture picture;
 
-template <typename Proc>
-void Load(Proc& entry, const char* name) {
-  entry = reinterpret_cast<Proc>(SDL_GL_GetProcAddress(name));
-}
-
-FramebufferCalls LoadCalls() {
-  FramebufferCalls gl;
-  Load(gl.genFramebuffers, "glGenFramebuffers");
-  Load(gl.deleteFramebuffers, "glDeleteFramebuffers");
-  Load(gl.bindFramebuffer, "glBindFramebuffer");
-  Load(gl.genRenderbuffers, "glGenRenderbuffers");
-  Load(gl.deleteRenderbuffers, "glDeleteRenderbuffers");
-  Load(gl.bindRenderbuffer, "glBindRenderbuffer");
-  Load(gl.renderbufferStorage, "glRenderbufferStorage");
-  Load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
-  Load(gl.checkFramebufferStatus, "glCheckFramebufferStatus");
-  Load(gl.blitFramebuffer, "glBlitFramebuffer");
-  return gl;
+// Everything the picture calls: the framebuffers with their blit.
+bool HasPictureCalls(const GlFunctions& gl) {
+  return gl.glGenFramebuffers && gl.glDeleteFramebuffers && gl.glBindFramebuffer && gl.glGenRenderbuffers &&
+         gl.glDeleteRenderbuffers && gl.glBindRenderbuffer && gl.glRenderbufferStorage &&
+         gl.glFramebufferRenderbuffer && gl.glCheckFramebufferStatus && gl.glBlitFramebuffer;
 }
 
 void ReleasePicture() {
   if (picture.framebuffer != 0) {
-    picture.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    picture.gl.deleteFramebuffers(1, &picture.framebuffer);
+    picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    picture.gl.glDeleteFramebuffers(1, &picture.framebuffer);
     const GLuint buffers[] = {picture.colour, picture.depthStencil};
-    picture.gl.deleteRenderbuffers(2, buffers);
+    picture.gl.glDeleteRenderbuffers(2, buffers);
   }
   picture = Picture();
 }
@@ -80,27 +47,27 @@ bool CreatePicture(void* context, int width, int height) {
   } else {
     picture = Picture();  // another context's objects went with it
   }
-  FramebufferCalls gl = LoadCalls();
+  const GlFunctions gl = LoadGlFunctions();
   // A version string below 3.0 may still offer the entry points without the whole feature set.
   GLint major = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
-  if (!gl.Complete() || major < 3) return false;
+  if (!HasPictureCalls(gl) || major < 3) return false;
   picture.gl = gl;
   picture.context = context;
   picture.width = width;
   picture.height = height;
-  gl.genRenderbuffers(1, &picture.colour);
-  gl.bindRenderbuffer(GL_RENDERBUFFER, picture.colour);
-  gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  gl.genRenderbuffers(1, &picture.depthStencil);
-  gl.bindRenderbuffer(GL_RENDERBUFFER, picture.depthStencil);
-  gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
-  gl.genFramebuffers(1, &picture.framebuffer);
-  gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
-  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, picture.colour);
-  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.depthStencil);
-  if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  gl.glGenRenderbuffers(1, &picture.colour);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, picture.colour);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  gl.glGenRenderbuffers(1, &picture.depthStencil);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, picture.depthStencil);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.glGenFramebuffers(1, &picture.framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, picture.colour);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.depthStencil);
+  if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     ReleasePicture();
     return false;
   }
@@ -147,7 +114,7 @@ void AttachPicture(Window* window, void* context) {
     window->hasPicture = false;
   } else if (picture.context == context && picture.width == window->pictureWidth &&
              picture.height == window->pictureHeight) {
-    picture.gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
     window->hasPicture = true;
   } else {
     window->hasPicture = CreatePicture(context, window->pictureWidth, window->pictureHeight);
@@ -168,10 +135,10 @@ void ShowPicture(Window* window) {
     TakePendingScreenshot(drawableWidth, drawableHeight);
     return;
   }
-  const FramebufferCalls& gl = picture.gl;
+  const GlFunctions& gl = picture.gl;
   GLint previous = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
   TakePendingScreenshot(picture.width, picture.height);
 
   // Clearing and copying obey the scissor box and the colour mask that drawing may have left set.
@@ -183,20 +150,20 @@ void ShowPicture(Window* window) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   const PictureRect rect = FitPicture(picture.width, picture.height, drawableWidth, drawableHeight);
   // Whole multiples keep every pixel square and sharp; other sizes are smoothed.
   const bool whole = rect.width % picture.width == 0 && rect.height % picture.height == 0;
   const int bottom = drawableHeight - rect.y - rect.height;
-  gl.blitFramebuffer(0, 0, picture.width, picture.height, rect.x, bottom, rect.x + rect.width, bottom + rect.height,
+  gl.glBlitFramebuffer(0, 0, picture.width, picture.height, rect.x, bottom, rect.x + rect.width, bottom + rect.height,
                      GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
 
   glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
   glColorMask(mask[0], mask[1], mask[2], mask[3]);
   if (scissor) glEnable(GL_SCISSOR_TEST);
-  gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 PictureRect PictureInWindow(const Window* window) {

@@ -87,12 +87,14 @@ void PictureToWindow(const PictureRect& rect, int pictureWidth, int pictureHeigh
 GLContext CreateGLContext(Window* window);
 bool MakeCurrent(Window* window, GLContext context);
 void DeleteGLContext(GLContext context);
-void* GLProcAddress(const char* name);
 // Whether the current context offers this extension (a whole name of its extension list) or the GL
 // library exports a function of this name (which says the function exists, not that this driver
-// does more than accept the call). Unlike GLProcAddress it never takes an unknown "gl..." name for
-// a function.
+// does more than accept the call). Unlike the context's procedure look-up it never takes an unknown
+// "gl..." name for a function.
 bool GLProvides(const char* name);
+// The extension string of the current context ("" when there is none).
+const char* GLExtensionString();
+// The entry points beyond OpenGL 1.1 and their loader: gl_functions.h.
 bool SwapBuffers(Window* window);
 // Whether a multisampled format with this many samples can be had.
 bool MultisampleAvailable(int samples);

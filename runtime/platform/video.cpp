@@ -203,8 +203,6 @@ void DeleteGLContext(GLContext context) {
   SDL_GL_DeleteContext(context);
 }
 
-void* GLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
-
 bool GLProvides(const char* name) {
   if (name[0] == '\0') return false;
   if (SDL_GL_GetCurrentContext() != nullptr && SDL_GL_ExtensionSupported(name) == SDL_TRUE) return true;

@@ -8,7 +8,6 @@
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
-#include "runtime/app/gl_extensions.h"
 #include "runtime/app/settings.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
@@ -95,7 +94,7 @@ TEST_F(Frame, PresentFrameKeepsTheFrameClock) {
 }
 
 TEST_F(Frame, ExtensionNamesMatchAsWholeWords) {
-  const std::string extensions = GlExtensionString();
+  const std::string extensions = platform::GLExtensionString();
   ASSERT_NE(extensions.find("GL_EXT_framebuffer_object"), std::string::npos);
   EXPECT_TRUE(HasWglExtension("GL_EXT_framebuffer_object"));
   EXPECT_FALSE(HasWglExtension("GL_EXT_framebuffer"));

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "runtime/app/engine.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/fonts.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
@@ -75,7 +75,7 @@ TEST_F(ContactSheet, PrimitivesSpritesAndTextGoToAPng) {
   ASSERT_TRUE(WriteScreenFile(path.c_str()));
   LoadSprite(path.c_str(), 2);
   EXPECT_EQ(LastError.code, 0);
-  EXPECT_EQ(Engine->sprites[2].imageWidth, 640);
+  EXPECT_EQ(Graphics()->sprites[2].imageWidth, 640);
 }
 
 }  // namespace

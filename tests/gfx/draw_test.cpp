@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
@@ -75,7 +75,7 @@ TEST_F(Draw, AlphaModesSetBlendingAndGlobalAlpha) {
       glGetIntegerv(GL_BLEND_DST, &destination);
       EXPECT_EQ(destination, c.destination) << c.a;
     }
-    EXPECT_FLOAT_EQ(Render.currentAlpha, c.alpha) << c.a;
+    EXPECT_FLOAT_EQ(Graphics()->render.currentAlpha, c.alpha) << c.a;
     DrawRect(10, 10, 4, 4, 0xFFFFFF);
     ExpectNear(PixelAt(11, 11), c.over, 2, "alpha " + std::to_string(c.a));
   }
@@ -98,7 +98,7 @@ TEST_F(Draw, KeyColourRectanglesPunchAlphaWhileLinesAndPixelsLeaveNoMark) {
   // The surface's texture keeps alpha, so the hole can be seen.
   CreateOffscreen(0, 7, 64, 64);
   UseOffscreen(0);
-  ASSERT_EQ(Engine->activeSurface, 0);
+  ASSERT_EQ(Graphics()->activeSurface, 0);
   DrawRect(0, 0, 64, 64, 0xFFFFFF);
   ASSERT_EQ(PixelAt(20, 20), kWhite);
   DrawRect(10, 10, 8, 8, 0x8000FF);
@@ -272,10 +272,10 @@ TEST_F(Draw, ThePresentedFrameResetsTheRenderState) {
   SetAlphaTest(0.5);
   SetLinearFiltering(0);
   PresentFrame();
-  EXPECT_EQ(Render.currentAlpha, 1.0f);
-  EXPECT_FLOAT_EQ(Render.alphaTestThreshold, 0.05f);
-  EXPECT_TRUE(Render.linearFiltering);
-  EXPECT_EQ(Render.boundSprite, -1);
+  EXPECT_EQ(Graphics()->render.currentAlpha, 1.0f);
+  EXPECT_FLOAT_EQ(Graphics()->render.alphaTestThreshold, 0.05f);
+  EXPECT_TRUE(Graphics()->render.linearFiltering);
+  EXPECT_EQ(Graphics()->render.boundSprite, -1);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
   SetAlphaTest(1);
@@ -337,16 +337,16 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   SetAlphaMode(-0.5);
   LoadBackground(Path("back.png").c_str());
   ASSERT_EQ(LastError.code, 0);
-  EXPECT_EQ(Engine->backdrops[0].columns, 2);
-  EXPECT_EQ(Engine->backdrops[0].rows, 2);
+  EXPECT_EQ(Graphics()->backdrops[0].columns, 2);
+  EXPECT_EQ(Graphics()->backdrops[0].rows, 2);
   // Drawing the backdrop leaves opaque drawing behind.
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_EQ(Render.currentAlpha, 1.0f);
+  EXPECT_EQ(Graphics()->render.currentAlpha, 1.0f);
   PresentFrame();
   EXPECT_EQ(ReadPixel(10, 10), 0xFF00);
   EXPECT_EQ(ReadPixel(530, 300), 0xFF0000);  // beyond the screen's right edge the picture is cut
   SetClearColour(0xFF);
-  EXPECT_EQ(Engine->backdrops[0].columns, 0);
+  EXPECT_EQ(Graphics()->backdrops[0].columns, 0);
   PresentFrame();
   EXPECT_EQ(ReadPixel(10, 10), 0xFF);
 
@@ -358,7 +358,11 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   // The screen grabbed into backdrop 0 comes back under the next frame.
   DrawRect(0, 0, 640, 480, 0xFF00FF);
   ScreenToBackdrop();
-  EXPECT_GT(Engine->backdrops[0].columns, 0);
+  // One square tile of the smallest power of two from 128 that holds the screen's longer side.
+  EXPECT_EQ(Graphics()->backdrops[0].columns, 1);
+  EXPECT_EQ(Graphics()->backdrops[0].rows, 1);
+  EXPECT_EQ(Graphics()->backdrops[0].tileTextureWidth[0][0], 1024);
+  EXPECT_EQ(Graphics()->backdrops[0].tileImageWidth[0][0], 640);
   PresentFrame();
   EXPECT_EQ(ReadPixel(600, 470), 0xFF00FF);
 }

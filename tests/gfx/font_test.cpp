@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "runtime/app/engine.h"
 #include "runtime/gfx/builtin_font.h"
 #include "runtime/gfx/fonts.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/values/error_state.h"
 #include "tests/gfx/gfx_test_support.h"
@@ -36,7 +36,9 @@ ImageBuffer ToImage(const Picture& picture) {
 
 class Fonts : public test::GfxTest {
  protected:
-  const GlyphRecord& Glyph(int slot, int c) { return Engine->fonts[static_cast<size_t>(slot)].glyphs[static_cast<size_t>(c)]; }
+  const GlyphRecord& Glyph(int slot, int c) {
+    return Graphics()->fonts[static_cast<size_t>(slot)].glyphs[static_cast<size_t>(c)];
+  }
   void LoadFontPicture(const Picture& picture, int slot) {
     test::WriteFile(Path("font.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
     LoadFont(Path("font.png").c_str(), slot);
@@ -127,7 +129,7 @@ TEST_F(Fonts, TheBuiltInFontStandsInForMissingFiles) {
   LoadFont(Path("missing.png").c_str(), 3);
   EXPECT_EQ(LastError.code, 3);
   EXPECT_EQ(CurrentFont(), 3);
-  EXPECT_EQ(Engine->sprites[kFontTextureBase + 3].imageWidth, 128);
+  EXPECT_EQ(Graphics()->sprites[kFontTextureBase + 3].imageWidth, 128);
   EXPECT_EQ(Glyph(3, 'W').width, 8);
 
   SetClearColour(0xFF0000);
@@ -166,7 +168,7 @@ TEST_F(Fonts, SlotNumbersOutsideTheTableAreRefused) {
   LoadFont("", 0);
   EXPECT_EQ(LastError.code, 0);
   EXPECT_EQ(CurrentFont(), 5);
-  EXPECT_EQ(Engine->sprites[kFontTextureBase].imageWidth, 0);
+  EXPECT_EQ(Graphics()->sprites[kFontTextureBase].imageWidth, 0);
 }
 
 }  // namespace

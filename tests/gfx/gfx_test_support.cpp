@@ -14,7 +14,6 @@
 #include <map>
 #include <ostream>
 
-#include "runtime/app/engine.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/render_state.h"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "runtime/app/engine.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
@@ -20,7 +20,7 @@ using test::Rgba;
 
 class Offscreen : public test::GfxTest {
  protected:
-  const SpriteSlot& Slot(int n) { return Engine->sprites[static_cast<size_t>(n)]; }
+  const SpriteSlot& Slot(int n) { return Graphics()->sprites[static_cast<size_t>(n)]; }
   uint32_t SpritePixel(int sprite, int x, int y) {
     RtArray<int32_t> pixels;
     SpriteToArray(pixels, sprite);
@@ -37,15 +37,15 @@ TEST_F(Offscreen, SurfacesGiveTheirSpriteAPowerOfTwoTexture) {
   EXPECT_EQ(Slot(0).imageHeight, 480);
   EXPECT_FLOAT_EQ(Slot(0).scaleX, 0.625f);
   EXPECT_FLOAT_EQ(Slot(0).scaleY, 0.9375f);
-  EXPECT_EQ(Engine->surfaces[0].sprite, 0);
-  EXPECT_NE(Engine->surfaces[0].framebuffer, 0u);
+  EXPECT_EQ(Graphics()->surfaces[0].sprite, 0);
+  EXPECT_NE(Graphics()->surfaces[0].framebuffer, 0u);
 
   CreateOffscreen(32, 1, 64, 64);
   EXPECT_EQ(Slot(1).imageWidth, 0);
   UseOffscreen(32);
-  EXPECT_EQ(Engine->activeSurface, -1);
+  EXPECT_EQ(Graphics()->activeSurface, -1);
   UseOffscreen(5);  // never created
-  EXPECT_EQ(Engine->activeSurface, -1);
+  EXPECT_EQ(Graphics()->activeSurface, -1);
 }
 
 // Textures are at least 16 pixels a side: a smaller surface records the texture it really has, its
@@ -57,10 +57,10 @@ TEST_F(Offscreen, SurfacesSmallerThanTheSmallestTextureDrawAtTheirSize) {
   EXPECT_EQ(Slot(0).textureHeight, 16);
   EXPECT_FLOAT_EQ(Slot(0).scaleX, 0.5f);
   EXPECT_FLOAT_EQ(Slot(0).scaleY, 0.375f);
-  EXPECT_EQ(Engine->surfaces[0].width, 16);
-  EXPECT_EQ(Engine->surfaces[0].height, 16);
+  EXPECT_EQ(Graphics()->surfaces[0].width, 16);
+  EXPECT_EQ(Graphics()->surfaces[0].height, 16);
   UseOffscreen(0);
-  ASSERT_EQ(Engine->activeSurface, 0);
+  ASSERT_EQ(Graphics()->activeSurface, 0);
   DrawRect(0, 0, 8, 6, 0xFF);
   UseOffscreen(-1);
   SetLinearFiltering(0);
@@ -76,7 +76,7 @@ TEST_F(Offscreen, DrawingLandsInTheSpriteAndReadsBack) {
   CreateOffscreen(0, 0, 40, 30);
   UseOffscreen(0);
   UseOffscreen(0);  // twice: ends and starts again
-  ASSERT_EQ(Engine->activeSurface, 0);
+  ASSERT_EQ(Graphics()->activeSurface, 0);
   int32_t w = 0, h = 0;
   QueryScreenSize(&w, &h);
   EXPECT_EQ(w, 40);
@@ -88,7 +88,7 @@ TEST_F(Offscreen, DrawingLandsInTheSpriteAndReadsBack) {
   EXPECT_EQ(ReadPixel(20, 20), 0xFF);
   EXPECT_EQ(ReadPixel(39, 29), 0xFF0000);
   UseOffscreen(-1);
-  EXPECT_EQ(Engine->activeSurface, -1);
+  EXPECT_EQ(Graphics()->activeSurface, -1);
   EXPECT_EQ(ReadPixel(20, 20), 0);  // the screen was not touched
 
   EXPECT_EQ(SpritePixel(0, 3, 2), 0xFF00FF00u);
@@ -103,9 +103,9 @@ TEST_F(Offscreen, DrawingLandsInTheSpriteAndReadsBack) {
 TEST_F(Offscreen, TheFramePresentEndsTheSurface) {
   CreateOffscreen(3, 2, 16, 16);
   UseOffscreen(3);
-  ASSERT_EQ(Engine->activeSurface, 3);
+  ASSERT_EQ(Graphics()->activeSurface, 3);
   EndActiveSurface();
-  EXPECT_EQ(Engine->activeSurface, -1);
+  EXPECT_EQ(Graphics()->activeSurface, -1);
   int32_t w = 0, h = 0;
   QueryScreenSize(&w, &h);
   EXPECT_EQ(w, 640);

@@ -1,10 +1,14 @@
-// Sprite slots: loading and releasing, texture sizes and scales, colour keys with the edge fill,
-// frame sizes across reloads, arrays of pixels, free slots, and normal maps.
+// Sprite slots: loading and releasing (one slot, and every table before the window goes), texture
+// sizes and scales, colour keys with the edge fill, frame sizes across reloads, arrays of pixels,
+// free slots, and normal maps.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "runtime/app/engine.h"
+#include "runtime/gfx/gfx_lifecycle.h"
+#include "runtime/gfx/graphics_state.h"
+#include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/values/error_state.h"
 #include "tests/gfx/gfx_test_support.h"
@@ -24,7 +28,7 @@ class Sprites : public test::GfxTest {
     test::WriteFile(Path(name), test::MakeBmp(picture, {24}));
     return Path(name);
   }
-  const SpriteSlot& Slot(int n) { return Engine->sprites[static_cast<size_t>(n)]; }
+  const SpriteSlot& Slot(int n) { return Graphics()->sprites[static_cast<size_t>(n)]; }
   // Pixel (x, y) of a sprite read back through SpriteToArray, as 0xAABBGGRR.
   uint32_t SpritePixel(int sprite, int x, int y) {
     RtArray<int32_t> pixels;
@@ -80,6 +84,31 @@ TEST_F(Sprites, LoadingReleasesFirstAndReportsMissingFiles) {
   EXPECT_EQ(LastError.code, 3);
 }
 
+TEST_F(Sprites, ReleasingTheGraphicsEmptiesEveryTableAndForgetsTheScreen) {
+  LoadSprite(SaveBmp("s.bmp", MakePicture(20, 10, Rgba{1, 2, 3, 255})).c_str(), 7);
+  SetSpriteAnimSize(7, 10, 10);
+  ScreenToBackdrop();
+  ASSERT_GT(Slot(7).imageWidth, 0);
+  ASSERT_GT(Slot(kFontTextureBase).imageWidth, 0) << "start-up makes font slot 0";
+  ASSERT_GT(Graphics()->backdrops[0].columns, 0);
+
+  ReleaseGraphics();
+  for (const int n : {7, kFontTextureBase}) {
+    EXPECT_EQ(Slot(n).texture, 0u) << n;
+    EXPECT_EQ(Slot(n).mipTexture, 0u) << n;
+    EXPECT_EQ(Slot(n).imageWidth, 0) << n;
+    EXPECT_EQ(Slot(n).textureWidth, -1) << n;
+    EXPECT_FLOAT_EQ(Slot(n).scaleX, 1.0f) << n;
+  }
+  EXPECT_EQ(Slot(7).frameWidth, 10) << "the frame size survives a release";
+  EXPECT_EQ(Graphics()->backdrops[0].columns, 0);
+  EXPECT_EQ(Graphics()->backdrops[0].tileTexture[0][0], 0u);
+  int32_t w = -1, h = -1;
+  QueryScreenSize(&w, &h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+}
+
 TEST_F(Sprites, FrameSizesSurviveReloadsAndNeedALoadedSlot) {
   const std::string file = SaveBmp("a.bmp", MakePicture(64, 32, Rgba{9, 9, 9, 255}));
   SetSpriteAnimSize(6, 32, 32);
@@ -103,7 +132,7 @@ TEST_F(Sprites, KeyedPixelsTurnTransparentWithTheirNeighboursColour) {
   LoadSprite(SaveBmp("k.bmp", picture).c_str(), 1);
   EXPECT_EQ(SpritePixel(1, 0, 0) >> 24, 0u);
   EXPECT_EQ(SpritePixel(1, 1, 1), 0xFF8000FFu);
-  EXPECT_EQ(Engine->fontColourKey, 0xC80000);
+  EXPECT_EQ(Graphics()->fontColourKey, 0xC80000);
 }
 
 TEST_F(Sprites, ArraysOfPixelsGoInAndOut) {

@@ -1,0 +1,63 @@
+// The state of the 2D graphics: the sprite, font, backdrop and off-screen tables, the colour keys,
+// the render state with its capability cache, the frame's clear flags and the context's entry
+// points. The engine object holds one and registers it for its life; gfx reaches it through
+// Graphics().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/gfx/gfx_types.h"
+#include "runtime/platform/gl_functions.h"
+
+namespace kvn {
+
+struct RenderState {
+  float currentAlpha = 1.0f;          // also the alpha of the current colour (1, 1, 1, currentAlpha)
+  float alphaTestThreshold = 0.05f;   // >= 1: the alpha test is off
+  bool linearFiltering = true;
+  int32_t boundSprite = -1;           // -1: texturing off
+  int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
+};
+
+// Every capability the engine toggles has a slot: its last state sent to OpenGL, or unset.
+constexpr int32_t kCachedCapabilities = 22;
+constexpr int32_t kCapabilityUnset = -1;
+
+struct GraphicsState {
+  // The sprite table is one allocation for the engine's life; sprite numbers index it.
+  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteTableSize);
+  // Per sprite entry: the alpha mask that the pixel-exact collision tests read, made on demand.
+  std::vector<std::unique_ptr<uint8_t[]>> alphaMasks = std::vector<std::unique_ptr<uint8_t[]>>(kSpriteTableSize);
+  std::array<FontSlot, kFontSlots> fonts{};
+  int32_t spriteColourKey = kDefaultSpriteColourKey;
+  int32_t fontColourKey = kDefaultFontColourKey;
+  std::array<Backdrop, kBackdropCount> backdrops{};
+  std::array<OffscreenSurface, kSurfaceCount> surfaces{};
+  int32_t activeSurface = -1;  // -1: drawing goes to the screen
+  int32_t alphaBits = -1;      // alpha bits of the window's framebuffer; -1 until first asked
+
+  // The screen that drawing maps to: the window's picture size while a context is made, else 0.
+  int32_t screenWidth = 0;
+  int32_t screenHeight = 0;
+  bool clearEachFrame = true;     // the frame present clears the colour buffer
+  bool clearDepthPending = true;  // and, once, the depth buffer
+  bool bgraSupported = false;
+
+  RenderState render;
+  std::array<int32_t, kCachedCapabilities> capabilities = [] {
+    std::array<int32_t, kCachedCapabilities> flags{};
+    flags.fill(kCapabilityUnset);
+    return flags;
+  }();
+  platform::GlFunctions gl;
+};
+
+// The graphics state of the engine under way; null when there is none.
+GraphicsState* Graphics();
+// The engine's construction registers its state and its destruction hands back null.
+void UseGraphics(GraphicsState* state);
+
+}  // namespace kvn
