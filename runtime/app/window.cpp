@@ -16,6 +16,7 @@
 #include "runtime/app/gl_extensions.h"
 #include "runtime/app/render_reset.h"
 #include "runtime/app/settings.h"
+#include "runtime/base/clock.h"
 #include "runtime/base/log.h"
 #include "runtime/gfx/gfx_lifecycle.h"
 #include "runtime/gfx/render_state.h"
