@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless: once in a plain build (build/),
+# Installs what is missing, checks the runtime's include lines against its layers
+# (scripts/check-layers.py), builds, and runs every test headless: once in a plain build (build/),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then each fuzz target
 # briefly (build-fuzz/). Exits non-zero on any failure.
 set -euo pipefail
@@ -16,6 +17,9 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 step() { printf '\n== %s\n' "$*"; }
+
+step "runtime layers"
+scripts/check-layers.py
 
 step "plain build"
 configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_WERROR=ON

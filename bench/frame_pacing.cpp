@@ -14,6 +14,7 @@
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
+#include "runtime/base/clock.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/entry.h"
 #include "runtime/app/frame.h"
+#include "runtime/base/clock.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include "runtime/app/frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/audio/audio.h"
+#include "runtime/base/clock.h"
 #include "runtime/gfx/gfx_lifecycle.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
@@ -21,12 +21,6 @@
 
 namespace kvn {
 
-int32_t hasPerformanceCounter = 0;
-double counterFrequency = 0;
-double timerBase = 0.0;
-double frameNow = 0;
-double framePrevious = 0;
-double timerStart = 0;
 int32_t quitKeysEnabled = 1;
 
 namespace {
@@ -87,60 +81,21 @@ PointerSnapshot ReadPointer() {
   return snapshot;
 }
 
-// The counter reading at which TimerMs() shows ms (the tick count is the counter in whole milliseconds).
-int64_t CounterAt(double ms) {
-  const double countsPerMs = hasPerformanceCounter != 0 ? counterFrequency / 1000 : 1000;
-  return static_cast<int64_t>(std::floor((ms + timerBase) * countsPerMs));
-}
-
 }  // namespace
 
 void ResetFrameState() {
-  timerBase = frameNow = framePrevious = timerStart = 0;
+  ResetClock();
   quitKeysEnabled = 1;
   messageCallbackLookup = CallbackLookup::NotYet;
   messageCallback = nullptr;
   presentedFrames = 0;
 }
 
-int TimerInit() {
-  hasPerformanceCounter = 0;
-  double frequency = 0;
-  if (platform::CounterFrequency(&frequency) && frequency > 0) {
-    hasPerformanceCounter = 1;
-    counterFrequency = frequency;
-  }
-  return hasPerformanceCounter;
-}
-
-double TimerMs() {
-  if (hasPerformanceCounter != 0) {
-    const int64_t scaled = platform::CounterValue() * 1000;
-    const double value = static_cast<double>(scaled) / counterFrequency;
-    if (timerBase == 0.0) timerBase = value;
-    return value - timerBase;
-  }
-  const double ticks = platform::TickCountMs();
-  if (timerBase == 0.0) timerBase = ticks;
-  return ticks - timerBase;
-}
-
-double TimerSinceStart() { return TimerMs() - timerStart; }
-
-double FrameTimeMs() {
-  const double elapsed = frameNow - framePrevious;
-  return elapsed > 0 ? elapsed : 1.0;
-}
-
-void RestartTimer() { frameNow = framePrevious = timerStart = TimerMs(); }
-
 void SetFrameLimit(double rate) {
   if (Engine == nullptr) return;
   const auto frames = static_cast<int64_t>(rate);
   Engine->frameDurationMs = frames > 0 ? 1000.0 / static_cast<double>(frames) : 2.0;
 }
-
-void SleepMs(int ms) { platform::SleepMs(ms); }
 
 void SetQuitKeyEnabled(double value) { quitKeysEnabled = value != 0 || value != value ? 1 : 0; }
 
@@ -149,8 +104,7 @@ int64_t PresentedFrames() { return presentedFrames; }
 void PresentFrame() {
   platform::ScriptBeginFrame();
   ++presentedFrames;
-  framePrevious = frameNow;
-  frameNow = TimerMs();
+  AdvanceFrameClock();
   while (paused != 0) Hibernate();
 
   ResetKeyQueryCounter();
@@ -198,7 +152,7 @@ bool FlipBuffers() {
   const double deadline = Engine->nextFrameTimeMs;
   double now = TimerMs();
   if (deadline - now > kWakeAheadMs) {
-    platform::SleepUntil(CounterAt(deadline - kWakeAheadMs));
+    platform::SleepUntil(CounterAtMs(deadline - kWakeAheadMs));
     if (!PumpMessages()) return false;
   }
   while (deadline - (now = TimerMs()) > kFinishAheadMs) platform::SpinWait();

@@ -49,7 +49,10 @@ void ShutdownRuntime() {
     run->network.reset();
   }
   ReleaseSocketLibrary();
+  // What start-up installed in input and audio goes with them.
+  SetKeyboardWaitStep(nullptr);
   ReleaseInput();
+  SetMusicResumeReport(nullptr);
   ReleaseSound();
   Engine = nullptr;
   run->engine.reset();

@@ -15,6 +15,7 @@
 #include "runtime/app/settings.h"
 #include "runtime/app/shutdown.h"
 #include "runtime/audio/audio.h"
+#include "runtime/base/clock.h"
 #include "runtime/base/end_handler.h"
 #include "runtime/base/log.h"
 #include "runtime/files/file_locator.h"
@@ -73,6 +74,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
     Engine->SetWindowedMode();
   WriteLog("Create DXin\n");
   InitInput(Engine->window, settings.hidePointer != 0);
+  SetKeyboardWaitStep(TakeWindowEvents);
   WriteLog("reptr\n");
   SelectFont(0);
   WriteLog("getexe\n");
@@ -102,6 +104,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   paused = 0;
   RestartTimer();
   if (showCommand == 0) Engine->HideRenderWindow();
+  SetMusicResumeReport([] { SetPaused(0); });
   InitSound();
   WriteLog("Init Finalized\n");
   return 0;

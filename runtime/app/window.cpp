@@ -12,6 +12,7 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
+#include "runtime/base/clock.h"
 #include "runtime/base/log.h"
 #include "runtime/gfx/gfx_lifecycle.h"
 #include "runtime/gfx/render_state.h"

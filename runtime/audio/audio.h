@@ -35,8 +35,12 @@ int32_t GetFreeSoundSlot();
 
 // Stops the current piece and plays the file (MP3 or WAV); with loop it restarts every
 // max(length, 500 ms). LastError 3 when the file is not found; a file that cannot be decoded plays
-// nothing.
+// nothing. Opening a piece while the window has the focus reports a resume (below).
 void PlayMusic(const RtString& file, int32_t loop);
+// Opening a piece counts as the program being resumed (opening it elsewhere could take the focus
+// from the window): the application installs what a resume does. Null reports to no one.
+using MusicResumeReport = void (*)();
+void SetMusicResumeReport(MusicResumeReport report);
 // Stops the current piece.
 void StopMusic();
 // Volume on the scale where 1 (sent as 1000) is normal.

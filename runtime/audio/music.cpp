@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/app/callbacks.h"
-#include "runtime/app/frame.h"
+#include "runtime/audio/audio.h"
 #include "runtime/audio/media_file.h"
 #include "runtime/audio/music_decoder.h"
 #include "runtime/audio/sound_engine.h"
+#include "runtime/base/clock.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
@@ -30,6 +30,7 @@ struct MusicState {
 };
 
 MusicState music;
+MusicResumeReport resumeReport = nullptr;
 
 double LoopLengthMs() { return std::max(music.lengthMs, kShortestLoopMs); }
 
@@ -73,11 +74,11 @@ void PlayMusic(const RtString& file, int32_t loop) {
   StartFromBeginning();
   music.volumeMemo = 1.0;
   SetPlaybackVolume(1.0);
-  // Opening a piece counts as the program being resumed (opening it elsewhere could take the focus
-  // from the window), but only while the window really has the focus: a player who switched away
-  // stays paused.
-  if (platform::WindowHasFocus()) SetPaused(0);
+  // Only while the window really has the focus: a player who switched away stays paused.
+  if (resumeReport != nullptr && platform::WindowHasFocus()) resumeReport();
 }
+
+void SetMusicResumeReport(MusicResumeReport report) { resumeReport = report; }
 
 void StopMusic() {
   music.volumeMemo = -1.0;

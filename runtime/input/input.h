@@ -20,8 +20,13 @@ bool InputExists();
 void ResetKeyQueryCounter();
 void RefreshKeyboard();
 // 1 when the key with this scan code is down, else 0. Refreshes the keyboard itself after 128
-// queries within one frame.
+// queries within one frame, running the keyboard wait step first.
 int KeyState(double scanCode);
+// A script that polls keys without presenting frames is waiting, and nothing else takes in the
+// window's events for it (the focus coming back, a close request): the application installs the
+// step that does. Null runs none.
+using KeyboardWaitStep = void (*)();
+void SetKeyboardWaitStep(KeyboardWaitStep step);
 // True when any key 0..254 is down in the last keyboard state.
 bool AnyKeyDown();
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/app/frame.h"
 #include "runtime/input/input.h"
 #include "runtime/input/input_state.h"
 #include "runtime/values/rt_math.h"
@@ -14,6 +13,7 @@ namespace {
 constexpr uint32_t kQueriesPerRefresh = 128;
 
 uint32_t keyQueryCounter = 0;
+KeyboardWaitStep waitStep = nullptr;
 
 }  // namespace
 
@@ -32,10 +32,9 @@ void RefreshKeyboard() {
 int KeyState(double scanCode) {
   if (++keyQueryCounter > kQueriesPerRefresh) {
     keyQueryCounter = 0;
-    // A script that polls keys without presenting frames is waiting: nothing else takes in the
-    // window's events for it (the focus coming back, a close request), and while the window has no
-    // focus the keyboard is not read at all.
-    TakeWindowEvents();
+    // While the window has no focus the keyboard is not read at all: only the wait step can bring
+    // the focus back.
+    if (waitStep != nullptr) waitStep();
     RefreshKeyboard();
   }
   const int code = TruncateToInt32(scanCode) & 0xFF;
@@ -46,6 +45,8 @@ int KeyState(double scanCode) {
   const uint8_t virtualKey = VirtualKeyForScanCode(code);
   return virtualKey != 0xFF && virtualKeys[virtualKey] != 0 ? 1 : 0;
 }
+
+void SetKeyboardWaitStep(KeyboardWaitStep step) { waitStep = step; }
 
 bool AnyKeyDown() {
   const uint8_t* keys = Input().keyStates;

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "runtime/app/frame.h"
+#include "runtime/base/clock.h"
 #include "runtime/net/sockets.h"
 
 namespace kvn {

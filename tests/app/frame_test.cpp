@@ -9,9 +9,10 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
+#include "runtime/base/clock.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
 
 namespace kvn {
 namespace {

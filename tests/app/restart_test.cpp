@@ -14,7 +14,7 @@
 #include "runtime/gfx/sprites.h"
 #include "runtime/input/input.h"
 #include "runtime/values/rt_array.h"
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
 
 namespace kvn {
 namespace {

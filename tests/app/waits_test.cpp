@@ -6,8 +6,10 @@
 
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
+#include "runtime/base/clock.h"
 #include "runtime/input/input.h"
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
+#include "tests/support/program_end.h"
 
 namespace kvn {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app/frame.h"
 #include "runtime/audio/audio.h"
 #include "runtime/audio/sound_engine.h"
+#include "runtime/base/clock.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "tests/support/test_support.h"

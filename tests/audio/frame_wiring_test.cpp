@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "runtime/app/frame.h"
+#include "runtime/base/clock.h"
 #include "tests/audio/audio_fixtures.h"
+#include "tests/support/headless_runtime.h"
 
 namespace kvn::test {
 namespace {

@@ -3,7 +3,6 @@
 // MP3 decoding.
 #include <filesystem>
 
-#include "runtime/app/callbacks.h"
 #include "runtime/platform/automation.h"
 #include "tests/audio/audio_fixtures.h"
 
@@ -151,25 +150,30 @@ TEST_F(Music, DecodesMp3) {
   EXPECT_GT(LevelDb(Mix(22050), 0), -40);
 }
 
-// Opening a piece resumes a program that counts as paused while its window has the focus, but a
-// real loss of focus keeps it paused.
-TEST_F(Music, OpeningAPieceResumesOnlyWithTheFocus) {
+// Opening a piece reports a resume while the window has the focus, but a real loss of focus keeps
+// the program paused: no report then.
+TEST_F(Music, OpeningAPieceReportsAResumeOnlyWithTheFocus) {
   const std::string script = Write("script.txt", "0 focus lost\n1 focus gained\n");
   setenv("KVN_SCRIPT", script.c_str(), 1);
   char name[] = "audio_test";
   char* argv[] = {name, nullptr};
   ASSERT_TRUE(platform::InitProcess(1, argv));
   unsetenv("KVN_SCRIPT");
-  autoPause = 1;
+  static int reports = 0;
+  reports = 0;
+  SetMusicResumeReport([] { ++reports; });
   for (const bool focused : {false, true}) {
     platform::ScriptBeginFrame();
     platform::Event event;
     ASSERT_TRUE(platform::PollEvent(&event));
     ASSERT_EQ(platform::WindowHasFocus(), focused);
-    SetPaused(1);
+    const int before = reports;
     PlayMusic(shortPiece.c_str(), 0);
-    EXPECT_EQ(paused, focused ? 0 : 1) << focused;
+    EXPECT_EQ(reports - before, focused ? 1 : 0) << focused;
   }
+  SetMusicResumeReport(nullptr);
+  PlayMusic(shortPiece.c_str(), 0);  // with no one to report to, opening a piece still plays it
+  EXPECT_TRUE(MusicIsRunning());
 }
 
 }  // namespace

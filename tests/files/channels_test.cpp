@@ -9,6 +9,7 @@
 
 #include "runtime/files/file_channels.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/program_end.h"
 
 namespace kvn::test {
 namespace {

@@ -1,5 +1,6 @@
 // PlatformQuery's keys and forms, its Linux sources on fixture folders (machine id, batteries,
 // locales, XDG folders), and the environment operations.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,8 +40,17 @@ TEST(PlatformQuery, KeysAndForms) {
 
 // Only what the context really offers counts: a made-up name is refused however it is spelled.
 TEST(PlatformQuery, GlExtensionsComeFromTheContext) {
-  HeadlessRuntime runtime;
-  ASSERT_TRUE(runtime.Start("glext"));
+  setenv("KVN_HEADLESS", "1", 1);
+  unsetenv("KVN_SCRIPT");
+  char program[] = "files_test";
+  char* argv[] = {program, nullptr};
+  ASSERT_TRUE(platform::InitProcess(1, argv));
+  ASSERT_TRUE(platform::InitVideo());
+  platform::Window* window = platform::CreateWindow("glext", 64, 64, 0);
+  ASSERT_NE(window, nullptr);
+  const platform::GLContext context = platform::CreateGLContext(window);
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(platform::MakeCurrent(window, context));
   EXPECT_EQ(Query("GLEXT:GL_ARB_multitexture"), "1");
   EXPECT_EQ(Query("glext:glActiveTextureARB"), "1");
   EXPECT_EQ(Query("GLEXT:glGenFramebuffersEXT"), "1");
@@ -48,6 +58,9 @@ TEST(PlatformQuery, GlExtensionsComeFromTheContext) {
                            "GLEXT:"}) {
     EXPECT_EQ(Query(name), "0") << name;
   }
+  platform::DeleteGLContext(context);
+  platform::DestroyWindow(window);
+  platform::QuitVideo();
 }
 
 TEST(PlatformQuery, TimeForms) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
+
 
 namespace zorvik::test {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
+
 
 namespace kvn::test {
 

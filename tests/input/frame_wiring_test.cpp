@@ -7,7 +7,7 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
 #include "runtime/input/input.h"
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
 
 namespace kvn {
 namespace {

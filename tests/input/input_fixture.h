@@ -39,6 +39,7 @@ class InputTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    SetKeyboardWaitStep(nullptr);
     ReleaseInput();
     SetScreenOrientation(0);
     if (window != nullptr) platform::DestroyWindow(window);

@@ -1,5 +1,6 @@
-// Keyboard state from scripted keys: scan-code reads, the self-refresh after 128 queries, the
-// virtual-key fallback with its German table, and the state kept while the window is inactive.
+// Keyboard state from scripted keys: scan-code reads, the self-refresh after 128 queries with its
+// wait step, the virtual-key fallback with its German table, and the state kept while the window is
+// inactive.
 #include "tests/input/input_fixture.h"
 
 namespace kvn::test {
@@ -20,14 +21,22 @@ TEST_F(Keyboard, KeysReadByScanCode) {
 }
 
 TEST_F(Keyboard, QueriesRefreshTheKeyboardOnceAfter128) {
-  // The self-refresh of a key-polling loop takes the next frame's input: key 30 goes down at the
-  // first refresh and would go up again at a second one.
+  // The self-refresh of a key-polling loop runs the installed wait step, which here takes the next
+  // frame's input as the application's does: key 30 goes down at the first refresh and would go up
+  // again at a second one.
   Start("1 key 30 down\n2 key 30 up\n");
+  static int steps = 0;
+  steps = 0;
+  SetKeyboardWaitStep([] {
+    ++steps;
+    platform::ScriptWaitStep(false);
+  });
   NextFrame();
   for (int call = 1; call <= 200; ++call) {
     const int expected = call >= 129 ? 1 : 0;
     ASSERT_EQ(KeyState(30), expected) << "call " << call;
   }
+  EXPECT_EQ(steps, 1);
 }
 
 TEST_F(Keyboard, WithoutAKeyboardDeviceKeysAreVirtualKeysOfTheGermanTable) {

@@ -25,7 +25,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "tests/media/media_files.h"
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
 
 namespace media_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "game/hiscore_table.h"
-#include "runtime/files/cipher.h"
+#include "runtime/files/cipher_core.h"
 
 namespace kvn::test {
 
@@ -24,7 +24,7 @@ std::string CopyGameWithLowScores(const TempDir& tmp) {
   std::string table;
   for (int i = 0; i < 10; ++i) {
     for (const std::string& field : {"LOW" + std::to_string(i), std::to_string(i + 1), std::string("1")})
-      table += std::string(EncryptText(zorvik::kHiScoreFileKey, field.c_str()).c_str()) + "\r\n";
+      table += EncryptToHex(zorvik::kHiScoreFileKey, field) + "\r\n";
   }
   WriteFile(game + "/Media/briskwell.ini", table);
   return game;

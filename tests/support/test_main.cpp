@@ -2,7 +2,7 @@
 // program end inside a test fails that test instead of ending the process with status 0.
 #include <gtest/gtest.h>
 
-#include "tests/support/test_support.h"
+#include "tests/support/program_end.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -17,14 +17,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
-#include "runtime/app/settings.h"
-#include "runtime/app/shutdown.h"
-#include "runtime/base/end_handler.h"
-#include "runtime/platform/platform.h"
-#include "runtime/values/error_state.h"
-
 namespace kvn::test {
 
 TempDir::TempDir() {
@@ -128,64 +120,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   waitpid(pid, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-HeadlessRuntime::~HeadlessRuntime() {
-  if (!started_) return;
-  ShutdownRuntime();
-  if (hadTmpdir_)
-    setenv("TMPDIR", previousTmpdir_.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-}
-
-bool HeadlessRuntime::Start(const char* title, const std::string& script, void (*settings)()) {
-  if (const char* previous = getenv("TMPDIR")) {
-    hadTmpdir_ = true;
-    previousTmpdir_ = previous;
-  }
-  started_ = true;
-  setenv("KVN_HEADLESS", "1", 1);
-  unsetenv("KVN_REAL_CLOCK");
-  setenv("TMPDIR", tmp_.path().c_str(), 1);
-  if (script.empty()) {
-    unsetenv("KVN_SCRIPT");
-  } else {
-    WriteFile(tmp_.File("script.txt"), script);
-    setenv("KVN_SCRIPT", tmp_.File("script.txt").c_str(), 1);
-  }
-  char name[] = "kelvane-test";
-  char* argv[] = {name, nullptr};
-  const bool processReady = platform::InitProcess(1, argv);
-  unsetenv("KVN_SCRIPT");
-  if (!processReady) return false;
-  ProjectSettings = ProjectSettingsRecord();
-  if (settings != nullptr) settings();
-  RuntimeStartup(1, title);
-  InstallTestEndHandler();
-  return Engine != nullptr && Engine->window != nullptr;
-}
-
-namespace {
-
-[[noreturn]] void EndInsideATest() {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name =
-      test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(no test)");
-  std::fprintf(stderr, "kelvane test: program end in test %s with error code %d (%s)\n", name.c_str(),
-               LastError.code, ErrorText().c_str());
-  std::fflush(stderr);
-  std::fflush(stdout);
-  _exit(kProgramEndStatus);
-}
-
-}  // namespace
-
-void InstallTestEndHandler() { SetEndHandler(EndInsideATest); }
-
-std::string ProgramEndPattern(int code, const std::string& before) {
-  const std::string end = "program end in test [^ ]+ with error code " + std::to_string(code) + " ";
-  return before.empty() ? end : "(" + before + ").*" + end;
 }
 
 void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes) {

@@ -1,6 +1,6 @@
 // Helpers shared by the tests: temporary folders, whole-file reads and writes, running a built
-// program as a child process with its own environment, capturing its output, and the harness's
-// handling of program ends inside a test.
+// program as a child process with its own environment and capturing its output. Nothing of the
+// runtime: the runtime started inside a test is headless_runtime.h, program ends program_end.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,42 +46,6 @@ struct ProcessOptions {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
-// The runtime started in this process, headless on the virtual clock, with its temporary folder (and
-// so its log) in a folder of its own and an optional automation script. Program ends go to the
-// harness's end handler. When the object goes the runtime shuts down (in the sanitizer build that
-// checks for leaks) and the previous TMPDIR comes back; the next object may start it again.
-class HeadlessRuntime {
- public:
-  HeadlessRuntime() = default;
-  ~HeadlessRuntime();
-  HeadlessRuntime(const HeadlessRuntime&) = delete;
-  HeadlessRuntime& operator=(const HeadlessRuntime&) = delete;
-
-  // False when the process cannot start or no window came up. settings, when given, runs after the
-  // project settings are reset to their defaults, as a program's settings function would.
-  bool Start(const char* title, const std::string& script = "", void (*settings)() = nullptr);
-  const TempDir& tmp() const { return tmp_; }
-
- private:
-  TempDir tmp_;
-  std::string previousTmpdir_;
-  bool hadTmpdir_ = false;
-  bool started_ = false;
-};
-
-// ---- Program ends inside a test ------------------------------------------------------------------
-
-// The exit status of a test process in which the program under test ended (EndProgram).
-inline constexpr int kProgramEndStatus = 86;
-
-// The harness's end handler: names the running test and the end's error code on standard error, then
-// ends the process with kProgramEndStatus, so that the test fails. The tests' main installs it, and
-// HeadlessRuntime::Start again after the runtime's start-up has installed the runtime's own.
-void InstallTestEndHandler();
-
-// What the end handler writes, as a regular expression, after `before` (a regular expression too).
-std::string ProgramEndPattern(int code, const std::string& before);
-
 // Keeps a test's input as a seed of the fuzz target of that name (build/fuzz-corpus/TARGET/NAME), so
 // that the fuzzers start from the shapes the tests know.
 void WriteFuzzSeed(const std::string& target, const std::string& name, const std::string& bytes);
@@ -90,9 +54,3 @@ void WriteFuzzSeed(const std::string& target, const std::string& name, const std
 std::string BuiltProgram(const std::string& name);
 
 }  // namespace kvn::test
-
-// Expects the statement, run in a death-test child, to end the program with the error code `code`,
-// with standard error matching `before` first. A statement that returns fails the test.
-#define EXPECT_PROGRAM_END(statement, code, before) \
-  EXPECT_EXIT(statement, ::testing::ExitedWithCode(::kvn::test::kProgramEndStatus), \
-              ::kvn::test::ProgramEndPattern(code, before))

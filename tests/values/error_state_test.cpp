@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/base/end_handler.h"
+#include "tests/support/program_end.h"
 #include "tests/support/test_support.h"
 
 namespace kvn {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/base/end_handler.h"
+#include "tests/support/program_end.h"
 #include "tests/support/test_support.h"
 
 namespace hiscore {

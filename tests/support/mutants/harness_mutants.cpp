@@ -6,7 +6,8 @@
 
 #include "runtime/app/frame.h"
 #include "runtime/values/error_state.h"
-#include "tests/support/test_support.h"
+#include "tests/support/headless_runtime.h"
+#include "tests/support/program_end.h"
 
 namespace kvn {
 namespace {

@@ -1,0 +1,34 @@
+// The harness's end handler.
+#include "tests/support/program_end.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "runtime/base/end_handler.h"
+#include "runtime/values/error_state.h"
+
+namespace kvn::test {
+namespace {
+
+[[noreturn]] void EndInsideATest() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(no test)");
+  std::fprintf(stderr, "kelvane test: program end in test %s with error code %d (%s)\n", name.c_str(),
+               LastError.code, ErrorText().c_str());
+  std::fflush(stderr);
+  std::fflush(stdout);
+  _exit(kProgramEndStatus);
+}
+
+}  // namespace
+
+void InstallTestEndHandler() { SetEndHandler(EndInsideATest); }
+
+std::string ProgramEndPattern(int code, const std::string& before) {
+  const std::string end = "program end in test [^ ]+ with error code " + std::to_string(code) + " ";
+  return before.empty() ? end : "(" + before + ").*" + end;
+}
+
+}  // namespace kvn::test
