@@ -21,9 +21,7 @@ bool AStarPlanner::Search() {
   if (finished_) return true;
   const float factor = config_.diagonalFactor == 1 ? kDiagonalFactor : 1.0f;
   const float weight = config_.weight;
-  while (!open_.IsEmpty()) {
-    Node* current = open_.Back();
-    open_.PopBack();
+  while (Node* current = OpenTakeNext()) {
     if (current->x == config_.goalX && current->y == config_.goalY) {
       closed_.InsertNode(current);
       result_ = current;
@@ -47,7 +45,7 @@ bool AStarPlanner::Search() {
       if (node) {
         if (node->g <= g) continue;
         if (NodeHashTable::Contains(node)) {  // closed: reopen it
-          if ((ranShort = open_.IsFull())) break;
+          if ((ranShort = OpenIsFull())) break;
           NodeCursor cursor;
           closed_.FindNode(nx, ny, cursor);
           closed_.RemoveFoundNode(cursor);
@@ -55,7 +53,7 @@ bool AStarPlanner::Search() {
           OpenErase(node);
         }
       } else {
-        if ((ranShort = open_.IsFull() || !(node = pool_.TakeNode()))) break;
+        if ((ranShort = OpenIsFull() || !(node = pool_.TakeNode()))) break;
         node->x = nx;
         node->y = ny;
       }

@@ -1,5 +1,5 @@
-// Planner set-up and bookkeeping: configuration and cost normalisation, the open list's insertion
-// rule with its per-cell index, reset and path measures.
+// Planner set-up and bookkeeping: configuration and cost normalisation, the open list with its
+// rings of equal f through the per-cell index, reset and path measures.
 #include "runtime/pathfind/planner.h"
 
 #include <cfloat>
@@ -82,14 +82,13 @@ void Planner::Start() {
   if (pool_.Used() > 0) Reset();
   finished_ = false;
   result_ = nullptr;
-  entries_ = 0;
 }
 
 void Planner::Reset() {
   if (cells_) {
     for (const Node& node : pool_.InUse()) cells_[CellOf(node.x, node.y)].node = nullptr;
   }
-  for (uint32_t i = open_.Size(); i > 0; --i) pool_.ReturnNode();
+  for (; openCount_ > 0; --openCount_) pool_.ReturnNode();
   open_.MakeEmpty();
   closed_.ReleaseAll(pool_);
   result_ = nullptr;
@@ -102,45 +101,66 @@ uint32_t Planner::PathLength() const {
   return length;
 }
 
-bool Planner::OpenInsert(Node* node) {
-  if (open_.IsFull()) return false;
+uint32_t Planner::OpenPlaceOf(float f) const {
   uint32_t lo = 0;
   uint32_t hi = open_.Size();
   while (lo < hi) {
     const uint32_t mid = (lo + hi) / 2;
-    if (open_.At(mid)->f <= node->f) {
+    if (open_.At(mid)->f <= f) {
       hi = mid;
     } else {
       lo = mid + 1;
     }
   }
-  CellEntry& cell = cells_[CellOf(node->x, node->y)];
-  cell.node = node;
-  cell.entry = entries_++;
-  return open_.InsertAt(lo, node);
+  return lo;
 }
 
-// Whether element i stands in front of a node with the given f and entry: the list runs from the
-// highest f to the lowest, and among equal f from the latest entry to the earliest.
-bool Planner::Ahead(uint32_t i, const Node* node, uint64_t entry) const {
-  const Node* other = open_.At(i);
-  if (other->f != node->f) return other->f > node->f;
-  return cells_[CellOf(other->x, other->y)].entry > entry;
+bool Planner::OpenInsert(Node* node) {
+  if (OpenIsFull()) return false;
+  const auto cell = static_cast<uint32_t>(CellOf(node->x, node->y));
+  CellEntry& entry = cells_[cell];
+  entry.node = node;
+  const uint32_t i = OpenPlaceOf(node->f);
+  const Node* front = open_.At(i);
+  if (front && front->f == node->f) {  // join the ring of its f as the latest
+    CellEntry& first = cells_[CellOf(front->x, front->y)];
+    const uint32_t last = first.before;
+    entry.before = last;
+    entry.after = cells_[last].after;
+    cells_[last].after = cell;
+    first.before = cell;
+  } else {
+    entry.before = entry.after = cell;
+    open_.InsertAt(i, node);
+  }
+  ++openCount_;
+  return true;
+}
+
+void Planner::OpenUnlink(uint32_t i, const Node* node, uint32_t cell) {
+  const CellEntry& entry = cells_[cell];
+  if (entry.after == cell) {  // the last node of its f
+    open_.EraseAt(i);
+  } else {
+    cells_[entry.before].after = entry.after;
+    cells_[entry.after].before = entry.before;
+    if (open_.At(i) == node) {  // the next of its f has now waited longest
+      open_.EraseAt(i);
+      open_.InsertAt(i, cells_[entry.after].node);
+    }
+  }
+  --openCount_;
+}
+
+Node* Planner::OpenTakeNext() {
+  if (open_.IsEmpty()) return nullptr;
+  Node* node = open_.Back();
+  OpenUnlink(open_.Size() - 1, node, static_cast<uint32_t>(CellOf(node->x, node->y)));
+  return node;
 }
 
 void Planner::OpenErase(const Node* node) {
-  const uint64_t entry = cells_[CellOf(node->x, node->y)].entry;
-  uint32_t lo = 0;
-  uint32_t hi = open_.Size();
-  while (lo < hi) {
-    const uint32_t mid = (lo + hi) / 2;
-    if (Ahead(mid, node, entry)) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  open_.EraseAt(lo);
+  OpenUnlink(OpenPlaceOf(node->f), node, static_cast<uint32_t>(CellOf(node->x, node->y)));
 }
 
 }  // namespace kvn

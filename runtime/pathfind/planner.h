@@ -1,6 +1,6 @@
 // Planner: the base of the grid path planners. It owns the normalised cost grid, the node pool,
-// the open list (sorted, lowest f at the back) and the closed table, all taken by Configure so
-// that a search allocates nothing; derived planners supply Start and Search.
+// the open list (lowest f first, and among equal f the longest waiting) and the closed table, all
+// taken by Configure so that a search allocates nothing; derived planners supply Start and Search.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ class Planner {
 
   float PathCost() const { return result_ ? result_->g : -1.0f; }
   uint32_t PathLength() const;
-  uint32_t OpenCount() const { return open_.Size(); }
+  uint32_t OpenCount() const { return openCount_; }
   uint32_t ClosedCount() const { return closed_.Count(); }
 
   bool Finished() const { return finished_; }
@@ -47,7 +47,6 @@ class Planner {
   const PlannerConfig& Config() const { return config_; }
   // Normalised cost of entering cell (x, y), kBlocked for a blocked cell; none before Configure.
   const float* Grid() const { return grid_.get(); }
-  const FixedDeque<Node*>& Open() const { return open_; }
 
  protected:
   int32_t CellOf(int32_t x, int32_t y) const { return y * config_.width + x; }
@@ -55,37 +54,48 @@ class Planner {
   // The node of a cell, open or closed; none when the search has not reached it.
   Node* NodeAt(int32_t cell) const { return cells_[cell].node; }
 
-  // Gives the node a cell and puts it into the open list before every node of lower or equal f,
+  bool OpenIsFull() const { return openCount_ >= open_.Capacity(); }
+
+  // Gives the node its cell and puts it into the open list behind every node of lower or equal f,
   // so that among equal f the node that has waited longest comes out first. False when full.
   bool OpenInsert(Node* node);
 
-  // Takes the node out of the open list.
+  // Takes the open node of lowest f that has waited longest out of the list; none when empty.
+  Node* OpenTakeNext();
+
+  // Takes the node out of the open list; its f must be the one it was inserted with.
   void OpenErase(const Node* node);
 
   bool finished_ = true;
   NodeFactory pool_;
   PlannerConfig config_;
   std::unique_ptr<float[]> grid_;
+  // The open list by distinct f, highest at the front: for each f, the node of that f that has
+  // waited longest. The others of the same f queue behind it in a ring through the cell index.
   FixedDeque<Node*> open_;
+  uint32_t openCount_ = 0;  // open nodes, the fronts and the rest of their rings
   NodeHashTable closed_;
   Node* result_ = nullptr;
 
  private:
-  // What the search knows of a cell: its node, and while that is open, when it entered the open
-  // list. The list is ordered by f and then by entry, so a node's place is found by bisection.
+  // What the search knows of a cell: its node, and while that is open, the cells of the open
+  // nodes of equal f that entered the list just before and just after it (a ring, in entry order).
   struct CellEntry {
     Node* node;
-    uint64_t entry;
+    uint32_t before;
+    uint32_t after;
   };
   struct FreeDelete {
     void operator()(CellEntry* cells) const;
   };
 
   void ReleaseGrid();
-  bool Ahead(uint32_t i, const Node* node, uint64_t entry) const;
+  // The place in open_ of the first f at or below the given one.
+  uint32_t OpenPlaceOf(float f) const;
+  // Takes the node at cell out of the ring of open_'s element i.
+  void OpenUnlink(uint32_t i, const Node* node, uint32_t cell);
 
   std::unique_ptr<CellEntry[], FreeDelete> cells_;
-  uint64_t entries_ = 0;
 };
 
 }  // namespace kvn
