@@ -33,6 +33,10 @@ class NodeFactory {
   // come back by count only.
   std::span<const Node> InUse() const { return {nodes_, used_}; }
 
+  // A node's place in the pool, and the node at a place: a compact name for a node.
+  uint32_t NumberOf(const Node* node) const { return static_cast<uint32_t>(node - nodes_); }
+  Node* Numbered(uint32_t number) const { return nodes_ + number; }
+
  private:
   int32_t capacity_ = 0;
   Node* nodes_ = nullptr;  // one block of capacity_ nodes

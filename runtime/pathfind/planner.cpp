@@ -1,5 +1,5 @@
 // Planner set-up and bookkeeping: configuration and cost normalisation, the open list with its
-// rings of equal f through the per-cell index, reset and path measures.
+// rings of equal f, the per-cell index of nodes, reset and path measures.
 #include "runtime/pathfind/planner.h"
 
 #include <cfloat>
@@ -11,13 +11,14 @@ Planner::~Planner() {
   Reset();
 }
 
-void Planner::FreeDelete::operator()(CellEntry* cells) const {
-  std::free(cells);
+void Planner::FreeDelete::operator()(void* block) const {
+  std::free(block);
 }
 
 void Planner::ReleaseGrid() {
   grid_.reset();
-  cells_.reset();
+  cellNodes_.reset();
+  rings_.reset();
   result_ = nullptr;
   config_ = PlannerConfig{};
 }
@@ -64,8 +65,9 @@ bool Planner::Configure(const PlannerConfig& config) {
   const int32_t poolSize = config.poolSize ? config.poolSize : static_cast<int32_t>(cells);
   const int32_t openCapacity = config.openCapacity ? config.openCapacity : static_cast<int32_t>(cells);
   // Zeroed pages come from the system untouched, so cells the search never reaches cost nothing.
-  cells_.reset(static_cast<CellEntry*>(std::calloc(cells, sizeof(CellEntry))));
-  if (!cells_ || !pool_.AllocatePool(poolSize) || !open_.SetCapacity(static_cast<uint32_t>(openCapacity)) ||
+  cellNodes_.reset(static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))));
+  rings_.reset(static_cast<RingLinks*>(std::malloc(sizeof(RingLinks) * static_cast<size_t>(poolSize))));
+  if (!cellNodes_ || !rings_ || !pool_.AllocatePool(poolSize) || !open_.SetCapacity(static_cast<uint32_t>(openCapacity)) ||
       closed_.SetBucketBits(config.hashBits) < 0) {
     ReleaseGrid();
     return false;
@@ -85,8 +87,8 @@ void Planner::Start() {
 }
 
 void Planner::Reset() {
-  if (cells_) {
-    for (const Node& node : pool_.InUse()) cells_[CellOf(node.x, node.y)].node = nullptr;
+  if (cellNodes_) {
+    for (const Node& node : pool_.InUse()) cellNodes_[CellOf(node.x, node.y)] = 0;
   }
   for (; openCount_ > 0; --openCount_) pool_.ReturnNode();
   open_.MakeEmpty();
@@ -117,36 +119,37 @@ uint32_t Planner::OpenPlaceOf(float f) const {
 
 bool Planner::OpenInsert(Node* node) {
   if (OpenIsFull()) return false;
-  const auto cell = static_cast<uint32_t>(CellOf(node->x, node->y));
-  CellEntry& entry = cells_[cell];
-  entry.node = node;
+  const uint32_t number = pool_.NumberOf(node);
+  cellNodes_[CellOf(node->x, node->y)] = number + 1;
+  RingLinks& links = rings_[number];
   const uint32_t i = OpenPlaceOf(node->f);
   const Node* front = open_.At(i);
   if (front && front->f == node->f) {  // join the ring of its f as the latest
-    CellEntry& first = cells_[CellOf(front->x, front->y)];
-    const uint32_t last = first.before;
-    entry.before = last;
-    entry.after = cells_[last].after;
-    cells_[last].after = cell;
-    first.before = cell;
+    const uint32_t first = pool_.NumberOf(front);
+    const uint32_t last = rings_[first].before;
+    links.before = last;
+    links.after = first;
+    rings_[last].after = number;
+    rings_[first].before = number;
   } else {
-    entry.before = entry.after = cell;
+    links.before = links.after = number;
     open_.InsertAt(i, node);
   }
   ++openCount_;
   return true;
 }
 
-void Planner::OpenUnlink(uint32_t i, const Node* node, uint32_t cell) {
-  const CellEntry& entry = cells_[cell];
-  if (entry.after == cell) {  // the last node of its f
+void Planner::OpenUnlink(uint32_t i, const Node* node) {
+  const uint32_t number = pool_.NumberOf(node);
+  const RingLinks links = rings_[number];
+  if (links.after == number) {  // the last node of its f
     open_.EraseAt(i);
   } else {
-    cells_[entry.before].after = entry.after;
-    cells_[entry.after].before = entry.before;
+    rings_[links.before].after = links.after;
+    rings_[links.after].before = links.before;
     if (open_.At(i) == node) {  // the next of its f has now waited longest
       open_.EraseAt(i);
-      open_.InsertAt(i, cells_[entry.after].node);
+      open_.InsertAt(i, pool_.Numbered(links.after));
     }
   }
   --openCount_;
@@ -155,12 +158,12 @@ void Planner::OpenUnlink(uint32_t i, const Node* node, uint32_t cell) {
 Node* Planner::OpenTakeNext() {
   if (open_.IsEmpty()) return nullptr;
   Node* node = open_.Back();
-  OpenUnlink(open_.Size() - 1, node, static_cast<uint32_t>(CellOf(node->x, node->y)));
+  OpenUnlink(open_.Size() - 1, node);
   return node;
 }
 
 void Planner::OpenErase(const Node* node) {
-  OpenUnlink(OpenPlaceOf(node->f), node, static_cast<uint32_t>(CellOf(node->x, node->y)));
+  OpenUnlink(OpenPlaceOf(node->f), node);
 }
 
 }  // namespace kvn

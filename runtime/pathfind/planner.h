@@ -52,7 +52,10 @@ class Planner {
   int32_t CellOf(int32_t x, int32_t y) const { return y * config_.width + x; }
 
   // The node of a cell, open or closed; none when the search has not reached it.
-  Node* NodeAt(int32_t cell) const { return cells_[cell].node; }
+  Node* NodeAt(int32_t cell) const {
+    const uint32_t mark = cellNodes_[cell];
+    return mark ? pool_.Numbered(mark - 1) : nullptr;
+  }
 
   bool OpenIsFull() const { return openCount_ >= open_.Capacity(); }
 
@@ -71,31 +74,33 @@ class Planner {
   PlannerConfig config_;
   std::unique_ptr<float[]> grid_;
   // The open list by distinct f, highest at the front: for each f, the node of that f that has
-  // waited longest. The others of the same f queue behind it in a ring through the cell index.
+  // waited longest. The others of the same f queue behind it in a ring (rings_).
   FixedDeque<Node*> open_;
   uint32_t openCount_ = 0;  // open nodes, the fronts and the rest of their rings
   NodeHashTable closed_;
   Node* result_ = nullptr;
 
  private:
-  // What the search knows of a cell: its node, and while that is open, the cells of the open
-  // nodes of equal f that entered the list just before and just after it (a ring, in entry order).
-  struct CellEntry {
-    Node* node;
+  // An open node's neighbours in the ring of open nodes of its f, in the order they entered, by
+  // their numbers in the pool. The ring's front is the one in open_.
+  struct RingLinks {
     uint32_t before;
     uint32_t after;
   };
   struct FreeDelete {
-    void operator()(CellEntry* cells) const;
+    void operator()(void* block) const;
   };
 
   void ReleaseGrid();
   // The place in open_ of the first f at or below the given one.
   uint32_t OpenPlaceOf(float f) const;
-  // Takes the node at cell out of the ring of open_'s element i.
-  void OpenUnlink(uint32_t i, const Node* node, uint32_t cell);
+  // Takes the node out of the ring of open_'s element i.
+  void OpenUnlink(uint32_t i, const Node* node);
 
-  std::unique_ptr<CellEntry[], FreeDelete> cells_;
+  // Per cell: the number of its node in the pool plus 1; 0 while the search has not reached it.
+  // Four bytes a cell keep the neighbours a search looks at close together in memory.
+  std::unique_ptr<uint32_t[], FreeDelete> cellNodes_;
+  std::unique_ptr<RingLinks[], FreeDelete> rings_;  // per node of the pool
 };
 
 }  // namespace kvn
