@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "runtime/pathfind/node.h"
@@ -21,7 +22,10 @@ class NodeFactory {
   bool AllocatePool(int32_t count);
 
   // The next free node, reset to its defaults; none when the pool is used up.
-  Node* TakeNode();
+  Node* TakeNode() {
+    if (used_ >= static_cast<uint32_t>(capacity_)) return nullptr;
+    return new (nodes_ + used_++) Node{};
+  }
 
   // Gives one node back by count, never below 0.
   void ReturnNode();
