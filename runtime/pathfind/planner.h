@@ -103,4 +103,70 @@ class Planner {
   std::unique_ptr<RingLinks[], FreeDelete> rings_;  // per node of the pool
 };
 
+// The open list's operations run several times for every node a search expands: kept here so that
+// they are compiled into the search itself.
+
+inline uint32_t Planner::OpenPlaceOf(float f) const {
+  uint32_t lo = 0;
+  uint32_t hi = open_.Size();
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    if (open_.At(mid)->f <= f) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+inline bool Planner::OpenInsert(Node* node) {
+  if (OpenIsFull()) return false;
+  const uint32_t number = pool_.NumberOf(node);
+  cellNodes_[CellOf(node->x, node->y)] = number + 1;
+  RingLinks& links = rings_[number];
+  const uint32_t i = OpenPlaceOf(node->f);
+  const Node* front = open_.At(i);
+  if (front && front->f == node->f) {  // join the ring of its f as the latest
+    const uint32_t first = pool_.NumberOf(front);
+    const uint32_t last = rings_[first].before;
+    links.before = last;
+    links.after = first;
+    rings_[last].after = number;
+    rings_[first].before = number;
+  } else {
+    links.before = links.after = number;
+    open_.InsertAt(i, node);
+  }
+  ++openCount_;
+  return true;
+}
+
+inline void Planner::OpenUnlink(uint32_t i, const Node* node) {
+  const uint32_t number = pool_.NumberOf(node);
+  const RingLinks links = rings_[number];
+  if (links.after == number) {  // the last node of its f
+    open_.EraseAt(i);
+  } else {
+    rings_[links.before].after = links.after;
+    rings_[links.after].before = links.before;
+    if (open_.At(i) == node) {  // the next of its f has now waited longest
+      open_.EraseAt(i);
+      open_.InsertAt(i, pool_.Numbered(links.after));
+    }
+  }
+  --openCount_;
+}
+
+inline Node* Planner::OpenTakeNext() {
+  if (open_.IsEmpty()) return nullptr;
+  Node* node = open_.Back();
+  OpenUnlink(open_.Size() - 1, node);
+  return node;
+}
+
+inline void Planner::OpenErase(const Node* node) {
+  OpenUnlink(OpenPlaceOf(node->f), node);
+}
+
 }  // namespace kvn
