@@ -7,9 +7,9 @@
 
 namespace kvn {
 
-Planner::~Planner() {
-  Reset();
-}
+// The pool, both lists and the table's buckets are freed whole: giving every node back first, as
+// Reset does, would only walk memory that is about to go.
+Planner::~Planner() = default;
 
 void Planner::FreeDelete::operator()(void* block) const {
   std::free(block);
