@@ -94,8 +94,8 @@ class Planner {
   void ReleaseGrid();
   // The place in open_ of the first f at or below the given one.
   uint32_t OpenPlaceOf(float f) const;
-  // Takes the node out of the ring of open_'s element i.
-  void OpenUnlink(uint32_t i, const Node* node);
+  // Takes the node out of the ring of its f; returns the next of that f, none when it was the last.
+  Node* LeaveRing(const Node* node);
 
   // Per cell: the number of its node in the pool plus 1; 0 while the search has not reached it.
   // Four bytes a cell keep the neighbours a search looks at close together in memory.
@@ -107,8 +107,10 @@ class Planner {
 // they are compiled into the search itself.
 
 inline uint32_t Planner::OpenPlaceOf(float f) const {
-  uint32_t lo = 0;
+  // Most nodes enter at or above the highest f open, so the front is tried first.
   uint32_t hi = open_.Size();
+  if (hi == 0 || open_.At(0)->f <= f) return 0;
+  uint32_t lo = 1;
   while (lo < hi) {
     const uint32_t mid = (lo + hi) / 2;
     if (open_.At(mid)->f <= f) {
@@ -142,31 +144,32 @@ inline bool Planner::OpenInsert(Node* node) {
   return true;
 }
 
-inline void Planner::OpenUnlink(uint32_t i, const Node* node) {
+inline Node* Planner::LeaveRing(const Node* node) {
   const uint32_t number = pool_.NumberOf(node);
   const RingLinks links = rings_[number];
-  if (links.after == number) {  // the last node of its f
-    open_.EraseAt(i);
-  } else {
-    rings_[links.before].after = links.after;
-    rings_[links.after].before = links.before;
-    if (open_.At(i) == node) {  // the next of its f has now waited longest
-      open_.EraseAt(i);
-      open_.InsertAt(i, pool_.Numbered(links.after));
-    }
-  }
-  --openCount_;
+  if (links.after == number) return nullptr;
+  rings_[links.before].after = links.after;
+  rings_[links.after].before = links.before;
+  return pool_.Numbered(links.after);
 }
 
 inline Node* Planner::OpenTakeNext() {
   if (open_.IsEmpty()) return nullptr;
   Node* node = open_.Back();
-  OpenUnlink(open_.Size() - 1, node);
+  open_.PopBack();
+  if (Node* next = LeaveRing(node)) open_.PushBack(next);  // now the longest waiting of its f
+  --openCount_;
   return node;
 }
 
 inline void Planner::OpenErase(const Node* node) {
-  OpenUnlink(OpenPlaceOf(node->f), node);
+  const uint32_t i = OpenPlaceOf(node->f);
+  Node* next = LeaveRing(node);
+  if (open_.At(i) == node) {  // it stood for its f: the next one does now, if any is left
+    open_.EraseAt(i);
+    if (next) open_.InsertAt(i, next);
+  }
+  --openCount_;
 }
 
 }  // namespace kvn
