@@ -1,5 +1,5 @@
-// Planner set-up and bookkeeping: configuration and cost normalisation, the open list with its
-// rings of equal f, the per-cell index of nodes, reset and path measures.
+// Planner set-up and bookkeeping: configuration and cost normalisation, the per-cell index of
+// nodes, reset and path measures. The open list's operations are inline in the header.
 #include "runtime/pathfind/planner.h"
 
 #include <cfloat>
@@ -67,8 +67,8 @@ bool Planner::Configure(const PlannerConfig& config) {
   // Zeroed pages come from the system untouched, so cells the search never reaches cost nothing.
   cellNodes_.reset(static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))));
   rings_.reset(static_cast<RingLinks*>(std::malloc(sizeof(RingLinks) * static_cast<size_t>(poolSize))));
-  if (!cellNodes_ || !rings_ || !pool_.AllocatePool(poolSize) || !open_.SetCapacity(static_cast<uint32_t>(openCapacity)) ||
-      closed_.SetBucketBits(config.hashBits) < 0) {
+  if (!cellNodes_ || !rings_ || !pool_.AllocatePool(poolSize) ||
+      !open_.SetCapacity(static_cast<uint32_t>(openCapacity)) || closed_.SetBucketBits(config.hashBits) < 0) {
     ReleaseGrid();
     return false;
   }
