@@ -336,7 +336,7 @@ TEST(AStarPlannerDeathTest, FailsToConfigureWhenMemoryCannotBeHad) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
 #else
-  // 4M cells: grid 16 MB, index 16 MB, ring links 32 MB, pool 128 MB, open list 64 MB.
+  // 4M cells: grid 16 MB, index 16 MB, ring links 32 MB, pool 128 MB, open list 32 MB.
   constexpr int32_t kSide = 2000;
   const auto configureUnderCap = [](size_t headroomMb) {
     const std::vector<double> costs(size_t{kSide} * kSide, 1.0);
@@ -351,7 +351,7 @@ TEST(AStarPlannerDeathTest, FailsToConfigureWhenMemoryCannotBeHad) {
     planner.Start();
     _exit(planner.Search() && planner.Result() == nullptr ? 0 : 2);
   };
-  for (size_t headroomMb : {8, 24, 48, 100, 230}) {
+  for (size_t headroomMb : {8, 24, 48, 100, 210}) {
     EXPECT_EXIT(configureUnderCap(headroomMb), testing::ExitedWithCode(0), "") << headroomMb << " MB";
   }
   // The cap itself is sound: with room for everything the same child configures.
