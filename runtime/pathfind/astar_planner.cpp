@@ -40,11 +40,7 @@ bool AStarPlanner::Search() {
     for (const NeighbourStep& step : steps) {
       const int32_t nx = current->x + step.dx;
       const int32_t ny = current->y + step.dy;
-      // One unsigned test per axis also catches a step below 0.
-      if (static_cast<uint32_t>(nx) >= static_cast<uint32_t>(width) ||
-          static_cast<uint32_t>(ny) >= static_cast<uint32_t>(height)) {
-        continue;
-      }
+      if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
       const int32_t cell = ny * width + nx;
       const float enter = grid[cell];
       if (enter == kBlocked) continue;

@@ -32,14 +32,7 @@ class NodeHashTable {
   int32_t SetBucketBits(int32_t bits);
 
   // Links the node at the head of its cell's chain; false for no node or one already in a table.
-  bool InsertNode(Node* node) {
-    if (!node || Contains(node)) return false;
-    Node*& head = buckets_[BucketOf(node->x, node->y)];
-    node->next = head ? head : &chainEnd_;
-    head = node;
-    ++count_;
-    return true;
-  }
+  bool InsertNode(Node* node);
 
   // The node of cell (x, y), or none; the cursor remembers where it was found.
   Node* FindNode(int32_t x, int32_t y, NodeCursor& cursor) const;
@@ -56,11 +49,7 @@ class NodeHashTable {
 
   int32_t Bits() const { return bits_; }
   uint32_t BucketCount() const { return 1u << bits_; }
-  uint32_t BucketOf(int32_t x, int32_t y) const {
-    const int32_t shift = bits_ / 2;
-    const uint32_t mask = (1u << shift) - 1;
-    return (static_cast<uint32_t>(x) & mask) | ((static_cast<uint32_t>(y) & mask) << shift);
-  }
+  uint32_t BucketOf(int32_t x, int32_t y) const;
   uint32_t Count() const { return count_; }
 
  private:
