@@ -1,6 +1,6 @@
 // FindPath against a plain binary-heap A* (std::priority_queue) on the same grids: open and
 // 30%-blocked squares of 64, 256 and 1024 cells a side, corner to corner. Prints both times and
-// their ratio; the target is at most 2 at 256 cells a side.
+// their ratio; the target is at most 1 on every grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "runtime/pathfind/astar_planner.h"
 
 #include <cstdlib>
+#include <span>
 
 #include "runtime/pathfind/neighbour_steps.h"
 
@@ -21,33 +22,35 @@ bool AStarPlanner::Search() {
   if (finished_) return true;
   const float factor = config_.diagonalFactor == 1 ? kDiagonalFactor : 1.0f;
   const float weight = config_.weight;
-  while (!open_.IsEmpty()) {
-    Node* current = open_.Back();
-    open_.PopBack();
-    if (current->x == config_.goalX && current->y == config_.goalY) {
+  const int32_t width = config_.width;
+  const int32_t height = config_.height;
+  const int32_t goalX = config_.goalX;
+  const int32_t goalY = config_.goalY;
+  const float* grid = grid_.get();
+  const std::span<const NeighbourStep> steps =
+      config_.diagonalMoves == 1 ? std::span<const NeighbourStep>(kNeighbourSteps) : kSideSteps;
+  while (Node* current = OpenTakeNext()) {
+    if (current->x == goalX && current->y == goalY) {
       closed_.InsertNode(current);
       result_ = current;
       finished_ = true;
       return true;
     }
     bool ranShort = false;
-    for (const NeighbourStep& step : kNeighbourSteps) {
-      if (step.diagonal && config_.diagonalMoves != 1) continue;
+    for (const NeighbourStep& step : steps) {
       const int32_t nx = current->x + step.dx;
       const int32_t ny = current->y + step.dy;
-      if (nx < 0 || nx >= config_.width || ny < 0 || ny >= config_.height) continue;
-      const int32_t cell = CellOf(nx, ny);
-      const float enter = grid_[cell];
+      if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
+      const int32_t cell = ny * width + nx;
+      const float enter = grid[cell];
       if (enter == kBlocked) continue;
       const float g = current->g + (step.diagonal ? enter * factor : enter);
-      const int64_t h = std::llabs(int64_t{config_.goalX} - nx) + std::llabs(int64_t{config_.goalY} - ny);
-      const float f = (static_cast<float>(h) - g) * weight + g;
 
       Node* node = NodeAt(cell);
       if (node) {
         if (node->g <= g) continue;
         if (NodeHashTable::Contains(node)) {  // closed: reopen it
-          if ((ranShort = open_.IsFull())) break;
+          if ((ranShort = OpenIsFull())) break;
           NodeCursor cursor;
           closed_.FindNode(nx, ny, cursor);
           closed_.RemoveFoundNode(cursor);
@@ -55,13 +58,14 @@ bool AStarPlanner::Search() {
           OpenErase(node);
         }
       } else {
-        if ((ranShort = open_.IsFull() || !(node = pool_.TakeNode()))) break;
+        if ((ranShort = OpenIsFull() || !(node = pool_.TakeNode()))) break;
         node->x = nx;
         node->y = ny;
       }
+      const int64_t h = std::llabs(int64_t{goalX} - nx) + std::llabs(int64_t{goalY} - ny);
       node->parent = current;
       node->g = g;
-      node->f = f;
+      node->f = (static_cast<float>(h) - g) * weight + g;
       OpenInsert(node);
     }
     closed_.InsertNode(current);

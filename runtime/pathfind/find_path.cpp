@@ -40,8 +40,7 @@ int32_t FindPath(const RtArray<double>& costs, RtArray<int32_t>& path, double we
     path(i, 0) = node->x;
     path(i, 1) = node->y;
   }
-  planner.Reset();
-  return path.dim0;
+  return path.dim0;  // the planner's memory goes with it, nodes and all
 }
 
 int32_t FindPath(const RtArray<double>& costs, RtArray<double>& path, double weight, int32_t startX,

@@ -1,8 +1,8 @@
 // FixedDeque: a double-ended sequence in a ring of slots whose capacity is fixed when it is set
 // up, so that adding and removing never allocates. The planner's open list is FixedDeque<Node*>.
+// Inserting or erasing inside the sequence moves only the elements on its shorter side.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -15,28 +15,18 @@ class FixedDeque {
   FixedDeque() = default;
   FixedDeque(const FixedDeque&) = delete;
   FixedDeque& operator=(const FixedDeque&) = delete;
-  virtual ~FixedDeque() {
-    delete[] items_;
-    delete[] spare_;
-  }
+  virtual ~FixedDeque() { delete[] items_; }
 
-  // Replaces the buffers by two of n slots and empties the sequence. False when they cannot be
+  // Replaces the ring by one of n slots and empties the sequence. False when it cannot be
   // allocated; the capacity is then 0.
   bool SetCapacity(uint32_t n) {
     delete[] items_;
-    delete[] spare_;
-    items_ = spare_ = nullptr;
+    items_ = nullptr;
     capacity_ = 0;
     MakeEmpty();
     if (n == 0) return true;
     items_ = new (std::nothrow) T[n];
-    spare_ = new (std::nothrow) T[n];
-    if (!items_ || !spare_) {
-      delete[] items_;
-      delete[] spare_;
-      items_ = spare_ = nullptr;
-      return false;
-    }
+    if (!items_) return false;
     capacity_ = n;
     return true;
   }
@@ -91,10 +81,14 @@ class FixedDeque {
     if (i == size) return PushBack(std::move(item));
     if (i == 0) return PushFront(std::move(item));
     if (size == capacity_ || i > size) return false;
-    T* out = CopyOut(0, i, spare_);
-    *out++ = std::move(item);
-    CopyOut(i, size, out);
-    Adopt(size + 1);
+    if (i < size - i) {  // the elements before i move one slot towards the front
+      head_ = Before(head_);
+      for (uint32_t k = 0; k < i; ++k) items_[Slot(k)] = std::move(items_[Slot(k + 1)]);
+    } else {  // the elements from i on move one slot towards the back
+      tail_ = After(tail_);
+      for (uint32_t k = size; k > i; --k) items_[Slot(k)] = std::move(items_[Slot(k - 1)]);
+    }
+    items_[Slot(i)] = std::move(item);
     return true;
   }
 
@@ -105,8 +99,13 @@ class FixedDeque {
     if (i == size - 1) return PopBack();
     if (i == 0) return PopFront();
     if (i >= size) return false;
-    CopyOut(i + 1, size, CopyOut(0, i, spare_));
-    Adopt(size - 1);
+    if (i < size - 1 - i) {  // the elements before i close the gap from the front
+      for (uint32_t k = i; k > 0; --k) items_[Slot(k)] = std::move(items_[Slot(k - 1)]);
+      head_ = After(head_);
+    } else {  // the elements after i close it from the back
+      for (uint32_t k = i; k + 1 < size; ++k) items_[Slot(k)] = std::move(items_[Slot(k + 1)]);
+      tail_ = Before(tail_);
+    }
     return true;
   }
 
@@ -115,26 +114,7 @@ class FixedDeque {
   uint32_t After(uint32_t slot) const { return slot + 1 == capacity_ ? 0 : slot + 1; }
   uint32_t Before(uint32_t slot) const { return slot == 0 ? capacity_ - 1 : slot - 1; }
 
-  // Copies elements [from, to) to out, in order; returns the end of what it wrote.
-  T* CopyOut(uint32_t from, uint32_t to, T* out) const {
-    if (from == to) return out;
-    const uint32_t first = Slot(from);
-    const uint32_t last = Slot(to - 1);
-    if (first <= last) return std::copy(items_ + first, items_ + last + 1, out);
-    out = std::copy(items_ + first, items_ + capacity_, out);
-    return std::copy(items_, items_ + last + 1, out);
-  }
-
-  // Makes the spare buffer, filled with size elements from its slot 0, the ring.
-  void Adopt(uint32_t size) {
-    std::swap(items_, spare_);
-    head_ = 0;
-    tail_ = size == capacity_ ? 0 : size;
-    empty_ = size == 0;
-  }
-
   T* items_ = nullptr;
-  T* spare_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t head_ = 0;  // slot of the first element
   uint32_t tail_ = 0;  // slot after the last element

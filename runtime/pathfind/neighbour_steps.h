@@ -2,6 +2,8 @@
 // which one a search returns.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kvn {
@@ -16,5 +18,15 @@ inline constexpr NeighbourStep kNeighbourSteps[] = {
     {-1, -1, true}, {0, -1, false}, {1, -1, true},  {1, 0, false},
     {-1, 0, false}, {-1, 1, true},  {0, 1, false},  {1, 1, true},
 };
+
+// The same order without the diagonal steps.
+inline constexpr std::array<NeighbourStep, 4> kSideSteps = [] {
+  std::array<NeighbourStep, 4> sides{};
+  size_t n = 0;
+  for (const NeighbourStep& step : kNeighbourSteps) {
+    if (!step.diagonal) sides[n++] = step;
+  }
+  return sides;
+}();
 
 }  // namespace kvn

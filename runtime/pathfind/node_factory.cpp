@@ -22,11 +22,6 @@ bool NodeFactory::AllocatePool(int32_t count) {
   return true;
 }
 
-Node* NodeFactory::TakeNode() {
-  if (used_ >= static_cast<uint32_t>(capacity_)) return nullptr;
-  return new (nodes_ + used_++) Node{};
-}
-
 void NodeFactory::ReturnNode() {
   if (used_ > 0) --used_;
 }

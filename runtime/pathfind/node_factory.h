@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "runtime/pathfind/node.h"
@@ -21,7 +22,10 @@ class NodeFactory {
   bool AllocatePool(int32_t count);
 
   // The next free node, reset to its defaults; none when the pool is used up.
-  Node* TakeNode();
+  Node* TakeNode() {
+    if (used_ >= static_cast<uint32_t>(capacity_)) return nullptr;
+    return new (nodes_ + used_++) Node{};
+  }
 
   // Gives one node back by count, never below 0.
   void ReturnNode();
@@ -32,6 +36,10 @@ class NodeFactory {
   // The nodes counted as handed out. They are the first Used() nodes of the pool, since nodes
   // come back by count only.
   std::span<const Node> InUse() const { return {nodes_, used_}; }
+
+  // A node's place in the pool, and the node at a place: a compact name for a node.
+  uint32_t NumberOf(const Node* node) const { return static_cast<uint32_t>(node - nodes_); }
+  Node* Numbered(uint32_t number) const { return nodes_ + number; }
 
  private:
   int32_t capacity_ = 0;

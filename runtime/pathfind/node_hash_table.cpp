@@ -82,14 +82,31 @@ Node* NodeHashTable::RemoveFoundNode(NodeCursor& cursor) {
 }
 
 void NodeHashTable::ReleaseAll(NodeFactory& pool) {
-  for (uint32_t b = BucketCount(); b-- > 0;) {
-    for (Node* node = buckets_[b]; node && node != &chainEnd_;) {
-      Node* following = node->next;
-      node->next = nullptr;
-      pool.ReturnNode();
-      node = following;
+  // Chains run through nodes scattered over the pool, so walking one chain waits on memory at
+  // every link. Walking a group of chains side by side keeps several of those loads in flight.
+  constexpr uint32_t kGroup = 16;
+  for (uint32_t end = BucketCount(); end > 0;) {
+    const uint32_t begin = end > kGroup ? end - kGroup : 0;
+    Node* walkers[kGroup];
+    uint32_t live = 0;
+    for (uint32_t b = end; b-- > begin;) {
+      if (buckets_[b] && buckets_[b] != &chainEnd_) walkers[live++] = buckets_[b];
+      buckets_[b] = nullptr;
     }
-    buckets_[b] = nullptr;
+    while (live > 0) {
+      for (uint32_t k = 0; k < live;) {
+        Node* node = walkers[k];
+        Node* following = node->next;
+        node->next = nullptr;
+        pool.ReturnNode();
+        if (following == &chainEnd_) {
+          walkers[k] = walkers[--live];
+        } else {
+          walkers[k++] = following;
+        }
+      }
+    }
+    end = begin;
   }
   count_ = 0;
 }

@@ -1,5 +1,5 @@
-// Planner set-up and bookkeeping: configuration and cost normalisation, the open list's insertion
-// rule with its per-cell index, reset and path measures.
+// Planner set-up and bookkeeping: configuration and cost normalisation, the per-cell index of
+// nodes, reset and path measures. The open list's operations are inline in the header.
 #include "runtime/pathfind/planner.h"
 
 #include <cfloat>
@@ -7,17 +7,18 @@
 
 namespace kvn {
 
-Planner::~Planner() {
-  Reset();
-}
+// The pool, both lists and the table's buckets are freed whole: giving every node back first, as
+// Reset does, would only walk memory that is about to go.
+Planner::~Planner() = default;
 
-void Planner::FreeDelete::operator()(CellEntry* cells) const {
-  std::free(cells);
+void Planner::FreeDelete::operator()(void* block) const {
+  std::free(block);
 }
 
 void Planner::ReleaseGrid() {
   grid_.reset();
-  cells_.reset();
+  cellNodes_.reset();
+  rings_.reset();
   result_ = nullptr;
   config_ = PlannerConfig{};
 }
@@ -64,9 +65,10 @@ bool Planner::Configure(const PlannerConfig& config) {
   const int32_t poolSize = config.poolSize ? config.poolSize : static_cast<int32_t>(cells);
   const int32_t openCapacity = config.openCapacity ? config.openCapacity : static_cast<int32_t>(cells);
   // Zeroed pages come from the system untouched, so cells the search never reaches cost nothing.
-  cells_.reset(static_cast<CellEntry*>(std::calloc(cells, sizeof(CellEntry))));
-  if (!cells_ || !pool_.AllocatePool(poolSize) || !open_.SetCapacity(static_cast<uint32_t>(openCapacity)) ||
-      closed_.SetBucketBits(config.hashBits) < 0) {
+  cellNodes_.reset(static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))));
+  rings_.reset(static_cast<RingLinks*>(std::malloc(sizeof(RingLinks) * static_cast<size_t>(poolSize))));
+  if (!cellNodes_ || !rings_ || !pool_.AllocatePool(poolSize) ||
+      !open_.SetCapacity(static_cast<uint32_t>(openCapacity)) || closed_.SetBucketBits(config.hashBits) < 0) {
     ReleaseGrid();
     return false;
   }
@@ -82,14 +84,13 @@ void Planner::Start() {
   if (pool_.Used() > 0) Reset();
   finished_ = false;
   result_ = nullptr;
-  entries_ = 0;
 }
 
 void Planner::Reset() {
-  if (cells_) {
-    for (const Node& node : pool_.InUse()) cells_[CellOf(node.x, node.y)].node = nullptr;
+  if (cellNodes_) {
+    for (const Node& node : pool_.InUse()) cellNodes_[CellOf(node.x, node.y)] = 0;
   }
-  for (uint32_t i = open_.Size(); i > 0; --i) pool_.ReturnNode();
+  for (; openCount_ > 0; --openCount_) pool_.ReturnNode();
   open_.MakeEmpty();
   closed_.ReleaseAll(pool_);
   result_ = nullptr;
@@ -100,47 +101,6 @@ uint32_t Planner::PathLength() const {
   uint32_t length = 0;
   for (const Node* node = result_; node; node = node->parent) ++length;
   return length;
-}
-
-bool Planner::OpenInsert(Node* node) {
-  if (open_.IsFull()) return false;
-  uint32_t lo = 0;
-  uint32_t hi = open_.Size();
-  while (lo < hi) {
-    const uint32_t mid = (lo + hi) / 2;
-    if (open_.At(mid)->f <= node->f) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  CellEntry& cell = cells_[CellOf(node->x, node->y)];
-  cell.node = node;
-  cell.entry = entries_++;
-  return open_.InsertAt(lo, node);
-}
-
-// Whether element i stands in front of a node with the given f and entry: the list runs from the
-// highest f to the lowest, and among equal f from the latest entry to the earliest.
-bool Planner::Ahead(uint32_t i, const Node* node, uint64_t entry) const {
-  const Node* other = open_.At(i);
-  if (other->f != node->f) return other->f > node->f;
-  return cells_[CellOf(other->x, other->y)].entry > entry;
-}
-
-void Planner::OpenErase(const Node* node) {
-  const uint64_t entry = cells_[CellOf(node->x, node->y)].entry;
-  uint32_t lo = 0;
-  uint32_t hi = open_.Size();
-  while (lo < hi) {
-    const uint32_t mid = (lo + hi) / 2;
-    if (Ahead(mid, node, entry)) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  open_.EraseAt(lo);
 }
 
 }  // namespace kvn

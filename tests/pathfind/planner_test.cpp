@@ -330,12 +330,14 @@ TEST(AStarPlanner, AgreesWithTheReferenceOnRandomGrids) {
 
 // Memory that cannot be had makes Configure fail instead of searching without it. Each child caps
 // its address space so that one more of Configure's allocations fails: the grid, the per-cell
-// index, the pool, the open list. Sanitizers reserve too much address space for such a cap.
+// index, the ring links of the open list, the pool, the open list. Sanitizers reserve too much
+// address space for such a cap.
 TEST(AStarPlannerDeathTest, FailsToConfigureWhenMemoryCannotBeHad) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
 #else
-  constexpr int32_t kSide = 2000;  // 4M cells: grid 16 MB, index 64 MB, pool 128 MB, open list 64 MB
+  // 4M cells: grid 16 MB, index 16 MB, ring links 32 MB, pool 128 MB, open list 32 MB.
+  constexpr int32_t kSide = 2000;
   const auto configureUnderCap = [](size_t headroomMb) {
     const std::vector<double> costs(size_t{kSide} * kSide, 1.0);
     long pages = 0;
@@ -349,7 +351,7 @@ TEST(AStarPlannerDeathTest, FailsToConfigureWhenMemoryCannotBeHad) {
     planner.Start();
     _exit(planner.Search() && planner.Result() == nullptr ? 0 : 2);
   };
-  for (size_t headroomMb : {8, 40, 100, 230}) {
+  for (size_t headroomMb : {8, 24, 48, 100, 210}) {
     EXPECT_EXIT(configureUnderCap(headroomMb), testing::ExitedWithCode(0), "") << headroomMb << " MB";
   }
   // The cap itself is sound: with room for everything the same child configures.
