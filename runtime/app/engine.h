@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "runtime/base/sparse_table.h"
 #include "runtime/gfx/gfx_types.h"
 #include "runtime/platform/platform.h"
 
@@ -45,10 +45,11 @@ class OpenGLDovizide {
   bool clearDepthPending = true;
   bool bgraSupported = false;
 
-  // 2D graphics: the sprite table is one allocation for the engine's life; sprite numbers index it.
-  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteTableSize);
+  // 2D graphics: sprite numbers index the sprite table, whose entries are made a page at a time as
+  // they are first reached (a program uses a few of its 65537); an entry never moves.
+  SparseTable<SpriteSlot, kSpriteTableSize> sprites;
   // Per sprite entry: the alpha mask that the pixel-exact collision tests read, made on demand.
-  std::vector<std::unique_ptr<uint8_t[]>> alphaMasks = std::vector<std::unique_ptr<uint8_t[]>>(kSpriteTableSize);
+  SparseTable<std::unique_ptr<uint8_t[]>, kSpriteTableSize> alphaMasks;
   std::array<FontSlot, kFontSlots> fonts{};
   int32_t spriteColourKey = kDefaultSpriteColourKey;
   int32_t fontColourKey = kDefaultFontColourKey;

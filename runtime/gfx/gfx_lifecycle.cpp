@@ -22,14 +22,13 @@ void InitOffscreenSupport() { InitFramebuffers(); }
 void ReleaseAllTextures(OpenGLDovizide& engine) {
   if (engine.activeSurface >= 0) EndActiveSurface();
   BindSprite(-1);
-  for (size_t i = 0; i < engine.sprites.size(); ++i) {
-    SpriteSlot& slot = engine.sprites[i];
+  engine.sprites.ForEachMade([](size_t, SpriteSlot& slot) {
     if (slot.texture != 0) glDeleteTextures(1, &slot.texture);
     if (slot.mipTexture != 0) glDeleteTextures(1, &slot.mipTexture);
     slot.texture = slot.mipTexture = 0;
     slot.imageWidth = slot.imageHeight = 0;
-    engine.alphaMasks[i].reset();
-  }
+  });
+  engine.alphaMasks.Clear();
   for (Backdrop& backdrop : engine.backdrops) {
     for (auto& column : backdrop.tileTexture) {
       for (uint32_t& texture : column) {

@@ -274,7 +274,7 @@ uint32_t GetSpriteTexture(double sprite) {
 int32_t GetFreeSprite() {
   if (Engine == nullptr) return -1;
   for (int32_t n = kLastScriptSprite; n >= 0; --n) {
-    if (Engine->sprites[static_cast<size_t>(n)].imageWidth == 0) return n;
+    if (Engine->sprites.Peek(static_cast<size_t>(n)).imageWidth == 0) return n;
   }
   return -1;
 }
