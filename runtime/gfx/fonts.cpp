@@ -137,7 +137,7 @@ void CreateBuiltinFont(int32_t slot) {
   const int32_t entry = FontEntry(slot);
   ReleaseSprite(entry);
   SpriteSlot& sprite = Engine->sprites[static_cast<size_t>(entry)];
-  UploadTexture(image, 0, 0, 0, 0, &sprite.texture, nullptr, false, true);
+  UploadTexture(image, 0, 0, 0, 0, &sprite.texture, false, true);
   sprite.textureWidth = sprite.imageWidth = kBuiltinWidth;
   sprite.textureHeight = sprite.imageHeight = kBuiltinHeight;
   sprite.scaleX = sprite.scaleY = 1.0f;

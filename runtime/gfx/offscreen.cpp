@@ -209,7 +209,7 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
   ImageBuffer blank;
   if (!blank.Resize(textureWidth, textureHeight)) return;
   SpriteSlot& slot = Engine->sprites[static_cast<size_t>(sprite)];
-  UploadTexture(blank, 0, 0, 0, 0, &slot.texture, nullptr, false, false);
+  UploadTexture(blank, 0, 0, 0, 0, &slot.texture, false, false);
   slot.textureWidth = static_cast<int16_t>(textureWidth);
   slot.textureHeight = static_cast<int16_t>(textureHeight);
   slot.imageWidth = static_cast<int16_t>(w);
