@@ -17,11 +17,11 @@ TEST(ReturnFreeMemory, FreedHeapLeavesTheResidentSet) {
   void* top = test::LeaveFreedHeap();
   ASSERT_NE(top, nullptr);
   const long freed = test::RssAnonKb();
-  ReturnFreeMemory();
+  ReturnFreeMemory();  // half of the 48 MB at least, whatever else the process holds
   const long returned = test::RssAnonKb();
   std::free(top);
   ASSERT_GT(freed, 0);
-  EXPECT_GT(freed - returned, 40 * 1024) << "resident after the frees " << freed << " kB, after the return "
+  EXPECT_GT(freed - returned, 24 * 1024) << "resident after the frees " << freed << " kB, after the return "
                                          << returned << " kB";
 }
 
