@@ -27,34 +27,6 @@ namespace {
 constexpr int kWarmUpFrames = 30;  // not measured: textures settle, the schedule starts
 constexpr int kMemoryFrame = 60;   // counted from the first frame of the screen
 
-// User and system processor time of the whole process (every thread) in clock ticks, as LÖVE's
-// scene reads them too.
-void ProcessTicks(long* user, long* system) {
-  *user = *system = 0;
-  FILE* file = std::fopen("/proc/self/stat", "r");
-  if (file == nullptr) return;
-  char text[1024] = {};
-  const size_t size = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  text[size] = '\0';
-  const char* fields = std::strrchr(text, ')');  // the command name may hold spaces
-  if (fields == nullptr) return;
-  // After ") " come field 3 (state) onwards; utime and stime are fields 14 and 15.
-  std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", user, system);
-}
-
-long RssAnonKb() {
-  FILE* file = std::fopen("/proc/self/status", "r");
-  if (file == nullptr) return -1;
-  char line[256];
-  long kb = -1;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (std::sscanf(line, "RssAnon: %ld", &kb) == 1) break;
-  }
-  std::fclose(file);
-  return kb;
-}
-
 // The body of the title screen's loop.
 void TitleFrame(int) {
   zorvik::TitleKeys();
@@ -96,13 +68,13 @@ int main(int argc, char** argv) {
     kvn::PresentFrame();
     const double now = kvn::TimerMs();
     if (frame == 0) std::printf("first-frame\n");  // the script notes the time it reads this
-    if (frame == kMemoryFrame) std::printf("rss-anon-kb %ld\n", RssAnonKb());
-    if (frame == kWarmUpFrames - 1) ProcessTicks(&userStart, &systemStart);
+    if (frame == kMemoryFrame) std::printf("rss-anon-kb %ld\n", bench::RssAnonKb());
+    if (frame == kWarmUpFrames - 1) bench::ProcessTicks(&userStart, &systemStart);
     if (frame >= kWarmUpFrames) errors.push_back(std::fabs(now - deadline));
     std::fflush(stdout);
   }
   long userEnd = 0, systemEnd = 0;
-  ProcessTicks(&userEnd, &systemEnd);
+  bench::ProcessTicks(&userEnd, &systemEnd);
   const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::printf("cpu-seconds %d %.3f %.3f\n", frames - kWarmUpFrames, static_cast<double>(userEnd - userStart) * tick,
               static_cast<double>(systemEnd - systemStart) * tick);

@@ -8,6 +8,9 @@
 # Zorvik's side is bench_peer_frame: the game's own start-up and screen code, timed per frame. As a
 # cross-check, the built game itself shows the title under a KVN_SCRIPT that closes it after 60 and
 # after FRAMES frames: the difference of the two runs' processor time is its cost per title frame.
+# The floor under both is bench_gl_floor, run beside the title: the runtime's platform layer alone
+# (SDL, the X server, the OpenGL driver, the 640x480 picture) showing cleared frames; what it costs,
+# no program on this machine's software renderer can do without.
 # Installs love and xvfb from Debian when missing.
 # Usage: bench/peer_frame.sh [BUILD_DIR] [FRAMES] [ROUNDS]
 set -euo pipefail
@@ -17,9 +20,10 @@ build=$(cd "${1:-$root/build}" && pwd)
 frames=${2:-330}
 rounds=${3:-3}
 helper="$build/bench/bench_peer_frame"
+floor="$build/bench/bench_gl_floor"
 media="$build/Media"
-[[ -x "$helper" && -x "$build/zorvik" && -d "$media" ]] || {
-  echo "missing $helper, $build/zorvik or $media: build bench_peer_frame and zorvik" >&2
+[[ -x "$helper" && -x "$floor" && -x "$build/zorvik" && -d "$media" ]] || {
+  echo "missing $helper, $floor, $build/zorvik or $media: build bench_peer_frame, bench_gl_floor and zorvik" >&2
   exit 1
 }
 [[ "$frames" =~ ^[0-9]+$ && "$frames" -gt 60 && "$frames" -le 100000 ]] || { echo "FRAMES: 61 to 100000" >&2; exit 1; }
@@ -285,6 +289,8 @@ run_one() {
     fi
   done < <(if [[ $program == zorvik ]]; then
              cd "$build/bench" && exec timeout "$limit" "$helper" "$scene" "$frames" 2>>"$work/stderr.log"
+           elif [[ $program == floor ]]; then
+             exec timeout "$limit" "$floor" "$frames" 2>>"$work/stderr.log"
            else
              exec timeout "$limit" love "$work/love-$scene" 2>>"$work/stderr.log"
            fi)
@@ -319,7 +325,8 @@ for round in $(seq 1 "$rounds"); do
   for scene in title play; do
     # Alternate which program goes first, so that neither always meets a warmer machine.
     order=(zorvik love)
-    (( round % 2 == 0 )) && order=(love zorvik)
+    [[ $scene == title ]] && order+=(floor)
+    (( round % 2 == 0 )) && order=($(printf '%s\n' "${order[@]}" | tac))
     for program in "${order[@]}"; do run_one "$program" "$scene" "$work/results/$program-$scene-$round.txt"; done
   done
   game_title "$work/results/game-title-$round.txt"
@@ -364,5 +371,9 @@ for scene in title play; do
   if [[ $scene == title ]]; then
     game=$(cat "$work/results/game-title-"*.txt | awk '{ frames += $2; cpu += $5 + $6 - $3 - $4 } END { printf "%.3f", 1000 * cpu / frames }')
     printf '%-40s %12s %12s %10s\n' "processor ms a frame, built game" "$game" "$lc" "$(ratio "$game" "$lc")"
+    { read -r fc fu fs fm ft; read -r _; } < <(summary floor title)
+    printf '%-40s %12s %12s %10s\n' "floor (platform alone): processor ms" "$fc" "$lc" "$(ratio "$fc" "$lc")"
+    printf '%-40s %12s %12s %10s\n' "floor: anonymous resident MB" "$fm" "$lm" "$(ratio "$fm" "$lm")"
+    printf '%-40s %12s %12s %10s\n' "floor: start to first frame ms" "$ft" "$lt" "$(ratio "$ft" "$lt")"
   fi
 done

@@ -40,6 +40,13 @@ constexpr int kF4 = 62;
 constexpr double kWakeAheadMs = 0.3;
 constexpr double kFinishAheadMs = 0.1;
 
+// Loading and the first frames of a screen (the driver compiles its shaders then) free many
+// megabytes that would stay resident: a frame wait with this much time to spare gives them back,
+// at most once a second.
+constexpr double kReturnMemorySpareMs = 4;
+constexpr double kReturnMemoryEveryMs = 1000;
+double memoryReturnedMs = -kReturnMemoryEveryMs;
+
 ScriptFunction ResolveMessageCallback() {
   if (messageCallbackLookup == CallbackLookup::NotYet) {
     messageCallback = FindScriptFunction("KVN_WIN32_MSG");
@@ -151,6 +158,11 @@ bool FlipBuffers() {
   if (!PumpMessages()) return false;
   const double deadline = Engine->nextFrameTimeMs;
   double now = TimerMs();
+  if (deadline - now > kReturnMemorySpareMs && now - memoryReturnedMs >= kReturnMemoryEveryMs) {
+    platform::ReturnFreeMemory();
+    memoryReturnedMs = now;
+    now = TimerMs();
+  }
   if (deadline - now > kWakeAheadMs) {
     platform::SleepUntil(CounterAtMs(deadline - kWakeAheadMs));
     if (!PumpMessages()) return false;

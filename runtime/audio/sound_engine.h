@@ -8,6 +8,7 @@
 
 #include "runtime/audio/audio.h"
 #include "runtime/audio/mixer.h"
+#include "runtime/base/sparse_table.h"
 
 namespace kvn {
 
@@ -23,7 +24,8 @@ struct SoundEngine {
   bool created = false;
   bool output = false;  // the output is open (a device, or the clock-driven mixer)
   Mixer mixer;
-  std::vector<SoundSlot> slots;
+  // Slots are made a page at a time as programs load into them; most of the 4096 stay empty.
+  SparseTable<SoundSlot, kSoundSlotCount, 64> slots;
   Voice music;
 };
 

@@ -67,7 +67,7 @@ void MixOutput(int16_t* frames, int frameCount) {
 void InitSound() {
   ReleaseSound();
   SoundEngine& engine = Sound();
-  engine.slots.assign(kSoundSlotCount, SoundSlot());
+  engine.slots.Clear();
   engine.music.rewindAtEnd = false;
   engine.created = true;
   engine.output = platform::OpenAudio(kOutputRate, MixCallback, &engine.mixer);
@@ -79,7 +79,7 @@ void ReleaseSound() {
   StopMusic();
   platform::CloseAudio();
   engine.mixer.StopAll();
-  engine.slots.clear();
+  engine.slots.Clear();
   engine.music = Voice();
   engine.created = false;
   engine.output = false;
@@ -160,7 +160,7 @@ bool IsSoundPlaying(int32_t channel) {
     return false;
   }
   if (!SlotInTable(channel >> 8)) return false;
-  const SoundSlot& target = Sound().slots[static_cast<size_t>(channel >> 8)];
+  const SoundSlot& target = Sound().slots.Peek(static_cast<size_t>(channel >> 8));
   const int index = channel & 255;
   if (index >= target.bufferCount) return false;
   platform::PumpAudio();
@@ -173,8 +173,9 @@ bool IsSoundPlaying(int32_t channel) {
 void StopAllSounds() {
   SoundEngine& engine = Sound();
   platform::LockAudio();
-  for (SoundSlot& slot : engine.slots)
+  engine.slots.ForEachMade([&](size_t, SoundSlot& slot) {
     for (int i = 0; i < slot.bufferCount; ++i) engine.mixer.Stop(&slot.buffers[i], true);
+  });
   platform::UnlockAudio();
 }
 
@@ -182,7 +183,7 @@ int32_t GetFreeSoundSlot() {
   const SoundEngine& engine = Sound();
   if (engine.created) {
     for (int32_t slot = kSoundSlotCount - 1; slot >= 0; --slot)
-      if (engine.slots[static_cast<size_t>(slot)].bufferCount == 0) return slot;
+      if (engine.slots.Peek(static_cast<size_t>(slot)).bufferCount == 0) return slot;
   }
   SetLastError(kErrorOutOfMemory);
   return -1;

@@ -140,7 +140,7 @@ void CreateBuiltinFont(int32_t slot) {
   const int32_t entry = FontEntry(slot);
   ReleaseSprite(entry);
   SpriteSlot& sprite = g->sprites[static_cast<size_t>(entry)];
-  UploadTexture(image, 0, 0, 0, 0, &sprite.texture, nullptr, false, true);
+  UploadTexture(image, 0, 0, 0, 0, &sprite.texture, false, true);
   SetSlotSize(sprite, kBuiltinWidth, kBuiltinHeight);
   FontSlot& font = g->fonts[static_cast<size_t>(slot)];
   for (int32_t c = 0; c < 256; ++c) {

@@ -22,7 +22,7 @@ constexpr int32_t kDefaultFontColourKey = 0x000000;
 // One entry of the sprite table. imageWidth 0 means the slot is empty.
 struct SpriteSlot {
   uint32_t texture = 0;
-  uint32_t mipTexture = 0;  // square mip-mapped copy for the 3D engine; sprite entries only
+  uint32_t mipTexture = 0;  // square mip-mapped copy for the 3D engine, made on first use; sprites only
   float scaleX = 0;         // imageWidth / textureWidth
   float scaleY = 0;         // imageHeight / textureHeight
   int16_t textureWidth = 0;

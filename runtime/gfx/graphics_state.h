@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "runtime/base/sparse_table.h"
 #include "runtime/gfx/gfx_types.h"
 #include "runtime/platform/gl_functions.h"
 
@@ -27,10 +27,11 @@ constexpr int32_t kCachedCapabilities = 22;
 constexpr int32_t kCapabilityUnset = -1;
 
 struct GraphicsState {
-  // The sprite table is one allocation for the engine's life; sprite numbers index it.
-  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteTableSize);
+  // Sprite numbers index the sprite table, whose entries are made a page at a time as they are first
+  // reached (a program uses a few of its 65537); an entry never moves.
+  SparseTable<SpriteSlot, kSpriteTableSize> sprites;
   // Per sprite entry: the alpha mask that the pixel-exact collision tests read, made on demand.
-  std::vector<std::unique_ptr<uint8_t[]>> alphaMasks = std::vector<std::unique_ptr<uint8_t[]>>(kSpriteTableSize);
+  SparseTable<std::unique_ptr<uint8_t[]>, kSpriteTableSize> alphaMasks;
   std::array<FontSlot, kFontSlots> fonts{};
   int32_t spriteColourKey = kDefaultSpriteColourKey;
   int32_t fontColourKey = kDefaultFontColourKey;

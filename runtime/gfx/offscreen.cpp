@@ -182,7 +182,7 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
   ImageBuffer blank;
   if (!blank.Resize(textureWidth, textureHeight)) return;
   SpriteSlot& slot = g->sprites[static_cast<size_t>(sprite)];
-  UploadTexture(blank, 0, 0, 0, 0, &slot.texture, nullptr, false, false);
+  UploadTexture(blank, 0, 0, 0, 0, &slot.texture, false, false);
   SetSlotSize(slot, w, h);
   OffscreenSurface& record = g->surfaces[static_cast<size_t>(n)];
   if (FramebufferSupported()) CreateFramebuffer(record, textureWidth, textureHeight, slot.texture, true);

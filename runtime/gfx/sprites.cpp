@@ -105,7 +105,7 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight) {
 }
 
 bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
-                   uint32_t* mipTexture, bool bump, bool nearest) {
+                   bool bump, bool nearest) {
   const GLint limit = MaxTextureSize();
   if (w == 0) w = image.width - x;
   if (h == 0) h = image.height - y;
@@ -145,7 +145,6 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   if (bump) MakeNormalMap(copy, tw, th);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
-  if (mipTexture != nullptr) UploadMipCopy(copy, tw, th, mipTexture);
   return true;
 }
 
@@ -177,11 +176,41 @@ bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump) {
   SpriteSlot* entry = SlotOf(slot);
   if (entry == nullptr || image.width == 0 || image.height == 0) return false;
   const bool font = slot >= kFontTextureBase;
-  const bool uploaded = font ? UploadTexture(image, 0, 0, 0, 0, &entry->texture, nullptr, false, true)
-                             : UploadTexture(image, 0, 0, 0, 0, &entry->texture, &entry->mipTexture, bump, false);
+  const bool uploaded = UploadTexture(image, 0, 0, 0, 0, &entry->texture, bump && !font, font);
   SetSlotSize(*entry, image.width, image.height);
   if (!uploaded) ReleaseSprite(slot);
   return uploaded;
+}
+
+uint32_t SpriteMipTexture(int32_t slot) {
+  SpriteSlot* entry = SlotOf(slot);
+  if (entry == nullptr || slot >= kFontTextureBase || entry->texture == 0 || entry->textureWidth <= 0 ||
+      entry->textureHeight <= 0)
+    return 0;
+  if (entry->mipTexture != 0) return entry->mipTexture;
+  // The texture holds exactly the copy an upload made (normal map included), so the mip chain made
+  // from it now equals one made at the upload.
+  std::vector<uint8_t> copy;
+  try {
+    copy.resize(static_cast<size_t>(entry->textureWidth) * static_cast<size_t>(entry->textureHeight) * 4);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  BindSprite(-1);
+  glBindTexture(GL_TEXTURE_2D, entry->texture);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  // A texture cut to the driver's size limit does not match the slot's sizes: it gets no copy.
+  if (width == entry->textureWidth && height == entry->textureHeight) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
+    UploadMipCopy(copy, width, height, &entry->mipTexture);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return entry->mipTexture;
 }
 
 void FreeAlphaMask(int32_t slot) {
@@ -214,7 +243,8 @@ void ReleaseAllSprites() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
   BindSprite(-1);
-  for (size_t slot = 0; slot < g->sprites.size(); ++slot) ReleaseUnboundSlot(*g, slot);
+  g->sprites.ForEachMade([g](size_t slot, SpriteSlot&) { ReleaseUnboundSlot(*g, slot); });
+  g->alphaMasks.Clear();
 }
 
 // ---- Script operations ---------------------------------------------------------------------------
@@ -297,7 +327,7 @@ int32_t GetFreeSprite() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return -1;
   for (int32_t n = kLastScriptSprite; n >= 0; --n) {
-    if (g->sprites[static_cast<size_t>(n)].imageWidth == 0) return n;
+    if (g->sprites.Peek(static_cast<size_t>(n)).imageWidth == 0) return n;
   }
   return -1;
 }
@@ -355,8 +385,7 @@ bool LoadBackdropImage(int32_t n, const char* located) {
   for (; row < kBackdropTiles && row * tile < image.height; ++row) {
     int32_t column = 0;
     for (; column < kBackdropTiles && column * tile < image.width; ++column) {
-      if (!UploadTexture(image, column * tile, row * tile, tile, tile, &backdrop.tileTexture[column][row], nullptr,
-                         false, false))
+      if (!UploadTexture(image, column * tile, row * tile, tile, tile, &backdrop.tileTexture[column][row], false, false))
         return false;
       backdrop.tileTextureWidth[column][row] = backdrop.tileTextureHeight[column][row] = static_cast<int16_t>(tile);
       backdrop.tileImageWidth[column][row] = backdrop.tileImageHeight[column][row] = static_cast<int16_t>(tile);

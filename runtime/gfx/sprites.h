@@ -1,5 +1,5 @@
 // The sprite table's operations: texture sizes, uploading decoded pictures into power-of-two
-// textures with a mip-mapped copy for the 3D engine, normal maps, releasing slots, the tiled
+// textures, the mip-mapped copy for the 3D engine, normal maps, releasing slots, the tiled
 // backdrops, the clear colour, and the script operations that load and query sprites.
 #pragma once
 
@@ -22,12 +22,16 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight);
 
 // Copies the region (x, y, w, h) of the image (w or h 0: to the image's edge) into a texture of
 // power-of-two size, the region's bottom row on texture row 0. A texture name of 0 gets a new name;
-// another is redefined. With mipTexture, also makes the square mip-mapped copy.
+// another is redefined.
 bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
-                   uint32_t* mipTexture, bool bump, bool nearest);
-// Uploads the whole image into a sprite table entry (font entries: nearest filtering, no mip copy)
-// and records its sizes. On failure the slot is released.
+                   bool bump, bool nearest);
+// Uploads the whole image into a sprite table entry (font entries: nearest filtering) and records
+// its sizes. On failure the slot is released.
 bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);
+// The square mip-mapped copy of a sprite entry's texture, which only the 3D engine draws with: made
+// from the texture when first asked for, and kept until the slot is released. 0 for an empty slot
+// or a font entry.
+uint32_t SpriteMipTexture(int32_t slot);
 // Replaces the RGBA pixels (rows as in the texture) with the normal map of their blue heights.
 void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
 void ReleaseSprite(int32_t slot);

@@ -25,6 +25,9 @@ bool DebuggerAttached();
 void DebugOutput(const char* text);       // debugger output stream: standard error here
 void ShowMessageBox(const char* title, const char* text);  // warning box; logged only when headless
 void Beep();
+// Gives the free pages of the heap back to the system (what loading and the driver's shader
+// compiles freed stays resident otherwise); takes about a millisecond.
+void ReturnFreeMemory();
 [[noreturn]] void ExitProcess(int status);
 
 // ---- Clock -------------------------------------------------------------------------------------

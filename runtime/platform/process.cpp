@@ -1,7 +1,8 @@
 // Process services: start-up checks, command line, executable path, temporary folder, debugger
-// detection and debug text, message box, beep, process exit, and SIGINT/SIGTERM as close requests
-// (with a last resort for a close request that nothing takes).
+// detection and debug text, message box, beep, giving free heap memory back, process exit, and
+// SIGINT/SIGTERM as close requests (with a last resort for a close request that nothing takes).
 #include <SDL.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -125,6 +126,8 @@ void Beep() {
     std::fflush(stderr);
   }
 }
+
+void ReturnFreeMemory() { malloc_trim(0); }
 
 void ExitProcess(int status) {
   std::fflush(stdout);

@@ -1,8 +1,10 @@
 // The frame loop in process, on a headless window and the virtual clock: frame limits, the deadline
-// rule of the frame wait, the frame clock after start-up, and the whole-word extension test.
+// rule of the frame wait, the frame clock after start-up, freed memory given back in the wait, and
+// the whole-word extension test.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "runtime/app/callbacks.h"
@@ -68,6 +70,22 @@ TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
     EXPECT_LE(now, deadline) << ahead;
     EXPECT_GE(now, deadline - 1.0) << ahead;
   }
+}
+
+TEST_F(Frame, FrameWaitsWithTimeToSpareGiveFreedMemoryBack) {
+#if defined(KVN_SANITIZE)
+  GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+#endif
+  SetFrameLimit(30);
+  void* top = test::LeaveFreedHeap();
+  ASSERT_NE(top, nullptr);
+  const long freed = test::RssAnonKb();
+  // Half of the 48 MB at least: the frames themselves may take some of the freed pages again.
+  for (int frame = 0; frame < 36; ++frame) ASSERT_TRUE(FlipBuffers());  // over a second
+  const long returned = test::RssAnonKb();
+  std::free(top);
+  EXPECT_GT(freed - returned, 24 * 1024) << "resident after the frees " << freed << " kB, after the frames "
+                                         << returned << " kB";
 }
 
 // On the real clock a wake-up may come late on a busy machine, but the wait never ends early.

@@ -1,6 +1,6 @@
 // Sprite slots: loading and releasing (one slot, and every table before the window goes), texture
 // sizes and scales, colour keys with the edge fill, frame sizes across reloads, arrays of pixels,
-// free slots, and normal maps.
+// free slots, normal maps, and the mip-mapped copy.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -49,7 +49,7 @@ TEST_F(Sprites, SizesAndScalesFollowThePowerOfTwoTexture) {
     EXPECT_EQ(Slot(5).textureHeight, c.textureHeight) << c.height;
     EXPECT_FLOAT_EQ(Slot(5).scaleX, static_cast<float>(c.width) / c.textureWidth);
     EXPECT_FLOAT_EQ(Slot(5).scaleY, static_cast<float>(c.height) / c.textureHeight);
-    EXPECT_NE(Slot(5).mipTexture, 0u);
+    EXPECT_EQ(Slot(5).mipTexture, 0u);  // made only when the 3D engine asks for it
     int32_t w = 0, h = 0;
     QuerySpriteSize(5, &w, &h);
     EXPECT_EQ(w, c.width);
@@ -185,6 +185,66 @@ TEST_F(Sprites, NormalMapsOfAFlatPictureFaceTheViewer) {
   LoadNormalMapSprite(SaveBmp("n.bmp", MakePicture(8, 8, Rgba{0, 0, 90, 255})).c_str(), 9);
   EXPECT_EQ(LastError.code, 0);
   EXPECT_EQ(SpritePixel(9, 3, 3) & 0xFFFFFF, 0xFF7F7Fu);
+}
+
+// Level `level` of a mip-mapped texture, RGBA rows as in the texture.
+std::vector<uint8_t> MipLevel(uint32_t texture, int level, int* side) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, side);
+  std::vector<uint8_t> pixels(static_cast<size_t>(*side) * static_cast<size_t>(*side) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return pixels;
+}
+
+TEST_F(Sprites, MipCopyIsMadeOnFirstAskFromTheTexture) {
+  // 19 x 10: a 32 x 16 texture, red in the picture's columns 0 to 9, blue in 10 to 18, the rest
+  // transparent black. Squeezed to 16 x 16: a column pairs texture columns 2x and 2x + 1.
+  Picture picture = MakePicture(19, 10, Rgba{200, 0, 0, 255});
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 10; x < 19; ++x) picture.Set(x, y, Rgba{0, 0, 200, 255});
+  }
+  LoadSprite(SaveBmp("m.bmp", picture).c_str(), 6);
+  ASSERT_EQ(LastError.code, 0);
+  EXPECT_EQ(Slot(6).mipTexture, 0u);
+  const uint32_t mip = SpriteMipTexture(6);
+  ASSERT_NE(mip, 0u);
+  EXPECT_EQ(Slot(6).mipTexture, mip);
+  EXPECT_EQ(SpriteMipTexture(6), mip);  // kept
+
+  int side = 0;
+  const std::vector<uint8_t> level0 = MipLevel(mip, 0, &side);
+  ASSERT_EQ(side, 16);
+  const auto at = [&](int x, int row) {
+    const uint8_t* p = level0.data() + (row * 16 + x) * 4;
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(at(0, 0), (Rgba{200, 0, 0, 255}));
+  EXPECT_EQ(at(5, 9), (Rgba{0, 0, 200, 255}));  // texture columns 10 and 11: blue
+  EXPECT_EQ(at(9, 4), (Rgba{0, 0, 100, 127}));  // columns 18 and 19: blue and clear
+  EXPECT_EQ(at(12, 4), (Rgba{0, 0, 0, 0}));     // beyond the picture
+  EXPECT_EQ(at(0, 10), (Rgba{0, 0, 0, 0}));     // rows above the picture
+  const std::vector<uint8_t> last = MipLevel(mip, 4, &side);
+  ASSERT_EQ(side, 1);
+  EXPECT_GT(last[0], 0);
+  EXPECT_GT(last[2], 0);
+
+  // A reload or a release lets the copy go; fonts and empty slots have none.
+  LoadSprite(SaveBmp("m.bmp", picture).c_str(), 6);
+  EXPECT_EQ(Slot(6).mipTexture, 0u);
+  EXPECT_EQ(glIsTexture(mip), GL_FALSE);
+  LoadSprite("", 6);
+  EXPECT_EQ(SpriteMipTexture(6), 0u);
+  EXPECT_EQ(SpriteMipTexture(kFontTextureBase), 0u);
+  EXPECT_EQ(SpriteMipTexture(-1), 0u);
+
+  // A normal-map sprite's copy is made of the normal map, as the 3D engine bumps with it.
+  LoadNormalMapSprite(SaveBmp("n.bmp", MakePicture(8, 8, Rgba{0, 0, 90, 255})).c_str(), 9);
+  const std::vector<uint8_t> bumps = MipLevel(SpriteMipTexture(9), 0, &side);
+  const size_t inside = (3 * 16 + 3) * 4;  // away from the clear border of the 16 x 16 texture
+  EXPECT_EQ((Rgba{bumps[inside], bumps[inside + 1], bumps[inside + 2], bumps[inside + 3]}),
+            (Rgba{127, 127, 255, 255}));
 }
 
 }  // namespace

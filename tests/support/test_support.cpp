@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
@@ -130,5 +132,31 @@ void WriteFuzzSeed(const std::string& target, const std::string& name, const std
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(KVN_BINARY_DIR) + "/" + name; }
+
+long RssAnonKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    long kb = -1;
+    if (std::sscanf(line.c_str(), "RssAnon: %ld", &kb) == 1) return kb;
+  }
+  return -1;
+}
+
+void* LeaveFreedHeap() {
+  // Blocks below the size the allocator maps on its own, so that they stay in its heap when freed.
+  constexpr size_t kBlock = 32 * 1024;
+  constexpr size_t kCount = 1536;
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < kCount; ++i) {
+    void* block = std::malloc(kBlock);
+    if (block == nullptr) break;
+    std::memset(block, static_cast<int>(i), kBlock);
+    blocks.push_back(block);
+  }
+  if (blocks.empty()) return nullptr;
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) std::free(blocks[i]);
+  return blocks.back();
+}
 
 }  // namespace kvn::test

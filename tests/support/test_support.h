@@ -53,4 +53,11 @@ void WriteFuzzSeed(const std::string& target, const std::string& name, const std
 // Full path of a program built beside the game (build/zorvik, build/zorvik-hiscore, ...).
 std::string BuiltProgram(const std::string& name);
 
+// Anonymous resident memory of this process in kB (RssAnon of /proc/self/status); -1 when unknown.
+long RssAnonKb();
+
+// Leaves about 48 MB of freed blocks in the allocator's heap, held there by one block above them
+// that the caller frees (std::free) once done; the blocks were written, so they are resident.
+void* LeaveFreedHeap();
+
 }  // namespace kvn::test
