@@ -44,13 +44,14 @@ TEST_F(PauseWaits, FocusLostWhileAKeyIsHeldDoesNotHang) {
 
 TEST_F(PauseWaits, TerminationSignalEndsAWaitForAKeyRelease) {
   kvn::test::ProcessOptions options;
+  // Frame 130 is the pause screen's last: from there it waits for key 1, which is never released. The
+  // signal comes a second after that frame's picture was written, however slow the machine.
   options.signal = SIGTERM;
-  options.signalAfterSeconds = 4.0;
-  // Frame 130 is the pause screen's last: from there it waits for key 1, which is never released.
+  options.signalAfterFile = tmp.File("held.png");
+  options.signalAfterSeconds = 1.0;
   const kvn::test::ProcessResult result = Run(std::string(kPauseThenHoldKey1) + "130 shot " + tmp.File("held.png") + "\n",
                                               options);
-  ASSERT_FALSE(result.timedOut);
-  ASSERT_FALSE(kvn::test::ReadFile(tmp.File("held.png")).empty()) << "the signal came before the wait";
+  ASSERT_FALSE(result.timedOut) << "no end after the signal, or frame 130 never came";
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(EndsInOrder(result.out)) << result.out;
 }

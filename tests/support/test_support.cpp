@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -82,14 +83,25 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   ProcessResult result;
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + std::chrono::duration<double>(options.timeoutSeconds);
-  const auto signalAt = start + std::chrono::duration<double>(options.signalAfterSeconds);
+  const auto signalDelay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options.signalAfterSeconds));
+  // With a file to wait for, the signal's time is set once the file has bytes (looked at every 20 ms).
+  bool signalTimed = options.signalAfterFile.empty();
+  auto signalAt = start + signalDelay;
   bool signalSent = options.signal == 0;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
     const auto now = std::chrono::steady_clock::now();
-    if (!signalSent && now >= signalAt) {
+    if (!signalSent && !signalTimed) {
+      struct stat file;
+      if (stat(options.signalAfterFile.c_str(), &file) == 0 && file.st_size > 0) {
+        signalTimed = true;
+        signalAt = now + signalDelay;
+      }
+    }
+    if (!signalSent && signalTimed && now >= signalAt) {
       kill(pid, options.signal);
       signalSent = true;
     }
@@ -99,8 +111,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       kill(pid, SIGKILL);
       break;
     }
-    if (!signalSent) left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(signalAt - now) +
-                                               std::chrono::milliseconds(1));
+    if (!signalSent) {
+      left = std::min(left, signalTimed ? std::chrono::duration_cast<std::chrono::milliseconds>(signalAt - now) +
+                                              std::chrono::milliseconds(1)
+                                        : std::chrono::milliseconds(20));
+    }
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;

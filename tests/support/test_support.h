@@ -41,7 +41,8 @@ struct ProcessOptions {
   std::string workingDir;                  // empty: the current folder
   double timeoutSeconds = 60;              // then the child is killed
   int signal = 0;                          // sent once after signalAfterSeconds when nonzero
-  double signalAfterSeconds = 0;
+  double signalAfterSeconds = 0;           // counted from the start, or from when signalAfterFile appeared
+  std::string signalAfterFile;             // when set, the time counts from this file's first bytes
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
