@@ -21,7 +21,8 @@ namespace {
 
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())) - 1));
+  const size_t index =
+      std::min(values.size() - 1, static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())) - 1));
   return values[index];
 }
 
@@ -52,8 +53,8 @@ int main(int argc, char** argv) {
 
   std::printf("frames: %d at 30 per second (budget %.2f ms, measured %.2f ms a frame)\n", kFrames, budget,
               wallPerFrame);
-  std::printf("deadline error: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 <= 1 ms)\n",
-              Percentile(errors, 0.50), Percentile(errors, 0.99), *std::max_element(errors.begin(), errors.end()));
+  std::printf("deadline error: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 <= 1 ms)\n", Percentile(errors, 0.50),
+              Percentile(errors, 0.99), *std::max_element(errors.begin(), errors.end()));
   std::printf("processor time: %.3f ms a frame = %.1f%% of the frame (target <= 10%%)\n", cpuPerFrame,
               100.0 * cpuPerFrame / budget);
   kvn::platform::ExitProcess(0);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zorvik::HiScoreFile = fuzz::ScratchPlace().file.c_str();
   zorvik::SetDefaultHiScores();
   zorvik::LoadHiScores();
-  if (zorvik::HiScores.dim0 != 10 || zorvik::HiScoreNames.dim0 != 10 || zorvik::HiScoreSent.dim0 != 10) __builtin_trap();
+  if (zorvik::HiScores.dim0 != 10 || zorvik::HiScoreNames.dim0 != 10 || zorvik::HiScoreSent.dim0 != 10)
+    __builtin_trap();
   fuzz::ReleaseGameTables();
   return 0;
 }

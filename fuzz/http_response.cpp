@@ -48,7 +48,8 @@ int64_t ContentLength(std::string_view headers) {
     const std::string name = "content-length:";
     if (line.size() > 256 || line.size() < name.size()) continue;
     bool named = true;
-    for (size_t i = 0; i < name.size(); ++i) named = named && std::tolower(static_cast<unsigned char>(line[i])) == name[i];
+    for (size_t i = 0; i < name.size(); ++i)
+      named = named && std::tolower(static_cast<unsigned char>(line[i])) == name[i];
     if (!named) continue;
     const size_t first = line.find_first_not_of(" \t", name.size());
     const size_t last = line.find_last_not_of(" \t");
@@ -75,7 +76,7 @@ void Check(bool condition) {
 
 struct Fed {
   Outcome outcome = Outcome::kNeedMore;
-  size_t taken = 0;       // bytes handed over
+  size_t taken = 0;        // bytes handed over
   size_t takenBefore = 0;  // before the last read
 };
 

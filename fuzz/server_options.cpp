@@ -40,12 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (bracketed ? "[" + options->host + "]" : options->host) + ":" + std::to_string(options->port);
   std::vector<std::string> canonical = {"--listen=" + listen, "--db=" + options->database,
                                         "--write-limit=" + std::to_string(options->writesPerMinute)};
-  if (options->databaseWaitSeconds >= 0) canonical.push_back("--db-wait=" + std::to_string(options->databaseWaitSeconds));
+  if (options->databaseWaitSeconds >= 0)
+    canonical.push_back("--db-wait=" + std::to_string(options->databaseWaitSeconds));
   if (options->help) canonical.push_back("--help");
   const auto again = hiscore::ParseOptions(canonical, error);
   Check(again.has_value());
-  Check(again->host == options->host && again->port == options->port &&
-        again->database == options->database && again->writesPerMinute == options->writesPerMinute &&
+  Check(again->host == options->host && again->port == options->port && again->database == options->database &&
+        again->writesPerMinute == options->writesPerMinute &&
         again->databaseWaitSeconds == options->databaseWaitSeconds && again->help == options->help);
   return 0;
 }

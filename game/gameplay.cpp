@@ -35,7 +35,9 @@ double BoxesOverlap(double x1, double y1, double w1, double h1, double x2, doubl
 
 namespace {
 
-double Opposite(double direction) { return direction == kUp ? kDown : direction == kDown ? kUp : direction == kRight ? kLeft : kRight; }
+double Opposite(double direction) {
+  return direction == kUp ? kDown : direction == kDown ? kUp : direction == kRight ? kLeft : kRight;
+}
 double StepX(double direction) { return direction == kRight ? 1 : direction == kLeft ? -1 : 0; }
 double StepY(double direction) { return direction == kDown ? 1 : direction == kUp ? -1 : 0; }
 bool Vertical(double direction) { return direction == kUp || direction == kDown; }

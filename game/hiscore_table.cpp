@@ -57,8 +57,7 @@ void LoadHiScores() {
 bool WriteHiScoreFile() {
   kvn::RtString content;
   for (double i = 0; i <= 9; ++i) {
-    for (const kvn::RtString& field :
-         {HiScoreNames(i), kvn::RtString(HiScores(i)), kvn::RtString(HiScoreSent(i))}) {
+    for (const kvn::RtString& field : {HiScoreNames(i), kvn::RtString(HiScores(i)), kvn::RtString(HiScoreSent(i))}) {
       content += kvn::EncryptText(kHiScoreFileKey, field);
       content += "\r\n";
     }

@@ -10,14 +10,9 @@ int main(int argc, char** argv) {
   const zorvik::CommandLineChoice choice = zorvik::ParseCommandLine(argc, argv, std::getenv("ZORVIK_SCALE"));
   switch (choice.action) {
     case zorvik::CommandLineChoice::Action::PrintHelp:
-    case zorvik::CommandLineChoice::Action::PrintVersion:
-      std::fputs(choice.text.c_str(), stdout);
-      return 0;
-    case zorvik::CommandLineChoice::Action::Refuse:
-      std::fputs(choice.text.c_str(), stderr);
-      return 2;
-    case zorvik::CommandLineChoice::Action::Play:
-      break;
+    case zorvik::CommandLineChoice::Action::PrintVersion: std::fputs(choice.text.c_str(), stdout); return 0;
+    case zorvik::CommandLineChoice::Action::Refuse: std::fputs(choice.text.c_str(), stderr); return 2;
+    case zorvik::CommandLineChoice::Action::Play: break;
   }
   zorvik::WindowScale = choice.windowScale;
   return kvn::ProgramEntry(argc, argv, zorvik::Program());

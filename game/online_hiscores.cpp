@@ -73,7 +73,8 @@ void ReadHiScoreServerSetting() {
 
 double CheckOnlineHiScore() {
   const kvn::HttpResponseLimits limits{.maxDurationMs = kTableTimeoutMs, .maxBytes = kTableMaxBytes};
-  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, DataFile("global.ini"), kTableTimeoutMs, limits);
+  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, DataFile("global.ini"), kTableTimeoutMs,
+                               limits);
   if (OnlineOk != 0 && !TakeOnlineTable()) OnlineOk = 0;
   if (OnlineOk == 0) FillPlaceholders();
   return 0;
@@ -107,8 +108,8 @@ void UploadHiScores(bool atStartUp) {
   for (double i = 0; i <= 9; ++i) {
     if (HiScores(i) > OnlineScores(0) && HiScoreSent(i) == 0) {
       UploadedAny = 1;
-      LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) + "&eakcs=" +
-                 kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
+      LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) +
+                 "&eakcs=" + kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
       const kvn::HttpResponseLimits limits{.maxDurationMs = kUploadTimeoutMs, .maxBytes = kUploadAnswerMaxBytes};
       OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
                                    DataFile("result"), kUploadTimeoutMs, limits);

@@ -66,8 +66,8 @@ void DrawPlayField() {
   for (double y = 0; y < 15; ++y) {
     for (double x = 0; x < 20; ++x) {
       const TileRegion& region = kTileRegions[static_cast<int>(TileMap(x, y))];
-      TexturedQuad(1, 32 * x, 32 * y, 32 * x + 32, 32 * y + 32, region.left, region.top, region.right,
-                   region.bottom, kWhite);
+      TexturedQuad(1, 32 * x, 32 * y, 32 * x + 32, 32 * y + 32, region.left, region.top, region.right, region.bottom,
+                   kWhite);
     }
   }
   kvn::UseOffscreen(-1);
@@ -152,18 +152,17 @@ double MainProgram() {
 
 const kvn::ProgramDefinition& Program() {
   // In byte order of the names.
-  static const kvn::ScriptFunctionEntry kScriptFunctions[] = {
-      {CheckOnlineHiScore, "CheckOnlineHiScore"},
-      {GameOver, "GameOver"},
-      {InitBones, "InitBones"},
-      {MainGame, "MainGame"},
-      {NewGameInit, "NewGameInit"},
-      {NewHiScore, "NewHiScore"},
-      {PauseGame, "PauseGame"},
-      {RenderGame, "RenderGame"},
-      {SaveHiScore, "SaveHiScore"},
-      {TitleScreen, "TitleScreen"},
-      {nullptr, nullptr}};
+  static const kvn::ScriptFunctionEntry kScriptFunctions[] = {{CheckOnlineHiScore, "CheckOnlineHiScore"},
+                                                              {GameOver, "GameOver"},
+                                                              {InitBones, "InitBones"},
+                                                              {MainGame, "MainGame"},
+                                                              {NewGameInit, "NewGameInit"},
+                                                              {NewHiScore, "NewHiScore"},
+                                                              {PauseGame, "PauseGame"},
+                                                              {RenderGame, "RenderGame"},
+                                                              {SaveHiScore, "SaveHiScore"},
+                                                              {TitleScreen, "TitleScreen"},
+                                                              {nullptr, nullptr}};
   static const kvn::ProgramDefinition program{SetProjectSettings, MainProgram, kScriptFunctions};
   return program;
 }

@@ -10,8 +10,8 @@
 
 namespace zorvik {
 
-void TexturedQuad(double sprite, double x0, double y0, double x1, double y1, double s0, double t0, double s1,
-                  double t1, double colour) {
+void TexturedQuad(double sprite, double x0, double y0, double x1, double y1, double s0, double t0, double s1, double t1,
+                  double colour) {
   kvn::BeginPolygon(sprite, 0);
   kvn::AddPolygonVertex(x0, y0, s0, t0, colour);
   kvn::AddPolygonVertex(x0, y1, s0, t1, colour);

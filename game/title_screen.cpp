@@ -29,9 +29,7 @@ constexpr CentredLine kRules[] = {{"COLLECT ALL BONES", 336},
 
 void PrintCentred(const kvn::RtString& text, double y) { kvn::PrintText(text, 320 - 8.0 * text.length, y, 0); }
 // Centred by the text's measured width with kerning 1.
-void PrintKerned(const kvn::RtString& text, double y) {
-  kvn::PrintText(text, 320 - kvn::TextWidth(text, 1) / 2, y, 1);
-}
+void PrintKerned(const kvn::RtString& text, double y) { kvn::PrintText(text, 320 - kvn::TextWidth(text, 1) / 2, y, 1); }
 void PrintRightAligned(const kvn::RtString& text, double right, double y) {
   kvn::PrintText(text, right - 16.0 * text.length, y, 0);
 }

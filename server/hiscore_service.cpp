@@ -19,8 +19,7 @@ void LogStoreLine(const std::string& line) { std::fprintf(stderr, "zorvik-hiscor
 
 }  // namespace
 
-HiscoreService::HiscoreService(HiscoreStore& store, int writesPerMinute)
-    : store_(store), limiter_(writesPerMinute) {}
+HiscoreService::HiscoreService(HiscoreStore& store, int writesPerMinute) : store_(store), limiter_(writesPerMinute) {}
 
 HiscoreService::~HiscoreService() { Stop(); }
 

@@ -27,8 +27,9 @@ HiscoreStore::Migration HiscoreStore::Migrate(const char* begin, const SchemaSte
   if (!found) return fail();
   if (*found > kSchemaVersion) {
     Execute("ROLLBACK");
-    lastError_ = "the database's schema is version " + std::to_string(*found) + ", newer than this zorvik-hiscore knows (" +
-                 std::to_string(kSchemaVersion) + "); run a newer zorvik-hiscore";
+    lastError_ = "the database's schema is version " + std::to_string(*found) +
+                 ", newer than this zorvik-hiscore knows (" + std::to_string(kSchemaVersion) +
+                 "); run a newer zorvik-hiscore";
     return Migration::TooNew;
   }
   if (*found == kSchemaVersion) return Execute("COMMIT") ? Migration::Done : fail();

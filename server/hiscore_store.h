@@ -62,8 +62,8 @@ class HiscoreStore {
 
 struct OpenedStore {
   std::unique_ptr<HiscoreStore> store;
-  std::string error;          // why there is no store
-  bool unreachable = false;   // the database may come back: worth waiting for
+  std::string error;         // why there is no store
+  bool unreachable = false;  // the database may come back: worth waiting for
 };
 
 // `where` is a libpq URI (postgresql://USER@HOST:PORT/DBNAME) or else an SQLite file path,

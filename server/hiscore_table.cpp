@@ -96,7 +96,9 @@ std::string FormatPage(const std::vector<Entry>& entries) {
       "cell(tr,e.name,'name');cell(tr,e.score,'score');cell(tr,e.stored?e.stored.slice(0,10):'','date');"
       "list.appendChild(tr);});\n"
       "rows.replaceChildren(list);empty.hidden=data.entries.length>0;}\n"
-      "function refresh(){fetch('api/top?n=" + std::to_string(kPageTableSize) + "',{cache:'no-store'})"
+      "function refresh(){fetch('api/top?n=" +
+      std::to_string(kPageTableSize) +
+      "',{cache:'no-store'})"
       ".then(function(r){return r.ok?r.json():null;}).then(function(d){if(d)show(d);}).catch(function(){});}\n"
       "setInterval(refresh,5000);\n"
       "})();\n"
@@ -129,7 +131,8 @@ std::string FormatTopJson(const std::vector<Entry>& entries, int count) {
     const std::string stored = FormatUtcTime(entry.storedAt);
     json += i ? ",{" : "{";
     json += "\"rank\":" + std::to_string(i + 1) + ",\"name\":" + quoted(entry.name) +
-            ",\"score\":" + std::to_string(entry.score) + ",\"stored\":" + (stored.empty() ? "null" : quoted(stored)) + "}";
+            ",\"score\":" + std::to_string(entry.score) + ",\"stored\":" + (stored.empty() ? "null" : quoted(stored)) +
+            "}";
   }
   return json + "]}\n";
 }

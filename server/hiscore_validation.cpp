@@ -11,9 +11,7 @@ namespace {
 constexpr std::size_t kHexPerBlock = 2 * kvn::kBlowfishBlockSize;
 constexpr std::size_t kMaxScoreDigits = 10;
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The single value of the parameter `key`, or the reason it is missing or repeated.
 std::optional<std::string_view> SingleValue(std::string_view query, std::string_view key, std::string& reason) {

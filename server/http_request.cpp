@@ -102,7 +102,8 @@ bool HeadReader::ReadHeader(std::string_view line) {
     }
     // Any length past the body limit is refused alike; the cap keeps the sum from overflowing.
     std::size_t length = 0;
-    for (const char c : value) length = std::min<std::size_t>(length * 10 + static_cast<std::size_t>(c - '0'), kMaxBody + 1);
+    for (const char c : value)
+      length = std::min<std::size_t>(length * 10 + static_cast<std::size_t>(c - '0'), kMaxBody + 1);
     if (sawContentLength_ && length != head_.contentLength) return false;
     sawContentLength_ = true;
     head_.contentLength = length;

@@ -71,7 +71,8 @@ std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& se
   if (path == "/") return Text(200, *service.Page(), "text/html; charset=utf-8");
   if (path == "/healthz") return Text(200, "ok\n");
   // The raw query: repeated parameters are refused, not folded together.
-  const std::string_view query = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
   if (path == kTopPath) {
     const std::optional<int> count = TopCount(query);
     if (!count) return Text(400, "n must be a whole number from 1 to " + std::to_string(kPageTableSize) + "\n");
@@ -81,10 +82,9 @@ std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& se
   }
   if (!writePath) return Text(404, "not found\n");
 
-  std::optional<Reply> refused = service.Write(query, request.client, std::chrono::steady_clock::now(),
-                                               [&server, id = request.id](const Reply& reply) {
-                                                 server.Answer(id, Text(reply.status, reply.body));
-                                               });
+  std::optional<Reply> refused = service.Write(
+      query, request.client, std::chrono::steady_clock::now(),
+      [&server, id = request.id](const Reply& reply) { server.Answer(id, Text(reply.status, reply.body)); });
   if (!refused) return std::nullopt;
   HttpResponse response = Text(refused->status, refused->body);
   if (refused->status == 429) response.headers.emplace_back("Retry-After", std::to_string(service.RetryAfterSeconds()));

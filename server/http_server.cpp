@@ -174,9 +174,8 @@ HttpServer::HttpServer(int loops) {
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur != RLIM_INFINITY) {
-      maxConnections_ = std::min<std::size_t>(kMaxConnections, files.rlim_cur > kReservedFiles * 2
-                                                                   ? files.rlim_cur - kReservedFiles
-                                                                   : files.rlim_cur / 2);
+      maxConnections_ = std::min<std::size_t>(
+          kMaxConnections, files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles : files.rlim_cur / 2);
     }
   }
   for (int i = 0; i < std::clamp(loops, 1, kMaxLoops); ++i) loops_.push_back(std::make_unique<Loop>(*this, i));
@@ -197,8 +196,8 @@ int HttpServer::Listen(const std::string& host, int port) {
   addrinfo* found = nullptr;
   if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
   for (addrinfo* candidate = found; candidate && listener_ < 0; candidate = candidate->ai_next) {
-    const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          candidate->ai_protocol);
+    const int fd =
+        socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, candidate->ai_protocol);
     if (fd < 0) continue;
     // Address reuse only: sharing the port as well would let a second server start on a port that
     // is taken and split the requests between two databases.
@@ -446,8 +445,7 @@ void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
   Process(c, now);
   if (c.closed || !c.peerClosed) return;
   // The client sent all it will: what is still incomplete is dropped, what is answered is sent.
-  if (c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Head ||
-      c.phase == Connection::Phase::Body) {
+  if (c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Head || c.phase == Connection::Phase::Body) {
     if (c.Unsent() == 0) {
       Close(c);
     } else {
@@ -564,9 +562,8 @@ void HttpServer::Loop::Flush(Connection& c, Clock::time_point now) {
 void HttpServer::Loop::Watch(Connection& c) {
   using Phase = Connection::Phase;
   std::uint32_t wanted = 0;
-  if (c.phase == Phase::Lingering ||
-      ((c.phase == Phase::Idle || c.phase == Phase::Head || c.phase == Phase::Body) && !c.peerClosed &&
-       c.in.size() < kInputCap && c.Unsent() < kOutputCap)) {
+  if (c.phase == Phase::Lingering || ((c.phase == Phase::Idle || c.phase == Phase::Head || c.phase == Phase::Body) &&
+                                      !c.peerClosed && c.in.size() < kInputCap && c.Unsent() < kOutputCap)) {
     wanted |= EPOLLIN;
   }
   if (c.Unsent() > 0) wanted |= EPOLLOUT;

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   bool stopped = false;
-  const hiscore::OpenedStore opened = OpenWaiting(options->database, options->databaseWaitSeconds, stopSignals, stopped);
+  const hiscore::OpenedStore opened =
+      OpenWaiting(options->database, options->databaseWaitSeconds, stopSignals, stopped);
   if (stopped) {
     hiscore::WriteLogLine("zorvik-hiscore stopped");
     return 0;
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   const bool finished = server.Run(stopSignals);
   // The rows still queued are stored before the server (which answers them) goes.
   service.Stop();
-  hiscore::WriteLogLine(finished ? "zorvik-hiscore stopped" : "zorvik-hiscore stopped, abandoning connections still open");
+  hiscore::WriteLogLine(finished ? "zorvik-hiscore stopped"
+                                 : "zorvik-hiscore stopped, abandoning connections still open");
   return 0;
 }

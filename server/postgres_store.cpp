@@ -37,11 +37,12 @@ std::string FirstLine(const char* message) {
 // Defaults for every connection, placed before the URI so that it may override them. The
 // server's notices ("already exists, skipping") are not for the server's log.
 PGconn* Connect(const std::string& uri) {
-  const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
-                        "keepalives_count", "application_name", "dbname", nullptr};
+  const char* keys[] = {"connect_timeout",  "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
+                        "keepalives_count", "application_name", "dbname",          nullptr};
   const char* values[] = {"5", "10000", "10", "3", "3", "zorvik-hiscore", uri.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 1);
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   return conn;
 }
 
@@ -78,7 +79,8 @@ OpenedStore PostgresStore::Open(const std::string& uri) {
   }
   const Migration migrated = store->Migrate(kBeginMigration, kSchemaSteps);
   if (migrated != Migration::Done || !store->SetUpSession()) {
-    result.error = (migrated == Migration::TooNew ? uri + ": " : "cannot use database " + uri + ": ") + store->lastError_;
+    result.error =
+        (migrated == Migration::TooNew ? uri + ": " : "cannot use database " + uri + ": ") + store->lastError_;
     result.unreachable = migrated != Migration::TooNew && PQstatus(store->conn_) != CONNECTION_OK;
     return result;
   }
@@ -124,13 +126,14 @@ bool PostgresStore::SetUpSession() {
                          "INSERT INTO entries(name, score) VALUES($1, $2::BIGINT) ON CONFLICT (name, score) DO NOTHING",
                          2, nullptr),
                PGRES_COMMAND_OK, "statements") &&
-         Check(PQprepare(conn_, "best",
-                         (std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY score DESC, id LIMIT $1::INT")
-                             .c_str(),
-                         1, nullptr),
-               PGRES_COMMAND_OK, "statements") &&
-         Check(PQprepare(conn_, "all", (std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY id").c_str(), 0,
-                         nullptr),
+         Check(
+             PQprepare(conn_, "best",
+                       (std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY score DESC, id LIMIT $1::INT")
+                           .c_str(),
+                       1, nullptr),
+             PGRES_COMMAND_OK, "statements") &&
+         Check(PQprepare(conn_, "all", (std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY id").c_str(),
+                         0, nullptr),
                PGRES_COMMAND_OK, "statements");
 }
 
@@ -162,7 +165,8 @@ std::vector<HiscoreStore::InsertResult> PostgresStore::Insert(const std::vector<
     const std::string score = std::to_string(row.score);
     const char* values[] = {row.name.c_str(), score.c_str()};
     PGresult* result = PQexecPrepared(conn_, "insert", 2, values, nullptr, nullptr, 0);
-    const bool inserted = result && PQresultStatus(result) == PGRES_COMMAND_OK && std::string_view(PQcmdTuples(result)) == "1";
+    const bool inserted =
+        result && PQresultStatus(result) == PGRES_COMMAND_OK && std::string_view(PQcmdTuples(result)) == "1";
     if (!Check(result, PGRES_COMMAND_OK, "insert")) {
       RollBack();
       return failed;

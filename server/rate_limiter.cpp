@@ -6,8 +6,7 @@
 
 namespace hiscore {
 
-RateLimiter::RateLimiter(int perMinute, std::size_t maxClients)
-    : perMinute_(perMinute), maxClients_(maxClients) {}
+RateLimiter::RateLimiter(int perMinute, std::size_t maxClients) : perMinute_(perMinute), maxClients_(maxClients) {}
 
 double RateLimiter::Refilled(const Bucket& bucket, Clock::time_point now) const {
   const double seconds = std::chrono::duration<double>(now - bucket.updated).count();

@@ -35,8 +35,8 @@ SqliteStore::~SqliteStore() {
 
 OpenedStore SqliteStore::Open(const std::string& path) {
   sqlite3* db = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int opened =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<SqliteStore> store(new SqliteStore(db));
   OpenedStore result;
   if (opened != SQLITE_OK) {
@@ -113,9 +113,7 @@ HiscoreStore::Migration SqliteStore::Prepare() {
   return Migration::Done;
 }
 
-void SqliteStore::RecordError(std::string_view what) {
-  lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
-}
+void SqliteStore::RecordError(std::string_view what) { lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_); }
 
 void SqliteStore::RollBack() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
 

@@ -19,8 +19,7 @@ class OpenGLDovizide {
 
   // Creates the window and context. colourBits 0: the desktop's depth; width or height 0: the size
   // of the created window. The fullscreen flag is accepted and not used.
-  bool CreateRenderWindow(int width, int height, int colourBits, int frameRate, int multisample,
-                          bool fullscreen);
+  bool CreateRenderWindow(int width, int height, int colourBits, int frameRate, int multisample, bool fullscreen);
   bool SetWindowedMode();
   bool SetFullscreenMode();
   // Switches between the window and a fullscreen window over the whole desktop (no display mode

@@ -13,7 +13,7 @@ struct ProjectSettingsRecord {
   int32_t screenWidth = 640;
   int32_t screenHeight = 480;
   int32_t fullscreen = 0;
-  int32_t debugMode = 0;        // no pause on deactivation; end-of-program report in the log
+  int32_t debugMode = 0;  // no pause on deactivation; end-of-program report in the log
   int32_t hidePointer = 0;
   int32_t multisampleLevel = 0;
   int32_t frameRate = 60;

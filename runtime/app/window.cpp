@@ -275,11 +275,8 @@ void WindowProc(const platform::Event& event) {
     case platform::EventType::Text:
       for (const char c : event.text) PushTypedChar(static_cast<signed char>(c));
       break;
-    case platform::EventType::MouseWheel:
-      AddMouseWheel(event.wheel);
-      break;
-    default:
-      break;
+    case platform::EventType::MouseWheel: AddMouseWheel(event.wheel); break;
+    default: break;
   }
 }
 

@@ -23,10 +23,10 @@ struct MusicState {
   bool open = false;  // a piece is current (even one that could not be decoded)
   std::string file;
   double lengthMs = 0;
-  double loopTime = 0;    // 0: no loop; > 0: timer value of the next restart; < 0: paused, negated
+  double loopTime = 0;  // 0: no loop; > 0: timer value of the next restart; < 0: paused, negated
   double pauseStart = 0;
   double volumeMemo = -1.0;
-  bool paused = false;    // playback held by PauseMusic
+  bool paused = false;  // playback held by PauseMusic
 };
 
 MusicState music;

@@ -16,7 +16,7 @@ struct SoundSlot {
   int32_t bufferCount = 0;  // 0: empty
   int32_t nextBuffer = 0;   // the buffer the next play tries first
   std::string fileName;
-  bool engine = false;      // false: the slot cannot play
+  bool engine = false;              // false: the slot cannot play
   Voice buffers[kSoundBuffersMax];  // buffer 0 holds the loaded data, the others share it
 };
 

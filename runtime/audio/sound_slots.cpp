@@ -18,9 +18,7 @@ namespace {
 constexpr int kSilentCentibels = -10000;
 constexpr int32_t kChannelLimit = kSoundSlotCount * 256;
 
-void MixCallback(void* user, int16_t* frames, int frameCount) {
-  static_cast<Mixer*>(user)->Mix(frames, frameCount);
-}
+void MixCallback(void* user, int16_t* frames, int frameCount) { static_cast<Mixer*>(user)->Mix(frames, frameCount); }
 
 bool SlotInTable(int32_t slot) { return slot >= 0 && slot < kSoundSlotCount && Sound().created; }
 

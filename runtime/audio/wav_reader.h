@@ -9,9 +9,9 @@
 namespace kvn {
 
 struct PcmFormat {
-  int channels = 0;        // 1 or 2
-  int rate = 0;            // frames per second
-  int bitsPerSample = 0;   // 8 (unsigned) or 16 (signed little-endian)
+  int channels = 0;       // 1 or 2
+  int rate = 0;           // frames per second
+  int bitsPerSample = 0;  // 8 (unsigned) or 16 (signed little-endian)
 };
 
 struct WavSound {

@@ -40,9 +40,11 @@ void OrientDirection(double* x, double* y, int orientation) {
   const double ox = *x;
   const double oy = *y;
   switch (orientation & 3) {
+    // clang-format off
     case 1: *x = -oy; *y = ox; break;
     case 2: *x = -ox; *y = -oy; break;
     case 3: *x = oy; *y = -ox; break;
+    // clang-format on
     default: break;
   }
 }

@@ -52,8 +52,7 @@ int64_t ReadDirectoryOffset(const ArchiveSource& source) {
   return ResolvePosition(ReadInt32(trailer + sizeof kMagic), size);
 }
 
-DirectoryReader::DirectoryReader(const ArchiveSource& source, int64_t offset)
-    : source_(source), nextOffset_(offset) {}
+DirectoryReader::DirectoryReader(const ArchiveSource& source, int64_t offset) : source_(source), nextOffset_(offset) {}
 
 bool DirectoryReader::Fill(size_t needed) {
   while (buffer_.size() - start_ < needed) {
@@ -129,8 +128,8 @@ std::vector<uint8_t> UnpackEntry(const std::vector<uint8_t>& stored) {
     return {};
   }
   lzo_uint outLength = unpacked.size();
-  const int status = lzo1x_decompress_safe(stored.data() + kUnpackedSizeBytes, packedSize, unpacked.data(),
-                                           &outLength, nullptr);
+  const int status =
+      lzo1x_decompress_safe(stored.data() + kUnpackedSizeBytes, packedSize, unpacked.data(), &outLength, nullptr);
   if (status != LZO_E_OK || outLength != unpacked.size()) return {};
   return unpacked;
 }

@@ -29,9 +29,7 @@ void Fatal(int32_t code) {
   EndProgram();
 }
 
-int32_t ClampToInt32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 void Advance(FileChannel& record, int64_t count) { record.position = ClampToInt32(record.position + count); }
 

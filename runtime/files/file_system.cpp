@@ -82,9 +82,7 @@ int32_t IsDirectory(const RtString& name) {
   return StatName(name, &info) && S_ISDIR(info.st_mode) ? 1 : 0;
 }
 
-int32_t RemoveFile(const RtString& name) {
-  return name.length > 0 && RemoveFileOrDirectory(Path(name)) ? 1 : 0;
-}
+int32_t RemoveFile(const RtString& name) { return name.length > 0 && RemoveFileOrDirectory(Path(name)) ? 1 : 0; }
 
 int32_t ReplaceFileContent(const RtString& name, const RtString& content) {
   ClearLastError();

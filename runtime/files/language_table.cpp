@@ -4,6 +4,7 @@
 namespace kvn {
 
 const LocaleLanguageRow kLocaleLanguages[] = {
+    // clang-format off
     {"af", "", "", 0x436},
     {"ar", "", "", 0x401},  {"ar", "SA", "", 0x401}, {"ar", "IQ", "", 0x801}, {"ar", "EG", "", 0xC01},
     {"ar", "LY", "", 0x1001}, {"ar", "DZ", "", 0x1401}, {"ar", "MA", "", 0x1801}, {"ar", "TN", "", 0x1C01},
@@ -88,13 +89,16 @@ const LocaleLanguageRow kLocaleLanguages[] = {
     {"vi", "", "", 0x42A},
     {"zh", "", "", 0x804},  {"zh", "TW", "", 0x404}, {"zh", "HK", "", 0xC04}, {"zh", "SG", "", 0x1004},
     {"zh", "MO", "", 0x1404},
+    // clang-format on
 };
 const size_t kLocaleLanguageCount = sizeof kLocaleLanguages / sizeof kLocaleLanguages[0];
 
 const LanguageCodeRow kLanguageCodes[] = {
     {"AF", {0x436}},
+    // clang-format off
     {"AR", {0x401, 0x801, 0xC01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801, 0x2C01, 0x3001, 0x3401,
             0x3801, 0x3C01, 0x4001}},
+    // clang-format on
     {"AS", {0x44D}},
     {"AZ", {0x42C, 0x82C}},
     {"BE", {0x423, 0x445}},
@@ -107,8 +111,10 @@ const LanguageCodeRow kLanguageCodes[] = {
     {"DI", {0x465}},
     {"EL", {0x408}},
     {"EN", {0x809, 0xC09, 0x1009, 0x1409, 0x1809, 0x1C09, 0x2009, 0x2409, 0x2809, 0x2C09, 0x3009, 0x3409}},
+    // clang-format off
     {"ES", {0x40A, 0x80A, 0xC0A, 0x100A, 0x140A, 0x180A, 0x1C0A, 0x200A, 0x240A, 0x280A, 0x2C0A, 0x300A, 0x340A,
             0x380A, 0x3C0A, 0x400A, 0x440A}},
+    // clang-format on
     {"ET", {0x425}},
     {"EU", {0x42D}},
     {"FA", {0x429}},

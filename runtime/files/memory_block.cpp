@@ -69,9 +69,8 @@ std::string PublishMemoryBlock(const MemoryBlock& block) {
 }
 
 void WithdrawMemoryBlock(const MemoryBlock& block) {
-  std::erase_if(Registry(), [&](const PublishedBlock& entry) {
-    return entry.block.expired() || entry.block.lock() == block;
-  });
+  std::erase_if(Registry(),
+                [&](const PublishedBlock& entry) { return entry.block.expired() || entry.block.lock() == block; });
 }
 
 MemoryBlock FindMemoryBlock(std::string_view name) {

@@ -12,9 +12,9 @@
 namespace kvn {
 
 struct MouseRecord {
-  int32_t x = 0, y = 0;                   // current position in window pixels
+  int32_t x = 0, y = 0;                      // current position in window pixels
   int32_t previousX = 100, previousY = 100;  // position at the last advancing update
-  int32_t wheel = 0;                      // wheel steps gathered by non-advancing updates
+  int32_t wheel = 0;                         // wheel steps gathered by non-advancing updates
 };
 
 constexpr int kMaxJoysticks = 10;

@@ -63,12 +63,11 @@ double AxisFraction(int32_t value) { return std::clamp(value / 32767.0, -1.0, 1.
 
 JoystickSample SampleFromDevice(const platform::JoystickState& device) {
   JoystickSample sample;
-  int32_t* axes[] = {&sample.x, &sample.y, &sample.z, &sample.rx, &sample.ry, &sample.rz,
-                     &sample.sliders[0], &sample.sliders[1]};
+  int32_t* axes[] = {&sample.x,  &sample.y,  &sample.z,          &sample.rx,
+                     &sample.ry, &sample.rz, &sample.sliders[0], &sample.sliders[1]};
   for (int i = 0; i < device.axisCount && i < 8; ++i) *axes[i] = device.axes[i];
   for (int i = 0; i < device.hatCount && i < 4; ++i) sample.pov[i] = PovFromHatBits(device.hats[i]);
-  for (int i = 0; i < device.buttonCount && i < 32; ++i)
-    sample.buttons[i] = (device.buttons >> i & 1u) != 0 ? 0x80 : 0;
+  for (int i = 0; i < device.buttonCount && i < 32; ++i) sample.buttons[i] = (device.buttons >> i & 1u) != 0 ? 0x80 : 0;
   return sample;
 }
 
@@ -83,8 +82,7 @@ int JoyCount() { return Input().joystickCount; }
 
 bool JoystickActive(int n) {
   const JoystickSample sample = ReadJoystickSample(n);
-  if (std::any_of(std::begin(sample.buttons), std::end(sample.buttons), [](uint8_t b) { return b != 0; }))
-    return true;
+  if (std::any_of(std::begin(sample.buttons), std::end(sample.buttons), [](uint8_t b) { return b != 0; })) return true;
   for (const int32_t axis : {sample.x, sample.y, sample.z})
     if (std::abs(AxisFraction(axis)) > 0.1) return true;
   return HatX(sample.pov[0]) != 0 || HatY(sample.pov[0]) != 0;

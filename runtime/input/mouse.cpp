@@ -113,9 +113,9 @@ void MoveMouse(double x, double y) {
   WindowSize(&width, &height);
   // Far beyond any screen, yet small enough that the mapping's arithmetic cannot overflow.
   constexpr int kReach = 1 << 20;
-  const ScreenPoint raw = UnorientPoint(std::clamp(TruncateToInt32(x), -kReach, kReach),
-                                        std::clamp(TruncateToInt32(y), -kReach, kReach), width, height,
-                                        ScreenOrientation());
+  const ScreenPoint raw =
+      UnorientPoint(std::clamp(TruncateToInt32(x), -kReach, kReach), std::clamp(TruncateToInt32(y), -kReach, kReach),
+                    width, height, ScreenOrientation());
   input.mouse.x = input.mouse.previousX = raw.x;
   input.mouse.y = input.mouse.previousY = raw.y;
   if (input.pointerShown) platform::WarpMouse(input.window, raw.x, raw.y);

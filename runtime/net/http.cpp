@@ -65,12 +65,9 @@ bool ReceiveResponse(int handle, HttpResponseReceiver& receiver, const ExchangeB
     const ssize_t n = ::recv(handle, buffer, sizeof buffer, 0);
     if (n > 0) {
       switch (receiver.Take(buffer, static_cast<size_t>(n))) {
-        case HttpResponseReceiver::Outcome::kComplete:
-          return true;
-        case HttpResponseReceiver::Outcome::kFailed:
-          return Fail(receiver.error());
-        case HttpResponseReceiver::Outcome::kNeedMore:
-          continue;
+        case HttpResponseReceiver::Outcome::kComplete: return true;
+        case HttpResponseReceiver::Outcome::kFailed: return Fail(receiver.error());
+        case HttpResponseReceiver::Outcome::kNeedMore: continue;
       }
     }
     if (n == 0 || errno == ECONNRESET) return true;
@@ -100,9 +97,9 @@ bool Exchange(const RtString& host, const RtString& path, double port, double ti
   const int handle = ConnectWithTimeout(address, portNumber, bounds.Left());
   if (handle < 0) return false;
   const std::string request = RequestText(hostText, pathText);
-  const bool ok = SendWhole(handle, request.data(), request.size(), nullptr,
-                            [&] { return bounds.Wait(handle, POLLOUT); }) >= 0 &&
-                  ReceiveResponse(handle, receiver, bounds);
+  const bool ok =
+      SendWhole(handle, request.data(), request.size(), nullptr, [&] { return bounds.Wait(handle, POLLOUT); }) >= 0 &&
+      ReceiveResponse(handle, receiver, bounds);
   CloseSocketHandle(handle);
   if (ok) SetSocketLastError(0);
   return ok;
@@ -142,16 +139,15 @@ int32_t HttpDownload(const RtString& host, const RtString& path, double port, co
   if (std::strncmp(fileName.c_str(), "mem://", 6) == 0) return Fail(EINVAL);
   const int file = CreateFileAnew(fileName.c_str());
   if (file < 0) return Fail(errno);
-  HttpResponseReceiver receiver(
-      [file](const char* bytes, size_t count) { return WriteAll(file, bytes, count); }, nullptr, 0,
-      limits.maxBytes);
+  HttpResponseReceiver receiver([file](const char* bytes, size_t count) { return WriteAll(file, bytes, count); },
+                                nullptr, 0, limits.maxBytes);
   const bool ok = Exchange(host, path, port, timeoutMs, limits, receiver);
   if (::close(file) != 0) return Fail(errno);
   return ok ? 1 : 0;
 }
 
-RtString HttpGetText(const RtString& host, const RtString& path, double port, double maxLength,
-                     double timeoutMs, const HttpResponseLimits& limits) {
+RtString HttpGetText(const RtString& host, const RtString& path, double port, double maxLength, double timeoutMs,
+                     const HttpResponseLimits& limits) {
   constexpr double kLongestText = UINT32_MAX - 1;
   const size_t room = maxLength >= 1 ? static_cast<size_t>(std::min(maxLength, kLongestText)) : 0;
   std::string text;

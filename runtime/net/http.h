@@ -33,8 +33,8 @@ int32_t HttpDownload(const RtString& host, const RtString& path, double port, co
 
 // The same exchange, returning the first maxLength bytes of the body cut at the first zero byte; ""
 // on failure. The call ends as soon as maxLength body bytes have arrived.
-RtString HttpGetText(const RtString& host, const RtString& path, double port, double maxLength,
-                     double timeoutMs, const HttpResponseLimits& limits = {});
+RtString HttpGetText(const RtString& host, const RtString& path, double port, double maxLength, double timeoutMs,
+                     const HttpResponseLimits& limits = {});
 
 // Letters and digits unchanged; other bytes below 128 as "%xx" (lower-case hex); bytes of 128 and
 // more as the percent-encoded two UTF-8 bytes of that Latin-1 character (é becomes %c3%a9).

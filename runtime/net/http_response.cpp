@@ -37,8 +37,7 @@ int64_t ContentLengthOf(std::string_view line) {
 
 }  // namespace
 
-HttpResponseReceiver::HttpResponseReceiver(BodyWriter writeBody, std::string* text, size_t textRoom,
-                                           int64_t maxBytes)
+HttpResponseReceiver::HttpResponseReceiver(BodyWriter writeBody, std::string* text, size_t textRoom, int64_t maxBytes)
     : writeBody_(std::move(writeBody)), text_(text), textRoom_(textRoom), maxBytes_(maxBytes) {}
 
 HttpResponseReceiver::Outcome HttpResponseReceiver::Take(const char* bytes, size_t count) {

@@ -42,7 +42,7 @@ class HttpResponseReceiver {
   int64_t received_ = 0;
   int lineFeeds_ = 0;  // LF seen since the last byte that was neither CR nor LF
   bool headersDone_ = false;
-  std::string headerLine_;  // the header line so far, cut one byte beyond its room
+  std::string headerLine_;      // the header line so far, cut one byte beyond its room
   int64_t contentLength_ = -1;  // -1: none given (or given twice differently)
   bool lengthSeen_ = false;
   int64_t bodyReceived_ = 0;

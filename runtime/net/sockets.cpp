@@ -461,8 +461,7 @@ double ResolveHost(const RtString& host) {
 RtString IpToText(double address) {
   const uint32_t value = AddressNumber(address);
   char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 0xFF, (value >> 8) & 0xFF,
-                value & 0xFF);
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
   return RtString(text);
 }
 

@@ -6,8 +6,8 @@
 
 namespace kvn {
 
-int32_t FindPath(const RtArray<double>& costs, RtArray<int32_t>& path, double weight, int32_t startX,
-                 int32_t startY, int32_t goalX, int32_t goalY) {
+int32_t FindPath(const RtArray<double>& costs, RtArray<int32_t>& path, double weight, int32_t startX, int32_t startY,
+                 int32_t goalX, int32_t goalY) {
   AStarPlanner planner;
   PlannerConfig config;
   config.startX = startX;
@@ -43,8 +43,8 @@ int32_t FindPath(const RtArray<double>& costs, RtArray<int32_t>& path, double we
   return path.dim0;  // the planner's memory goes with it, nodes and all
 }
 
-int32_t FindPath(const RtArray<double>& costs, RtArray<double>& path, double weight, int32_t startX,
-                 int32_t startY, int32_t goalX, int32_t goalY) {
+int32_t FindPath(const RtArray<double>& costs, RtArray<double>& path, double weight, int32_t startX, int32_t startY,
+                 int32_t goalX, int32_t goalY) {
   RtArray<int32_t> points;
   FindPath(costs, points, weight, startX, startY, goalX, goalY);
   DimArray(path, points.dim0, 2);
@@ -52,8 +52,8 @@ int32_t FindPath(const RtArray<double>& costs, RtArray<double>& path, double wei
   return path.dim0;
 }
 
-int32_t FindPath(const RtArray<int32_t>& costs, RtArray<int32_t>& path, double weight, int32_t startX,
-                 int32_t startY, int32_t goalX, int32_t goalY) {
+int32_t FindPath(const RtArray<int32_t>& costs, RtArray<int32_t>& path, double weight, int32_t startX, int32_t startY,
+                 int32_t goalX, int32_t goalY) {
   RtArray<double> numbers;
   DimArray(numbers, costs.dim0, costs.dim1);
   if (numbers.data != nullptr && costs.data != nullptr) {

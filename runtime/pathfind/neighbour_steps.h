@@ -15,8 +15,8 @@ struct NeighbourStep {
 };
 
 inline constexpr NeighbourStep kNeighbourSteps[] = {
-    {-1, -1, true}, {0, -1, false}, {1, -1, true},  {1, 0, false},
-    {-1, 0, false}, {-1, 1, true},  {0, 1, false},  {1, 1, true},
+    {-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0, false},
+    {-1, 0, false}, {-1, 1, true},  {0, 1, false}, {1, 1, true},
 };
 
 // The same order without the diagonal steps.

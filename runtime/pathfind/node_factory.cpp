@@ -5,9 +5,7 @@
 
 namespace kvn {
 
-NodeFactory::~NodeFactory() {
-  ::operator delete(nodes_);
-}
+NodeFactory::~NodeFactory() { ::operator delete(nodes_); }
 
 bool NodeFactory::AllocatePool(int32_t count) {
   if (count < 1) return false;

@@ -8,17 +8,15 @@ namespace kvn {
 
 Node NodeHashTable::chainEnd_;
 
-NodeHashTable::NodeHashTable() : buckets_(new Node*[1]{}) {}
+NodeHashTable::NodeHashTable() : buckets_(new Node* [1] {}) {}
 
-NodeHashTable::~NodeHashTable() {
-  delete[] buckets_;
-}
+NodeHashTable::~NodeHashTable() { delete[] buckets_; }
 
 int32_t NodeHashTable::SetBucketBits(int32_t bits) {
   if (bits > kMaxBucketBits) bits = kMaxBucketBits;
   if (bits < 0) bits = 0;
   bits &= ~1;
-  Node** fresh = new (std::nothrow) Node*[size_t{1} << bits]{};
+  Node** fresh = new (std::nothrow) Node* [size_t{1} << bits] {};
   if (!fresh) return -1;
   const uint32_t oldCount = BucketCount();
   for (uint32_t b = 0; b < oldCount; ++b) {

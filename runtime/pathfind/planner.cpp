@@ -11,9 +11,7 @@ namespace kvn {
 // Reset does, would only walk memory that is about to go.
 Planner::~Planner() = default;
 
-void Planner::FreeDelete::operator()(void* block) const {
-  std::free(block);
-}
+void Planner::FreeDelete::operator()(void* block) const { std::free(block); }
 
 void Planner::ReleaseGrid() {
   grid_.reset();
@@ -24,9 +22,7 @@ void Planner::ReleaseGrid() {
 }
 
 bool Planner::Configure(const PlannerConfig& config) {
-  const auto inside = [&](int32_t x, int32_t y) {
-    return x >= 0 && x < config.width && y >= 0 && y < config.height;
-  };
+  const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < config.width && y >= 0 && y < config.height; };
   if (!config.costs || !inside(config.startX, config.startY) || !inside(config.goalX, config.goalY) ||
       (config.startX == config.goalX && config.startY == config.goalY) || config.poolSize < 0 ||
       config.openCapacity < 0) {

@@ -31,8 +31,8 @@ struct Script {
   ControllerState controller;
 };
 
-constexpr const char* kControllerButtonNames[kControllerButtonCount] = {"dpad-up", "dpad-down", "dpad-left",
-                                                                        "dpad-right", "south", "start", "back"};
+constexpr const char* kControllerButtonNames[kControllerButtonCount] = {
+    "dpad-up", "dpad-down", "dpad-left", "dpad-right", "south", "start", "back"};
 
 Script& TheScript() {
   static Script script;
@@ -89,11 +89,13 @@ bool ParseEvent(const std::string& verb, const std::string& rest, Event* event, 
       event->type = EventType::ControllerStick;
       return true;
     }
-    const auto* name = args.empty() ? std::end(kControllerButtonNames)
-                                    : std::find(std::begin(kControllerButtonNames), std::end(kControllerButtonNames), args[0]);
+    const auto* name = args.empty()
+                           ? std::end(kControllerButtonNames)
+                           : std::find(std::begin(kControllerButtonNames), std::end(kControllerButtonNames), args[0]);
     if (args.size() != 2 || name == std::end(kControllerButtonNames) || (args[1] != "down" && args[1] != "up")) {
-      *reason = "expected 'pad BUTTON down', 'pad BUTTON up' (BUTTON dpad-up, dpad-down, dpad-left, dpad-right, "
-                "south, start, back) or 'pad stick X Y'";
+      *reason =
+          "expected 'pad BUTTON down', 'pad BUTTON up' (BUTTON dpad-up, dpad-down, dpad-left, dpad-right, "
+          "south, start, back) or 'pad stick X Y'";
       return false;
     }
     event->type = EventType::ControllerButton;
@@ -199,7 +201,8 @@ bool LoadScriptFromEnvironment(std::string* error) {
   if (char* startFolder = ::getcwd(nullptr, 0)) {
     for (ScriptEvent& scripted : script.events) {
       std::string& shot = scripted.event.text;
-      if (scripted.event.type == EventType::Screenshot && shot.front() != '/') shot = std::string(startFolder) + "/" + shot;
+      if (scripted.event.type == EventType::Screenshot && shot.front() != '/')
+        shot = std::string(startFolder) + "/" + shot;
     }
     std::free(startFolder);
   }

@@ -36,9 +36,7 @@ bool CounterFrequency(double* countsPerSecond) {
   return true;
 }
 
-int64_t CounterValue() {
-  return IsVirtualClock() ? kVirtualStartMicros + State().virtualMicros : MonotonicMicros();
-}
+int64_t CounterValue() { return IsVirtualClock() ? kVirtualStartMicros + State().virtualMicros : MonotonicMicros(); }
 
 double TickCountMs() { return static_cast<double>(CounterValue() / 1000); }
 

@@ -40,9 +40,7 @@ bool ForRenderWindow(Uint32 windowId) {
 bool Translate(const SDL_Event& sdl, Event* event) {
   *event = Event();
   switch (sdl.type) {
-    case SDL_QUIT:
-      event->type = EventType::Close;
-      return true;
+    case SDL_QUIT: event->type = EventType::Close; return true;
     case SDL_WINDOWEVENT:
       if (!ForRenderWindow(sdl.window.windowID)) return false;
       switch (sdl.window.event) {
@@ -70,23 +68,18 @@ bool Translate(const SDL_Event& sdl, Event* event) {
     case SDL_MOUSEBUTTONDOWN:
       event->type = EventType::MouseButton;
       event->down = true;
-      event->button = sdl.button.button == SDL_BUTTON_LEFT    ? 0
-                      : sdl.button.button == SDL_BUTTON_RIGHT ? 1
+      event->button = sdl.button.button == SDL_BUTTON_LEFT     ? 0
+                      : sdl.button.button == SDL_BUTTON_RIGHT  ? 1
                       : sdl.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                              : sdl.button.button - 1;
+                                                               : sdl.button.button - 1;
       return true;
     case SDL_MOUSEWHEEL:
       event->type = EventType::MouseWheel;
       event->wheel = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
       return true;
-    case SDL_JOYDEVICEADDED:
-      event->type = EventType::JoystickAdded;
-      return true;
-    case SDL_JOYDEVICEREMOVED:
-      event->type = EventType::JoystickRemoved;
-      return true;
-    default:
-      return false;
+    case SDL_JOYDEVICEADDED: event->type = EventType::JoystickAdded; return true;
+    case SDL_JOYDEVICEREMOVED: event->type = EventType::JoystickRemoved; return true;
+    default: return false;
   }
 }
 

@@ -23,11 +23,11 @@ constexpr int kScanRight = 205;
 constexpr int kScanDown = 208;
 
 constexpr int kKeyOfButton[kControllerButtonCount] = {kScanUp,    kScanDown, kScanLeft, kScanRight,
-                                                     kScanSpace, kScanKey1, kScanKey0};
+                                                      kScanSpace, kScanKey1, kScanKey0};
 
 constexpr SDL_GameControllerButton kSdlButton[kControllerButtonCount] = {
-    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-    SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_START,
     SDL_CONTROLLER_BUTTON_BACK};
 
 std::vector<SDL_GameController*> controllers;

@@ -22,7 +22,7 @@ const std::string& ProcessCommandLine();  // program name and arguments joined b
 std::string ExecutablePath();             // full path of the running executable
 std::string TempFolder();                 // $TMPDIR, else "/tmp"; always ends with "/"
 bool DebuggerAttached();
-void DebugOutput(const char* text);       // debugger output stream: standard error here
+void DebugOutput(const char* text);                        // debugger output stream: standard error here
 void ShowMessageBox(const char* title, const char* text);  // warning box; logged only when headless
 void Beep();
 // Gives the free pages of the heap back to the system (what loading and the driver's shader
@@ -36,10 +36,10 @@ void ReturnFreeMemory();
 // only through SleepMs, SleepUntil and SpinWait.
 bool CounterFrequency(double* countsPerSecond);
 int64_t CounterValue();
-double TickCountMs();          // the counter in whole milliseconds: since boot (virtual: since start)
-void SleepMs(int ms);          // ms <= 0 yields
+double TickCountMs();                   // the counter in whole milliseconds: since boot (virtual: since start)
+void SleepMs(int ms);                   // ms <= 0 yields
 void SleepUntil(int64_t counterValue);  // until CounterValue() reaches it; at once when it has
-void SpinWait();               // one step of a busy wait; on the virtual clock it advances 0.05 ms
+void SpinWait();                        // one step of a busy wait; on the virtual clock it advances 0.05 ms
 bool IsVirtualClock();
 
 // ---- Window and OpenGL context -----------------------------------------------------------------
@@ -106,10 +106,10 @@ bool MultisampleAvailable(int samples);
 
 enum class EventType : uint8_t {
   None,
-  Close,        // the window's close request, SIGINT or SIGTERM, or a scripted close
+  Close,  // the window's close request, SIGINT or SIGTERM, or a scripted close
   FocusLost,
   FocusGained,
-  KeyDown,      // scanCode: the runtime's scan code (1 Escape, 2..11 digits, 57 Space, 200 Up, ...)
+  KeyDown,  // scanCode: the runtime's scan code (1 Escape, 2..11 digits, 57 Space, 200 Up, ...)
   KeyUp,
   Text,         // text: typed characters as Latin-1 bytes
   MouseButton,  // button 0 left, 1 right, 2 middle ...; down
@@ -118,7 +118,7 @@ enum class EventType : uint8_t {
   JoystickRemoved,
   ControllerButton,  // a scripted game controller: button (a ControllerButton), down
   ControllerStick,   // a scripted game controller's left stick: stickX, stickY
-  Screenshot,   // text: the PNG path a script asked for; taken at the next buffer swap
+  Screenshot,        // text: the PNG path a script asked for; taken at the next buffer swap
 };
 
 // The game controller buttons that play (game_controllers.h says what each one does).
@@ -170,9 +170,9 @@ void ReadVirtualKeys(uint8_t state[kKeyCount]);
 bool WindowHasFocus();
 
 struct MouseState {
-  int x = 0, y = 0;        // pointer position on the picture (outside it in the black bars)
-  int dx = 0, dy = 0;      // movement since the previous read
-  uint32_t buttons = 0;    // bit n: button n held
+  int x = 0, y = 0;      // pointer position on the picture (outside it in the black bars)
+  int dx = 0, dy = 0;    // movement since the previous read
+  uint32_t buttons = 0;  // bit n: button n held
 };
 // Headless, the pointer stays where WarpMouse last put it and never moves by itself.
 MouseState ReadMouse();
@@ -182,9 +182,9 @@ void WarpMouse(Window* window, int x, int y);  // a position on the picture
 
 struct JoystickState {
   std::string name;
-  int axes[8] = {};          // -32768 .. 32767
-  int hats[4] = {};          // SDL hat bits, 0 centred
-  uint32_t buttons = 0;      // bit n: button n held
+  int axes[8] = {};      // -32768 .. 32767
+  int hats[4] = {};      // SDL hat bits, 0 centred
+  uint32_t buttons = 0;  // bit n: button n held
   int axisCount = 0, hatCount = 0, buttonCount = 0;
 };
 int JoystickCount();

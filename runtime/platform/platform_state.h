@@ -13,11 +13,11 @@ struct PlatformState {
   bool headless = false;
   bool virtualClock = false;  // headless runs use it unless KVN_REAL_CLOCK=1
   bool videoStarted = false;
-  SDL_Window* currentWindow = nullptr;  // the render window whose events are pumped
-  struct Window* window = nullptr;      // the same window with its picture
-  int64_t virtualMicros = 0;            // the virtual clock, used when headless
-  bool focused = true;                  // the last focus event seen (the headless window's focus)
-  int pointerX = 0, pointerY = 0;       // the headless pointer, placed by WarpMouse
+  SDL_Window* currentWindow = nullptr;    // the render window whose events are pumped
+  struct Window* window = nullptr;        // the same window with its picture
+  int64_t virtualMicros = 0;              // the virtual clock, used when headless
+  bool focused = true;                    // the last focus event seen (the headless window's focus)
+  int pointerX = 0, pointerY = 0;         // the headless pointer, placed by WarpMouse
   double mouseRestX = 0, mouseRestY = 0;  // movement below a picture pixel not yet reported
 };
 

@@ -15,6 +15,7 @@ struct ScanCodePair {
 };
 
 constexpr ScanCodePair kScanCodes[] = {
+    // clang-format off
     {SDL_SCANCODE_ESCAPE, 1},         {SDL_SCANCODE_1, 2},
     {SDL_SCANCODE_2, 3},              {SDL_SCANCODE_3, 4},
     {SDL_SCANCODE_4, 5},              {SDL_SCANCODE_5, 6},
@@ -82,6 +83,7 @@ constexpr ScanCodePair kScanCodes[] = {
     {SDL_SCANCODE_AC_REFRESH, 231},   {SDL_SCANCODE_AC_STOP, 232},
     {SDL_SCANCODE_AC_FORWARD, 233},   {SDL_SCANCODE_AC_BACK, 234},
     {SDL_SCANCODE_COMPUTER, 235},     {SDL_SCANCODE_MAIL, 236},
+    // clang-format on
     {SDL_SCANCODE_MEDIASELECT, 237},
 };
 

@@ -23,6 +23,7 @@ struct CodePair {
 
 // Scan code (by position) to the virtual key of that key on a US keyboard.
 constexpr CodePair kPositionKeys[] = {
+    // clang-format off
     {1, 0x1B},   {2, 0x31},   {3, 0x32},   {4, 0x33},   {5, 0x34},   {6, 0x35},   {7, 0x36},
     {8, 0x37},   {9, 0x38},   {10, 0x39},  {11, 0x30},  {12, 0xBD},  {13, 0xBB},  {14, 0x08},
     {15, 0x09},  {16, 0x51},  {17, 0x57},  {18, 0x45},  {19, 0x52},  {20, 0x54},  {21, 0x59},
@@ -39,10 +40,12 @@ constexpr CodePair kPositionKeys[] = {
     {181, 0x6F}, {183, 0x2C}, {184, 0x12}, {197, 0x13}, {199, 0x24}, {200, 0x26}, {201, 0x21},
     {203, 0x25}, {205, 0x27}, {207, 0x23}, {208, 0x28}, {209, 0x22}, {210, 0x2D}, {211, 0x2E},
     {219, 0x5B}, {220, 0x5C}, {221, 0x5D},
+    // clang-format on
 };
 
 // Character keycodes (Latin-1) to virtual keys: US and German layouts' letters, digits, punctuation.
 constexpr CodePair kCharacterKeys[] = {
+    // clang-format off
     {'0', 0x30},  {'1', 0x31},  {'2', 0x32},  {'3', 0x33},  {'4', 0x34},  {'5', 0x35},  {'6', 0x36},
     {'7', 0x37},  {'8', 0x38},  {'9', 0x39},  {'a', 0x41},  {'b', 0x42},  {'c', 0x43},  {'d', 0x44},
     {'e', 0x45},  {'f', 0x46},  {'g', 0x47},  {'h', 0x48},  {'i', 0x49},  {'j', 0x4A},  {'k', 0x4B},
@@ -51,6 +54,7 @@ constexpr CodePair kCharacterKeys[] = {
     {'z', 0x5A},  {';', 0xBA},  {'=', 0xBB},  {',', 0xBC},  {'-', 0xBD},  {'.', 0xBE},  {'/', 0xBF},
     {'`', 0xC0},  {'[', 0xDB},  {'\\', 0xDC}, {']', 0xDD},  {'\'', 0xDE}, {0xFC, 0xBA}, {'+', 0xBB},
     {'#', 0xBF},  {0xF6, 0xC0}, {0xDF, 0xDB}, {'^', 0xDC},  {0xB4, 0xDD}, {0xE4, 0xDE}, {'<', 0xE2},
+    // clang-format on
 };
 
 constexpr std::array<uint8_t, 256> BuildLookup(const CodePair* pairs, size_t count) {

@@ -10,13 +10,13 @@ namespace kvn {
 
 // Error codes and their texts (ErrorText).
 enum ErrorCode : int32_t {
-  kErrorSuccess = 0,       // "success"
-  kErrorNoSuchFile = 3,    // "no such file"
-  kErrorOutOfMemory = 7,   // "out of memory"; also channel, font and sound slot numbers out of range
+  kErrorSuccess = 0,         // "success"
+  kErrorNoSuchFile = 3,      // "no such file"
+  kErrorOutOfMemory = 7,     // "out of memory"; also channel, font and sound slot numbers out of range
   kErrorMultiDimAppend = 8,  // appending to an array of more than one dimension ("unknown error")
-  kErrorOutOfBounds = 9,   // "out of bounds"
-  kErrorOutOfData = 20,    // "out of data"
-  kErrorAssertion = 21,    // a failed assertion ("unknown error")
+  kErrorOutOfBounds = 9,     // "out of bounds"
+  kErrorOutOfData = 20,      // "out of data"
+  kErrorAssertion = 21,      // a failed assertion ("unknown error")
 };
 
 struct LastErrorRecord {

@@ -41,6 +41,7 @@ void Generate(IsaacState& s) {
 }
 
 void Mix(uint32_t m[8]) {
+  // clang-format off
   m[0] ^= m[1] << 11; m[3] += m[0]; m[1] += m[2];
   m[1] ^= m[2] >> 2;  m[4] += m[1]; m[2] += m[3];
   m[2] ^= m[3] << 8;  m[5] += m[2]; m[3] += m[4];
@@ -49,6 +50,7 @@ void Mix(uint32_t m[8]) {
   m[5] ^= m[6] >> 4;  m[0] += m[5]; m[6] += m[7];
   m[6] ^= m[7] << 8;  m[1] += m[6]; m[7] += m[0];
   m[7] ^= m[0] >> 9;  m[2] += m[7]; m[0] += m[1];
+  // clang-format on
 }
 
 uint32_t Next32() {

@@ -25,7 +25,7 @@ inline void Reset(int32_t& value) { value = 0; }
 // integers beyond the int32 range saturate.
 struct ArrayIndex {
   template <class N>
-    requires std::is_arithmetic_v<N>
+  requires std::is_arithmetic_v<N>
   constexpr ArrayIndex(N number) : value(Convert(number)) {}  // NOLINT: implicit by design
   int32_t value;
 
@@ -78,7 +78,7 @@ void WriteBoundsReport(const int32_t extents[4], const int32_t indices[4]);
 // floating-point values that live across an access out of their registers in the caller's loops.
 template <class T>
 [[gnu::noinline, gnu::cold]] T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2,
-                                              int32_t i3) noexcept;
+                                             int32_t i3) noexcept;
 
 }  // namespace detail
 

@@ -21,9 +21,9 @@ double ATan2(double y, double x);  // degrees
 double ASin(double x);             // 90 for x >= 1, -90 for x <= -1
 double ACos(double x);             // 0 for x >= 1, 180 for x <= -1
 double Sqrt(double x);
-double Log(double x);              // natural logarithm
+double Log(double x);  // natural logarithm
 double Pow(double x, double y);
-double FMod(double x, double y);   // 0 when y is 0
+double FMod(double x, double y);  // 0 when y is 0
 // Truncating remainder with the sign of a; 0 when b is 0 (and for INT32_MIN % -1, whose quotient
 // does not exist in 32 bits).
 int32_t IntMod(int32_t a, int32_t b);

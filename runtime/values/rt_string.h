@@ -25,7 +25,7 @@ class RtString {
   uint32_t length;
 
   RtString() noexcept : data(detail::sharedEmptyText), capacity(0), length(0) {}
-  RtString(const char* text);                  // NOLINT: texts convert implicitly, as in scripts
+  RtString(const char* text);                   // NOLINT: texts convert implicitly, as in scripts
   RtString(const char* bytes, uint32_t count);  // exactly count bytes (zero bytes included)
   explicit RtString(int32_t value);             // decimal digits
   explicit RtString(double value);              // number text form (see NumberTextLength)
@@ -102,9 +102,7 @@ class RtString {
   // Bytes actually allocated for a capacity: the next power of two, so that a string appended to a
   // few bytes at a time moves to new storage once per doubling rather than every 16 bytes, while
   // its capacity still follows the growth rule. From 1 GB on, blocks are exact.
-  static size_t BlockBytes(uint32_t capacity) {
-    return capacity >= (1u << 30) ? capacity : std::bit_ceil(capacity);
-  }
+  static size_t BlockBytes(uint32_t capacity) { return capacity >= (1u << 30) ? capacity : std::bit_ceil(capacity); }
   void AppendGrowing(const char* bytes, uint32_t count);
   void Release();
 };
@@ -183,7 +181,7 @@ int32_t ToInteger(const RtString& text);
 // -4 or above 9 switches to exponential form with a sign and at least two exponent digits: 1e10
 // prints "1e+10", 1.5e15 "1.5e+15", 0.00001 "1e-05", 0.0001 "0.0001". Negative zero prints "0";
 // infinities "inf" and "-inf", not-a-number "nan". Never longer than 17 bytes.
-constexpr int kNumberTextMax = 24;  // buffer size that always holds the form and its terminator
+constexpr int kNumberTextMax = 24;                       // buffer size that always holds the form and its terminator
 int NumberText(double value, char out[kNumberTextMax]);  // returns the length
 int NumberTextLength(double value);
 // Decimal digits of an int32 with a leading "-" when negative (at most 11 bytes).

@@ -32,10 +32,9 @@ int32_t SearchBytes(const unsigned char* range, int32_t rangeLength, const unsig
 }
 
 int32_t Search(const RtString& haystack, int32_t from, const RtString& needle) {
-  const int32_t found =
-      SearchBytes(reinterpret_cast<const unsigned char*>(haystack.data) + from,
-                  static_cast<int32_t>(haystack.length) - from, reinterpret_cast<const unsigned char*>(needle.data),
-                  static_cast<int32_t>(needle.length));
+  const int32_t found = SearchBytes(
+      reinterpret_cast<const unsigned char*>(haystack.data) + from, static_cast<int32_t>(haystack.length) - from,
+      reinterpret_cast<const unsigned char*>(needle.data), static_cast<int32_t>(needle.length));
   return found < 0 ? -1 : from + found;
 }
 
@@ -94,8 +93,7 @@ int32_t FindFirst(const RtString& haystack, const RtString& needle, int32_t star
 
 int32_t FindLast(const RtString& haystack, const RtString& needle, int32_t start) {
   if (needle.length == 0) return -1;
-  const int32_t limit =
-      start < 0 ? static_cast<int32_t>(haystack.length) - static_cast<int32_t>(needle.length) : start;
+  const int32_t limit = start < 0 ? static_cast<int32_t>(haystack.length) - static_cast<int32_t>(needle.length) : start;
   if (limit < 0) return -1;
   int32_t last = -1;
   for (int32_t from = 0; from < static_cast<int32_t>(haystack.length);) {

@@ -42,7 +42,7 @@ TEST_F(Frame, FrameTimeIsOneRightAfterStartUp) { EXPECT_EQ(FrameTimeMs(), 1.0); 
 
 TEST_F(Frame, LateFramesCatchUpByAtMostOneSlot) {
   struct Case {
-    double lateMs;        // how far past its deadline the frame reaches its wait
+    double lateMs;            // how far past its deadline the frame reaches its wait
     double nextFromDeadline;  // the new deadline relative to the old one; NAN: relative to now instead
   };
   const double f = 1000.0 / 60;
@@ -84,8 +84,8 @@ TEST_F(Frame, FrameWaitsWithTimeToSpareGiveFreedMemoryBack) {
   for (int frame = 0; frame < 36; ++frame) ASSERT_TRUE(FlipBuffers());  // over a second
   const long returned = test::RssAnonKb();
   std::free(top);
-  EXPECT_GT(freed - returned, 24 * 1024) << "resident after the frees " << freed << " kB, after the frames "
-                                         << returned << " kB";
+  EXPECT_GT(freed - returned, 24 * 1024) << "resident after the frees " << freed << " kB, after the frames " << returned
+                                         << " kB";
 }
 
 // On the real clock a wake-up may come late on a busy machine, but the wait never ends early.
@@ -133,7 +133,8 @@ TEST(SoftwareRenderer, KnownSoftwareRenderersOnly) {
                         {"Software Rasterizer swrast", false},
                         {"AMD Radeon RX 6600 (radeonsi)", false},
                         {nullptr, false}};
-  for (const Case& c : cases) EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
 }
 
 }  // namespace

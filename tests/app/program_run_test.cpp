@@ -58,13 +58,31 @@ TEST_F(ProgramRun, ClosingTheWindowEndsInOrderWithTheWholeLog) {
   EXPECT_EQ(log.back(), "kvn is shutdown");
   std::string missing;
   EXPECT_TRUE(InOrder(log,
-                      {"Start new log...", "timer", "deva", "deva init", "WIN32 init video",
-                       "get accurate timer - 1st call", "flip - 1st call", "init fbo", "2D VP", "OGRB init [OK]",
-                       "Cptn", "Network",
-                       "Input", "Window mode", "Create DXin", "reptr", "getexe", "cd",
-                       "exepath=curdir= " KVN_BINARY_DIR, "Init Finalized", "Shutdown KVN", "kvn is shutdown"},
+                      {"Start new log...",
+                       "timer",
+                       "deva",
+                       "deva init",
+                       "WIN32 init video",
+                       "get accurate timer - 1st call",
+                       "flip - 1st call",
+                       "init fbo",
+                       "2D VP",
+                       "OGRB init [OK]",
+                       "Cptn",
+                       "Network",
+                       "Input",
+                       "Window mode",
+                       "Create DXin",
+                       "reptr",
+                       "getexe",
+                       "cd",
+                       "exepath=curdir= " KVN_BINARY_DIR,
+                       "Init Finalized",
+                       "Shutdown KVN",
+                       "kvn is shutdown"},
                       &missing))
-      << "missing or out of order: " << missing << "\n" << ReadFile(tmp.File("ErrorLog.txt"));
+      << "missing or out of order: " << missing << "\n"
+      << ReadFile(tmp.File("ErrorLog.txt"));
   const bool bgraLine = std::any_of(log.begin(), log.end(), [](const std::string& line) {
     return line == "BGRA ext supported" || line == "BGRA ext NOT supported";
   });
@@ -144,7 +162,7 @@ TEST_F(ProgramRun, MalformedScriptStopsBeforeStartUpNamingFileAndLine) {
   EXPECT_NE(result.exitStatus, 0);
   EXPECT_NE(result.err.find(tmp.File("script.txt") + ":3:"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");
-  struct stat info{};
+  struct stat info {};
   EXPECT_NE(stat(tmp.File("ErrorLog.txt").c_str(), &info), 0) << "start-up must not have begun";
 }
 
@@ -168,8 +186,7 @@ TEST_F(ProgramRun, SoftwareRendererNoticeUsesTheDriverFile) {
 
   WriteFile(tmp.File("opengldriver.txt"), "");
   ProcessResult result = Run("2 close\n");
-  EXPECT_NE(result.err.find("No OpenGL Hardware Drivers: Please update your GFX adapter's driver"),
-            std::string::npos)
+  EXPECT_NE(result.err.find("No OpenGL Hardware Drivers: Please update your GFX adapter's driver"), std::string::npos)
       << result.err;
 
   std::string longText(3000, 'a');

@@ -95,7 +95,8 @@ inline std::string SilentMp3(int frames) {
 inline double LevelDb(const std::vector<int16_t>& frames, int channel) {
   double sum = 0;
   size_t count = 0;
-  for (size_t i = static_cast<size_t>(channel); i < frames.size(); i += 2, ++count) sum += double(frames[i]) * frames[i];
+  for (size_t i = static_cast<size_t>(channel); i < frames.size(); i += 2, ++count)
+    sum += double(frames[i]) * frames[i];
   if (sum == 0) return -INFINITY;
   return 20 * std::log10(std::sqrt(sum / count) / 32767.0);
 }

@@ -115,8 +115,7 @@ TEST_F(Music, MissingFileStopsTheMusicWithCode3) {
 
 TEST_F(Music, UndecodableFilePlaysNothingAndReportsNothing) {
   const std::string files[] = {Write("text.mp3", std::string(5000, 'z')),
-                               Write("broken.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 16)))),
-                               Write("empty.mp3", "")};
+                               Write("broken.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 16)))), Write("empty.mp3", "")};
   for (const std::string& file : files) {
     PlayMusic(file.c_str(), 0);
     EXPECT_EQ(LastError.code, 0) << file;

@@ -95,8 +95,8 @@ TEST_F(SoundSlots, PanAttenuatesTheOtherChannel) {
     double pan;
     double leftDb, rightDb;  // relative to the centre; -INFINITY: silent (-100 dB rounds to nothing)
   };
-  const Case cases[] = {{0, 0, 0}, {-1, 0, -INFINITY}, {-3, 0, -INFINITY}, {1, -INFINITY, 0},
-                        {0.5, -50, 0},  {-0.25, 0, -25}};
+  const Case cases[] = {{0, 0, 0},         {-1, 0, -INFINITY}, {-3, 0, -INFINITY},
+                        {1, -INFINITY, 0}, {0.5, -50, 0},      {-0.25, 0, -25}};
   LoadSound(tone.c_str(), 2, 1);
   PlaySound(2, 0, 1);
   const double centre = LevelDb(Mix(4400), 0);
@@ -121,8 +121,8 @@ TEST_F(SoundSlots, PanAttenuatesTheOtherChannel) {
 }
 
 TEST_F(SoundSlots, OverlappingSoundsAddUpAndSaturate) {
-  const std::string loud = Write("loud.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 16)) +
-                                                   Chunk("data", Pcm16(std::vector<int16_t>(100, 30000)))));
+  const std::string loud = Write(
+      "loud.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 16)) + Chunk("data", Pcm16(std::vector<int16_t>(100, 30000)))));
   LoadSound(loud.c_str(), 5, 2);
   PlaySound(5, 0, 1);
   PlaySound(5, 0, 1);
@@ -185,7 +185,8 @@ TEST_F(SoundSlots, NumbersOutsideTheTableNeverReachIt) {
 }
 
 TEST_F(SoundSlots, MissingOrBrokenFilesEmptyTheSlotWithCode3) {
-  const std::string broken = Write("broken.wav", Riff(Chunk("fmt ", FmtBody(0, 22050, 16, 1, 2)) + Chunk("data", "xx")));
+  const std::string broken =
+      Write("broken.wav", Riff(Chunk("fmt ", FmtBody(0, 22050, 16, 1, 2)) + Chunk("data", "xx")));
   for (const std::string& file : {tmp.File("missing.wav"), broken, tmp.path()}) {
     LoadSound(tone.c_str(), 4095, 2);
     ASSERT_EQ(GetFreeSoundSlot(), 4094);

@@ -145,10 +145,9 @@ TEST_F(ArchiveTest, CorruptOrTruncatedArchivesNeverCrash) {
   const std::string good = ReadFile(File("packed"));
   const size_t end = good.size();
   // The directory's first entry is SmalFont.png (12 letters): its data position follows the name.
-  const size_t directory = end + static_cast<int32_t>(static_cast<uint8_t>(good[end - 4]) |
-                                                      static_cast<uint8_t>(good[end - 3]) << 8 |
-                                                      static_cast<uint8_t>(good[end - 2]) << 16 |
-                                                      static_cast<uint8_t>(good[end - 1]) << 24);
+  const size_t directory =
+      end + static_cast<int32_t>(static_cast<uint8_t>(good[end - 4]) | static_cast<uint8_t>(good[end - 3]) << 8 |
+                                 static_cast<uint8_t>(good[end - 2]) << 16 | static_cast<uint8_t>(good[end - 1]) << 24);
   ASSERT_EQ(good[directory], 12);
   const size_t dataPositionField = directory + 13;
   const size_t storedSizeField = directory + 17;
@@ -181,7 +180,12 @@ TEST_F(ArchiveTest, CorruptOrTruncatedArchivesNeverCrash) {
       {"an unpacked size of 4 GiB", setInt32(good, data, 0xFFFFFFFF), true, true},
       {"an unpacked size beyond the stream", setInt32(good, data, 50001), true, true},
       {"a trashed stream", trashedStream, true, true},
-      {"a directory entry running into the trailer", std::string("\xC8" "abc" "deZ\xF5\xFF\xFF\xFF", 11), true, false},
+      {"a directory entry running into the trailer",
+       std::string("\xC8"
+                   "abc"
+                   "deZ\xF5\xFF\xFF\xFF",
+                   11),
+       true, false},
   };
   for (const Case& c : cases) {
     MemoryBlock keep;

@@ -36,7 +36,9 @@ const std::vector<LineCase>& LineCases() {
       {"1500 characters", std::string(1500, 'x'), {std::string(1024, 'x'), std::string(476, 'x')}},
       {"1024 characters and LF", std::string(1024, 'y') + "\n", {std::string(1024, 'y'), ""}},
       {"CR LF split by the limit", std::string(1023, 'z') + "\r\nq", {std::string(1023, 'z') + "\r", "", "q"}},
-      {"LF at a piece boundary", std::string(63, 'p') + "\n" + std::string(64, 'r') + "\n", {std::string(63, 'p'), std::string(64, 'r')}},
+      {"LF at a piece boundary",
+       std::string(63, 'p') + "\n" + std::string(64, 'r') + "\n",
+       {std::string(63, 'p'), std::string(64, 'r')}},
   };
   return cases;
 }
@@ -113,17 +115,19 @@ TEST_F(ChannelsTest, TypedWritesGiveLittleEndianBytes) {
   EXPECT_EQ(EndOfChannel(1), 1) << "a writing channel is always at its end";
   EXPECT_EQ(ChannelPosition(1), 0) << "writes do not move the position";
   CloseChannel(1);
-  const std::string expected("\xFF\x2C\xFE\xFF\xFF\xFF\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
-                             "\x00\x00\xC0\x3F"
-                             "\x00\x00\x00\x00\x00\x00\x02\xC0",
-                             26);
+  const std::string expected(
+      "\xFF\x2C\xFE\xFF\xFF\xFF\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+      "\x00\x00\xC0\x3F"
+      "\x00\x00\x00\x00\x00\x00\x02\xC0",
+      26);
   EXPECT_EQ(ReadFile(File("typed.bin")), expected);
 }
 
 TEST_F(ChannelsTest, TypedReadsOnDiskAndMemory) {
-  const std::string bytes("\xFF\xFF\xFF\xFF\x80\x80\xFE\xFF\xFF\x7F\x00\x00\xC0\x3F\x00\x00\x00\x00\x00\x00\x02\xC0"
-                          "z\0y",
-                          25);
+  const std::string bytes(
+      "\xFF\xFF\xFF\xFF\x80\x80\xFE\xFF\xFF\x7F\x00\x00\xC0\x3F\x00\x00\x00\x00\x00\x00\x02\xC0"
+      "z\0y",
+      25);
   WriteFile(File("typed.bin"), bytes);
   MemoryBlock keep;
   const std::string memoryName = MemoryName(bytes, &keep);
@@ -206,9 +210,15 @@ TEST_F(ChannelsTest, FailedOpensSetTheirCode) {
   MemoryBlock keep;
   const std::string memoryName = MemoryName("data", &keep);
   const Case cases[] = {
-      {8, "x.txt", 1, 7},           {-1, "x.txt", 0, 7},         {0, "missing.txt", 1, 3},
-      {0, "dir", 1, 3},             {0, "", 1, 3},               {0, "nofolder/x.txt", 0, 3},
-      {0, "nofolder/x.txt", -1, 3}, {0, memoryName, 0, 3},       {0, memoryName, -1, 3},
+      {8, "x.txt", 1, 7},
+      {-1, "x.txt", 0, 7},
+      {0, "missing.txt", 1, 3},
+      {0, "dir", 1, 3},
+      {0, "", 1, 3},
+      {0, "nofolder/x.txt", 0, 3},
+      {0, "nofolder/x.txt", -1, 3},
+      {0, memoryName, 0, 3},
+      {0, memoryName, -1, 3},
       {0, "mem://       4.       0", 1, 3},
   };
   for (const Case& c : cases) {
@@ -259,8 +269,18 @@ TEST_F(ChannelsTest, MisusesEndTheProgram) {
       {"read a closed channel", [] { ReadInt8(4); }, 3},
       {"read a line of a closed channel", [] { ReadLine(4); }, 3},
       {"write a closed channel", [] { WriteText(4, ""); }, 3},
-      {"write a reading channel", [] { OpenChannel(4, "in.txt", 1); WriteLine(4, "x"); }, 3},
-      {"read a writing channel", [] { OpenChannel(4, "o.txt", 0); ReadInt8(4); }, 3},
+      {"write a reading channel",
+       [] {
+         OpenChannel(4, "in.txt", 1);
+         WriteLine(4, "x");
+       },
+       3},
+      {"read a writing channel",
+       [] {
+         OpenChannel(4, "o.txt", 0);
+         ReadInt8(4);
+       },
+       3},
       {"write a memory channel",
        [] {
          static MemoryBlock keep;

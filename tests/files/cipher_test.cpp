@@ -18,7 +18,8 @@ RtString Rt(const std::string& s) { return RtString(s.data(), static_cast<uint32
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
 }
 
@@ -98,7 +99,8 @@ TEST(EncryptText, KnownTextsUnderTheOnlineKey) {
 }
 
 TEST(EncryptText, FillsToWholeBlocks) {
-  const std::pair<std::size_t, std::size_t> lengths[] = {{0, 0}, {1, 16}, {7, 16}, {8, 16}, {9, 32}, {16, 32}, {17, 48}};
+  const std::pair<std::size_t, std::size_t> lengths[] = {{0, 0},  {1, 16},  {7, 16}, {8, 16},
+                                                         {9, 32}, {16, 32}, {17, 48}};
   for (const auto& [textLength, hexLength] : lengths) {
     const RtString hex = EncryptText("7rezomib", Rt(std::string(textLength, 'q')));
     EXPECT_EQ(hex.length, hexLength) << textLength;
@@ -168,7 +170,8 @@ TEST(DecryptText, InputThatNeverCameFromEncryptText) {
       {"a last partial block is ignored", block + "8d6a211e6c90", first},
       {"less than one block gives nothing", "2299daadacbd36", ""},
       {"a single digit gives nothing", "2", ""},
-      {"non-hex characters count as the digit 0", "zz!? \n..gg-_+%<>", Str(DecryptText("7rezomib", "0000000000000000"))},
+      {"non-hex characters count as the digit 0", "zz!? \n..gg-_+%<>",
+       Str(DecryptText("7rezomib", "0000000000000000"))},
   };
   for (const Case& c : cases) EXPECT_EQ(Str(DecryptText("7rezomib", Rt(c.hex))), c.expected) << c.what;
 

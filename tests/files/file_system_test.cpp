@@ -20,14 +20,30 @@ TEST(MatchWildcard, Patterns) {
     int32_t match;
   };
   const Case cases[] = {
-      {"*.PNG", "map.png", 1},      {"a?c", "a.c", 0},           {"a?c", "abc", 1},
-      {"*.*", "noextension", 1},    {"*.*", "", 1},              {"*", "", 1},
-      {"", "", 1},                  {"", "a", 0},                {"a", "", 0},
-      {"*", "anything.at.all", 1},  {"**a", "bba", 1},           {"a*", "a", 1},
-      {"a*b*c", "aXbYbZc", 1},      {"a*b*c", "aXbYbZ", 0},      {"*ab", "aab", 1},
-      {"*ab", "abab", 1},           {"*ab", "abac", 0},          {"map?.png", "MAP1.PNG", 1},
-      {"????", "abc", 0},           {"?*", "", 0},               {"*.png", "map.png.bak", 0},
-      {"W*.WAV", "woof3.wav", 1},   {"*?", ".", 0},              {"a*", "b", 0},
+      {"*.PNG", "map.png", 1},
+      {"a?c", "a.c", 0},
+      {"a?c", "abc", 1},
+      {"*.*", "noextension", 1},
+      {"*.*", "", 1},
+      {"*", "", 1},
+      {"", "", 1},
+      {"", "a", 0},
+      {"a", "", 0},
+      {"*", "anything.at.all", 1},
+      {"**a", "bba", 1},
+      {"a*", "a", 1},
+      {"a*b*c", "aXbYbZc", 1},
+      {"a*b*c", "aXbYbZ", 0},
+      {"*ab", "aab", 1},
+      {"*ab", "abab", 1},
+      {"*ab", "abac", 0},
+      {"map?.png", "MAP1.PNG", 1},
+      {"????", "abc", 0},
+      {"?*", "", 0},
+      {"*.png", "map.png.bak", 0},
+      {"W*.WAV", "woof3.wav", 1},
+      {"*?", ".", 0},
+      {"a*", "b", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " against " << c.name;
@@ -83,8 +99,8 @@ TEST_F(FileSystemTest, FileSizeOfDiskFilesAndBlocks) {
     int32_t size;
     int32_t code;
   };
-  for (const Case& c : {Case{"five.txt", 5, 0}, Case{memoryName, 3, 0}, Case{"missing", 0, 3}, Case{"dir", 0, 3},
-                        Case{"", 0, 3}}) {
+  for (const Case& c :
+       {Case{"five.txt", 5, 0}, Case{memoryName, 3, 0}, Case{"missing", 0, 3}, Case{"dir", 0, 3}, Case{"", 0, 3}}) {
     SetLastError(9);
     EXPECT_EQ(FileSize(c.name.c_str()), c.size) << c.name;
     EXPECT_EQ(LastError.code, c.code) << c.name;

@@ -28,8 +28,9 @@ TEST(PlatformQuery, KeysAndForms) {
   EXPECT_EQ(Query("GLEXT"), "NO_DATA") << "GLEXT needs its colon";
   EXPECT_TRUE(Matches(Query("HostId"), "[0-9A-F]{8}")) << Query("HostId");
   EXPECT_EQ(Query("HOSTID"), Query("hostid"));
-  EXPECT_TRUE(Matches(Query("compiled"), "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] 20[0-9]{2}-"
-                                         "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))
+  EXPECT_TRUE(Matches(Query("compiled"),
+                      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] 20[0-9]{2}-"
+                      "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))
       << Query("compiled");
   EXPECT_TRUE(Matches(Query("id"), "[0-9A-F]{8}")) << Query("id");
   EXPECT_EQ(Query("ID"), Query("id"));
@@ -54,8 +55,8 @@ TEST(PlatformQuery, GlExtensionsComeFromTheContext) {
   EXPECT_EQ(Query("GLEXT:GL_ARB_multitexture"), "1");
   EXPECT_EQ(Query("glext:glActiveTextureARB"), "1");
   EXPECT_EQ(Query("GLEXT:glGenFramebuffersEXT"), "1");
-  for (const char* name : {"GLEXT:glNoSuchFunctionEXT", "GLEXT:glzorvik", "GLEXT:GL_ARB_multi", "GLEXT:GL_NO_such",
-                           "GLEXT:"}) {
+  for (const char* name :
+       {"GLEXT:glNoSuchFunctionEXT", "GLEXT:glzorvik", "GLEXT:GL_ARB_multi", "GLEXT:GL_NO_such", "GLEXT:"}) {
     EXPECT_EQ(Query(name), "0") << name;
   }
   platform::DeleteGLContext(context);
@@ -87,10 +88,10 @@ TEST(PlatformQuery, MachineSerialFromTheMachineId) {
     std::string content;
     uint32_t serial;
   };
-  for (const Case& c : {Case{"00000001000000020000000400000008\n", 0xF},
-                        Case{"ffffffff00000000ffffffff12345678\n", 0x12345678},
-                        Case{"0123456789abcdef0123456789abcde\n", 0xFA17ED}, Case{"", 0xFA17ED},
-                        Case{"zz000001000000020000000400000008\n", 0xFA17ED}}) {
+  for (const Case& c :
+       {Case{"00000001000000020000000400000008\n", 0xF}, Case{"ffffffff00000000ffffffff12345678\n", 0x12345678},
+        Case{"0123456789abcdef0123456789abcde\n", 0xFA17ED}, Case{"", 0xFA17ED},
+        Case{"zz000001000000020000000400000008\n", 0xFA17ED}}) {
     WriteFile(dir.File("machine-id"), c.content);
     EXPECT_EQ(MachineSerial(dir.File("machine-id")), c.serial) << c.content;
   }
@@ -124,14 +125,14 @@ TEST(PlatformQuery, LanguageCodes) {
     const char* code;
   };
   const Case cases[] = {
-      {"de_AT.UTF-8", 0xC07, "DE"}, {"de_DE", 0x407, "DE"},         {"en_US.UTF-8", 0x409, "UK"},
-      {"en_GB.UTF-8", 0x809, "EN"}, {"en", 0x409, "UK"},            {"uk_UA.UTF-8", 0x422, "UK"},
-      {"pt_BR", 0x416, "PT"},       {"zh_CN.UTF-8", 0x804, "CH"},   {"zh_TW", 0x404, "CH"},
-      {"zh_HK.UTF-8", 0xC04, "ZH"}, {"sr_RS@latin", 0x81A, "SR"},   {"sr_RS", 0xC1A, "SR"},
-      {"ja_JP.eucJP", 0x411, "JP"}, {"kn_IN", 0x44B, "KA"},         {"kok_IN", 0x457, "KN"},
-      {"bn_BD", 0x445, "BE"},       {"ar_EG.UTF-8", 0xC01, "AR"},   {"es_ES", 0xC0A, "ES"},
-      {"id_ID", 0x421, "IN"},       {"nb_NO.UTF-8", 0x414, "NO"},   {"C", 0x409, "UK"},
-      {"POSIX", 0x409, "UK"},       {"C.UTF-8", 0x409, "UK"},       {"", 0x409, "UK"},
+      {"de_AT.UTF-8", 0xC07, "DE"}, {"de_DE", 0x407, "DE"},       {"en_US.UTF-8", 0x409, "UK"},
+      {"en_GB.UTF-8", 0x809, "EN"}, {"en", 0x409, "UK"},          {"uk_UA.UTF-8", 0x422, "UK"},
+      {"pt_BR", 0x416, "PT"},       {"zh_CN.UTF-8", 0x804, "CH"}, {"zh_TW", 0x404, "CH"},
+      {"zh_HK.UTF-8", 0xC04, "ZH"}, {"sr_RS@latin", 0x81A, "SR"}, {"sr_RS", 0xC1A, "SR"},
+      {"ja_JP.eucJP", 0x411, "JP"}, {"kn_IN", 0x44B, "KA"},       {"kok_IN", 0x457, "KN"},
+      {"bn_BD", 0x445, "BE"},       {"ar_EG.UTF-8", 0xC01, "AR"}, {"es_ES", 0xC0A, "ES"},
+      {"id_ID", 0x421, "IN"},       {"nb_NO.UTF-8", 0x414, "NO"}, {"C", 0x409, "UK"},
+      {"POSIX", 0x409, "UK"},       {"C.UTF-8", 0x409, "UK"},     {"", 0x409, "UK"},
       {"xx_YY", 0, "us"},           {"fy_NL", 0, "us"},
   };
   for (const Case& c : cases) {

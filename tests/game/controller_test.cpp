@@ -19,11 +19,11 @@ class ControllerPlay : public GameTest {
 
 TEST_F(ControllerPlay, StartStickDpadSouthAndBackPlayTheGame) {
   StartRuntime(
-      "3 pad start down\n6 pad start up\n"        // the title's key 1
+      "3 pad start down\n6 pad start up\n"            // the title's key 1
       "20 pad stick 30000 -2000\n40 pad stick 0 0\n"  // right, the small lean up ignored
-      "50 pad south down\n53 pad south up\n"      // SPACE
-      "60 pad back down\n62 pad back up\n"        // key 0: pause ...
-      "70 pad back down\n72 pad back up\n"        // ... and resume
+      "50 pad south down\n53 pad south up\n"          // SPACE
+      "60 pad back down\n62 pad back up\n"            // key 0: pause ...
+      "70 pad back down\n72 pad back up\n"            // ... and resume
       "80 pad dpad-down down\n100 pad dpad-down up\n");
   ResetGame();
   SetOpenMap();

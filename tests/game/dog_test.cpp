@@ -85,11 +85,11 @@ TEST_F(Dog, StandingDogOnlyTurnsTowardAWall) {
 
 // A corridor up from the start cell with openings to the right at rows 5 and 2, and to the left at
 // row 3.
-const std::vector<std::string> kCorridor = {
-    "####################", "####################", "##########..########", "#########..#########",
-    "##########.#########", "##########..########", "##########.#########", "##########.#########",
-    "####################", "####################", "####################", "####################",
-    "####################", "####################", "####################"};
+const std::vector<std::string> kCorridor = {"####################", "####################", "##########..########",
+                                            "#########..#########", "##########.#########", "##########..########",
+                                            "##########.#########", "##########.#########", "####################",
+                                            "####################", "####################", "####################",
+                                            "####################", "####################", "####################"};
 
 TEST_F(Dog, QueuedTurnIsTakenAtTheFirstCellWhereItIsFree) {
   SetMap(kCorridor);
@@ -158,9 +158,8 @@ TEST_F(Dog, QueueTakesOnlyFirstFramesOfPressesTheLastInOrderWinning) {
     double up, right, down, left;
     double queued;
   };
-  const Case cases[] = {{1, 0, 0, 0, kUp},          {2, 0, 0, 0, kNoDirection}, {1, 1, 0, 0, kRight},
-                        {1, 1, 1, 0, kDown},        {1, 1, 1, 1, kLeft},        {0, 1, 2, 2, kRight},
-                        {2, 2, 2, 1, kLeft}};
+  const Case cases[] = {{1, 0, 0, 0, kUp},   {2, 0, 0, 0, kNoDirection}, {1, 1, 0, 0, kRight}, {1, 1, 1, 0, kDown},
+                        {1, 1, 1, 1, kLeft}, {0, 1, 2, 2, kRight},       {2, 2, 2, 1, kLeft}};
   for (const Case& c : cases) {
     QueuedDirection = kNoDirection;
     KeyUpState = c.up;
@@ -346,12 +345,11 @@ TEST(BoxesOverlap, InclusiveRangesAndSizeRules) {
     double overlap;
   };
   const Case cases[] = {
-      {0, 0, 32, 32, 31, 31, 8, 8, 1},   // corners share the pixel (31, 31)
-      {0, 0, 32, 32, 32, 0, 8, 8, 0},    // touching edges do not overlap
-      {0, 0, 0, 0, 0, 0, 1, 1, 1},       // size 0 covers one column and row
-      {10, 10, -5, -5, 6, 6, 1, 1, 1},   // negative sizes cover x + w + 1 to x
-      {10, 10, -5, -5, 5, 5, 1, 1, 0},
-      {0.9, 0, 1, 1, 1, 0, 1, 1, 0},     // positions truncate
+      {0, 0, 32, 32, 31, 31, 8, 8, 1},                                 // corners share the pixel (31, 31)
+      {0, 0, 32, 32, 32, 0, 8, 8, 0},                                  // touching edges do not overlap
+      {0, 0, 0, 0, 0, 0, 1, 1, 1},                                     // size 0 covers one column and row
+      {10, 10, -5, -5, 6, 6, 1, 1, 1},                                 // negative sizes cover x + w + 1 to x
+      {10, 10, -5, -5, 5, 5, 1, 1, 0}, {0.9, 0, 1, 1, 1, 0, 1, 1, 0},  // positions truncate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BoxesOverlap(c.x1, c.y1, c.w1, c.h1, c.x2, c.y2, c.w2, c.h2), c.overlap) << c.x1 << "," << c.w1;
@@ -392,9 +390,9 @@ TEST_F(DogInPlay, EachDirectionHasTwoKeysAndSpaceDropsTheFish) {
     int scanCode;
     double* state;
   };
-  const Case cases[] = {{17, &KeyUpState},    {200, &KeyUpState},   {31, &KeyDownState},  {208, &KeyDownState},
-                        {30, &KeyLeftState},  {203, &KeyLeftState}, {32, &KeyRightState}, {205, &KeyRightState},
-                        {57, &KeyFishState}};
+  const Case cases[] = {{17, &KeyUpState},    {200, &KeyUpState},    {31, &KeyDownState},
+                        {208, &KeyDownState}, {30, &KeyLeftState},   {203, &KeyLeftState},
+                        {32, &KeyRightState}, {205, &KeyRightState}, {57, &KeyFishState}};
   // Case n holds its key down in frames 3n + 1 and 3n + 2.
   std::string script;
   for (size_t n = 0; n < std::size(cases); ++n) {

@@ -62,8 +62,8 @@ TEST(EndToEnd, PlayQuitEnterANameAndUpload) {
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(paths[0], "/123/oerynread.php");
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(paths[1], match,
-                               std::regex("/123/oerynwrite\\.php\\?isoud=([0-9a-f]+)&eakcs=([0-9a-f]+)")))
+  ASSERT_TRUE(
+      std::regex_match(paths[1], match, std::regex("/123/oerynwrite\\.php\\?isoud=([0-9a-f]+)&eakcs=([0-9a-f]+)")))
       << paths[1];
   EXPECT_EQ(Decrypt(kOnlineKey, match[1]), "E2E");
   EXPECT_EQ(Decrypt(kOnlineKey, match[2]), score);

@@ -10,7 +10,6 @@
 
 #include "tests/support/headless_runtime.h"
 
-
 namespace zorvik::test {
 
 // A map as 15 rows of 20 characters: '#' wall (kind 1), '=' wall (kind 2), anything else floor.

@@ -242,16 +242,14 @@ TEST(HiScoreServerSetting, EnvironmentOverridesHostAndPort) {
     std::string expectedHost;
     double expectedPort;
   };
-  const Case cases[] = {{nullptr, nullptr, "localhost", 80},
-                        {"scores.example", "8080", "scores.example", 8080},
-                        {"", "65535", "localhost", 65535},
-                        {nullptr, "0", "localhost", 80},
-                        {nullptr, "80x", "localhost", 80},
-                        {nullptr, "70000", "localhost", 80}};
+  const Case cases[] = {{nullptr, nullptr, "localhost", 80}, {"scores.example", "8080", "scores.example", 8080},
+                        {"", "65535", "localhost", 65535},   {nullptr, "0", "localhost", 80},
+                        {nullptr, "80x", "localhost", 80},   {nullptr, "70000", "localhost", 80}};
   for (const Case& c : cases) {
     HiScoreHost = "localhost";
     HiScorePort = 80;
-    for (const auto& [name, value] : {std::pair{"ZORVIK_HISCORE_HOST", c.host}, std::pair{"ZORVIK_HISCORE_PORT", c.port}}) {
+    for (const auto& [name, value] :
+         {std::pair{"ZORVIK_HISCORE_HOST", c.host}, std::pair{"ZORVIK_HISCORE_PORT", c.port}}) {
       if (value != nullptr) {
         setenv(name, value, 1);
       } else {

@@ -34,7 +34,8 @@ class PauseWaits : public ::testing::Test {
 TEST_F(PauseWaits, FocusLostWhileAKeyIsHeldDoesNotHang) {
   const kvn::test::ProcessResult result = Run(std::string(kPauseThenHoldKey1) +
                                                   "130 focus lost\n135 focus gained\n140 key 2 up\n"
-                                                  "150 shot " + tmp.File("title.png") + "\n160 close\n",
+                                                  "150 shot " +
+                                                  tmp.File("title.png") + "\n160 close\n",
                                               {});
   ASSERT_FALSE(result.timedOut) << "the pause screen's wait never saw the focus come back";
   EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -49,8 +50,8 @@ TEST_F(PauseWaits, TerminationSignalEndsAWaitForAKeyRelease) {
   options.signal = SIGTERM;
   options.signalAfterFile = tmp.File("held.png");
   options.signalAfterSeconds = 1.0;
-  const kvn::test::ProcessResult result = Run(std::string(kPauseThenHoldKey1) + "130 shot " + tmp.File("held.png") + "\n",
-                                              options);
+  const kvn::test::ProcessResult result =
+      Run(std::string(kPauseThenHoldKey1) + "130 shot " + tmp.File("held.png") + "\n", options);
   ASSERT_FALSE(result.timedOut) << "no end after the signal, or frame 130 never came";
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(EndsInOrder(result.out)) << result.out;

@@ -43,10 +43,9 @@ TEST_F(Penguin, TurnsTowardTheTargetAcrossItsAxisElseGoesOn) {
     double newDirection, cellX, cellY, offsetX, offsetY;
   };
   const Case cases[] = {
-      {kUp, 2, 7, kLeft, 4, 7, 32, 0},      {kUp, 9, 12, kRight, 6, 7, -32, 0},
-      {kUp, 5, 12, kUp, 5, 6, 0, 32},       {kDown, 1, 1, kLeft, 4, 7, 32, 0},
-      {kRight, 9, 2, kUp, 5, 6, 0, 32},     {kRight, 1, 12, kDown, 5, 8, 0, -32},
-      {kLeft, 18, 7, kLeft, 4, 7, 32, 0},   {kRight, 5, 7, kRight, 6, 7, -32, 0},  // on its target: walks on
+      {kUp, 2, 7, kLeft, 4, 7, 32, 0},    {kUp, 9, 12, kRight, 6, 7, -32, 0},   {kUp, 5, 12, kUp, 5, 6, 0, 32},
+      {kDown, 1, 1, kLeft, 4, 7, 32, 0},  {kRight, 9, 2, kUp, 5, 6, 0, 32},     {kRight, 1, 12, kDown, 5, 8, 0, -32},
+      {kLeft, 18, 7, kLeft, 4, 7, 32, 0}, {kRight, 5, 7, kRight, 6, 7, -32, 0},  // on its target: walks on
   };
   for (const Case& c : cases) {
     SetUp();
@@ -245,8 +244,8 @@ TEST_F(Penguin, EatsAFishThatReachesTheMiddleOfItsPicture) {
     double fishX, fishY;
     bool eaten;
   };
-  const Case cases[] = {{297, 96, true},  {296, 96, false}, {343, 96, true},  {344, 96, false},
-                        {320, 73, true},  {320, 72, false}, {320, 119, true}, {320, 120, false}};
+  const Case cases[] = {{297, 96, true}, {296, 96, false}, {343, 96, true},  {344, 96, false},
+                        {320, 73, true}, {320, 72, false}, {320, 119, true}, {320, 120, false}};
   for (const Case& c : cases) {
     SetUp();
     SetJunction(false, false);

@@ -136,16 +136,16 @@ TEST_F(Flow, TitleScreenWaitsForKey1ToBeReleasedAndSetsUpANewGame) {
 
 TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
   Start(
-      "1 key 11 down\n3 key 11 up\n"      // pause (key 0)
-      "5 key 6 down\n8 key 6 up\n"        // key 5 on the pause screen: sound off
-      "10 key 11 down\n12 key 11 up\n"    // resume in silence
-      "14 key 6 down\n17 key 6 up\n"      // key 5 held in play: sound on once, the music starts
-      "19 key 11 down\n20 key 11 up\n"    // pause
-      "22 key 11 down\n23 key 11 up\n"    // resume: the music starts again
-      "25 key 6 down\n27 key 6 up\n"      // key 5 in play: sound and music off
-      "29 key 11 down\n30 key 11 up\n"    // pause
-      "31 key 6 down\n32 key 6 up\n"      // sound on on the pause screen: no music yet
-      "34 key 2 down\n37 key 2 up\n");    // key 1 held on the pause screen: to the title
+      "1 key 11 down\n3 key 11 up\n"    // pause (key 0)
+      "5 key 6 down\n8 key 6 up\n"      // key 5 on the pause screen: sound off
+      "10 key 11 down\n12 key 11 up\n"  // resume in silence
+      "14 key 6 down\n17 key 6 up\n"    // key 5 held in play: sound on once, the music starts
+      "19 key 11 down\n20 key 11 up\n"  // pause
+      "22 key 11 down\n23 key 11 up\n"  // resume: the music starts again
+      "25 key 6 down\n27 key 6 up\n"    // key 5 in play: sound and music off
+      "29 key 11 down\n30 key 11 up\n"  // pause
+      "31 key 6 down\n32 key 6 up\n"    // sound on on the pause screen: no music yet
+      "34 key 2 down\n37 key 2 up\n");  // key 1 held on the pause screen: to the title
   SoundOn = 1;
   kvn::PlayMusic("music.mp3", 1);
   kvn::ShowMousePointer(0);
@@ -158,11 +158,11 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
     const char* music;
   };
   const Expected expected[] = {
-      {1, 2, 1, "music"},  {2, 2, 1, "music"},
-      {13, 2, 0, ""},      // paused in frame 2 until frame 12: sound off, resumed with no music
+      {1, 2, 1, "music"},  {2, 2, 1, "music"},  {13, 2, 0, ""},  // paused in frame 2 until frame 12: sound off, resumed
+                                                                 // with no music
       {14, 2, 0, ""},      {15, 2, 0, ""},      {16, 2, 1, "music"}, {17, 2, 1, "music"}, {18, 2, 1, "music"},
-      {19, 2, 1, "music"}, {20, 2, 1, "music"},
-      {25, 2, 1, "music"},  // paused in frame 20 until frame 24, resumed with the music from its start
+      {19, 2, 1, "music"}, {20, 2, 1, "music"}, {25, 2, 1, "music"},  // paused in frame 20 until frame 24, resumed with
+                                                                      // the music from its start
       {26, 2, 1, "music"}, {27, 2, 0, ""},      {28, 2, 0, ""},      {29, 2, 0, ""},      {30, 2, 0, ""},
       {37, 0, 1, "music"}};  // paused in frame 30, sound on, key 1 held froze the pause screen
                              // until its release; the pause ends with the music
@@ -182,17 +182,16 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
   // Inside the pause screen, as each scripted key arrived: silence from the moment key 0 is seen,
   // the pointer shown, and no music started by switching sound on until the pause ends. A key's
   // release that the pause screen waits for arrives inside that wait, before the key acts.
-  const Seen inside[] = {
-      {2, 1, "music", false},  {4, 1, "null", false},  // key 0 in play: silence once it is seen
-      {6, 1, "null", true},    {6, 1, "null", true},   // key 5 on the pause screen, the pointer shown
-      {11, 0, "", true},       {11, 0, "", true},      // key 0: resume (sound was switched off)
-      {15, 0, "", false},      {18, 1, "music", false},  // key 5 in play
-      {20, 1, "music", false}, {21, 1, "null", false},   // key 0 in play
-      {23, 1, "null", true},   {23, 1, "null", true},    // key 0: resume
-      {26, 1, "music", false}, {28, 0, "", false},       // key 5 in play
-      {30, 0, "", false},      {31, 0, "null", false},   // key 0 in play
-      {32, 0, "null", true},   {32, 0, "null", true},    // key 5 on the pause screen
-      {35, 1, "null", true},   {35, 1, "null", true}};   // key 1 held: sound on, but no music yet
+  const Seen inside[] = {{2, 1, "music", false},  {4, 1, "null", false},  // key 0 in play: silence once it is seen
+                         {6, 1, "null", true},    {6, 1, "null", true},  // key 5 on the pause screen, the pointer shown
+                         {11, 0, "", true},       {11, 0, "", true},     // key 0: resume (sound was switched off)
+                         {15, 0, "", false},      {18, 1, "music", false},  // key 5 in play
+                         {20, 1, "music", false}, {21, 1, "null", false},   // key 0 in play
+                         {23, 1, "null", true},   {23, 1, "null", true},    // key 0: resume
+                         {26, 1, "music", false}, {28, 0, "", false},       // key 5 in play
+                         {30, 0, "", false},      {31, 0, "null", false},   // key 0 in play
+                         {32, 0, "null", true},   {32, 0, "null", true},    // key 5 on the pause screen
+                         {35, 1, "null", true},   {35, 1, "null", true}};   // key 1 held: sound on, but no music yet
   EXPECT_EQ(seen, std::vector<Seen>(std::begin(inside), std::end(inside)));
 }
 

@@ -523,10 +523,10 @@ class MapColours : public GameTest {
     double kind;
   };
   static constexpr Cell kCells[] = {
-      {2, 2, 0xFFFFFF, 0}, {3, 2, 0x000000, 0}, {4, 2, 0xFE0000, 0}, {5, 2, 0x00FE00, 0}, {6, 2, 0x0000FE, 0},
-      {7, 2, 0x00FFFF, 0}, {8, 2, 0xFF00FF, 0}, {9, 2, 0xFF, 0},     {2, 4, 0xFF00, 1},   {3, 4, 0xFF0000, 2},
-      {0, 0, 0xFF00, 1},   {19, 14, 0xFF0000, 2}, {0, 9, 0xFF00, 1},  {19, 3, 0xFF0000, 2}, {10, 0, 0xFF00, 1},
-      {10, 14, 0xFF0000, 2}};
+      {2, 2, 0xFFFFFF, 0}, {3, 2, 0x000000, 0},  {4, 2, 0xFE0000, 0}, {5, 2, 0x00FE00, 0},
+      {6, 2, 0x0000FE, 0}, {7, 2, 0x00FFFF, 0},  {8, 2, 0xFF00FF, 0}, {9, 2, 0xFF, 0},
+      {2, 4, 0xFF00, 1},   {3, 4, 0xFF0000, 2},  {0, 0, 0xFF00, 1},   {19, 14, 0xFF0000, 2},
+      {0, 9, 0xFF00, 1},   {19, 3, 0xFF0000, 2}, {10, 0, 0xFF00, 1},  {10, 14, 0xFF0000, 2}};
 
   void SetUp() override {
     GameTest::SetUp();

@@ -51,7 +51,8 @@ void ExpectSame(const ImageBuffer& image, const Picture& picture, const std::str
   ASSERT_EQ(image.width, picture.width) << what;
   ASSERT_EQ(image.height, picture.height) << what;
   for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) EXPECT_EQ(At(image, x, y), picture.At(x, y)) << what << " at " << x << "," << y;
+    for (int x = 0; x < picture.width; ++x)
+      EXPECT_EQ(At(image, x, y), picture.At(x, y)) << what << " at " << x << "," << y;
   }
 }
 
@@ -62,10 +63,10 @@ TEST(BmpDecoder, EveryDepthHeaderAndRowOrder) {
     int colours;
   };
   const Case cases[] = {
-      {{1, false, false}, 2},  {{1, false, true}, 2},  {{1, true, false}, 2},  {{4, false, false}, 5},
-      {{4, false, true}, 5},   {{4, true, false}, 5},  {{8, false, false}, 5}, {{8, true, false}, 5},
-      {{8, false, true}, 5},   {{16, false, false}, 5}, {{16, false, true}, 5}, {{24, false, false}, 5},
-      {{24, false, true}, 5},  {{24, true, false}, 5}, {{32, false, false}, 5}, {{32, false, true}, 5},
+      {{1, false, false}, 2}, {{1, false, true}, 2},   {{1, true, false}, 2},   {{4, false, false}, 5},
+      {{4, false, true}, 5},  {{4, true, false}, 5},   {{8, false, false}, 5},  {{8, true, false}, 5},
+      {{8, false, true}, 5},  {{16, false, false}, 5}, {{16, false, true}, 5},  {{24, false, false}, 5},
+      {{24, false, true}, 5}, {{24, true, false}, 5},  {{32, false, false}, 5}, {{32, false, true}, 5},
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.options.bits) + (c.options.coreHeader ? " core" : " info") +
@@ -76,8 +77,10 @@ TEST(BmpDecoder, EveryDepthHeaderAndRowOrder) {
     ASSERT_TRUE(DecodeBmp(Bytes(file), file.size(), image, kNoColourKey)) << what;
     EXPECT_EQ(image.hasAlpha, 0) << what;
     ExpectSame(image, picture, what);  // 32 bits: the fourth bytes (0x5A) are ignored, all opaque
-    test::WriteFuzzSeed("bmp_decoder", "bmp" + std::to_string(c.options.bits) + (c.options.coreHeader ? "core" : "") +
-                                   (c.options.topDown ? "top" : ""), file);
+    test::WriteFuzzSeed("bmp_decoder",
+                        "bmp" + std::to_string(c.options.bits) + (c.options.coreHeader ? "core" : "") +
+                            (c.options.topDown ? "top" : ""),
+                        file);
   }
 }
 
@@ -181,10 +184,8 @@ TEST(PngDecoder, ColourTypesArriveAsEightBitRgba) {
     bool keyApplies;  // the key pixel becomes (0, 0, 0, 0)
   };
   const Case cases[] = {
-      {"rgb8", PNG_COLOR_TYPE_RGB, 8, 0, true},
-      {"rgb16", PNG_COLOR_TYPE_RGB, 16, 0, true},
-      {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, false},
-      {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 1, false},
+      {"rgb8", PNG_COLOR_TYPE_RGB, 8, 0, true},          {"rgb16", PNG_COLOR_TYPE_RGB, 16, 0, true},
+      {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, false},  {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 1, false},
       {"palette8", PNG_COLOR_TYPE_PALETTE, 8, 1, false},  // its translucent entry makes a tRNS chunk
       {"palette4", PNG_COLOR_TYPE_PALETTE, 4, 1, false},
   };

@@ -109,11 +109,18 @@ TEST_F(Fonts, HighCodesFoldAndTheZeroCodeEndsTheText) {
   PrintText("\xE9", 0, 0, 0);  // folds to 'i'
   EXPECT_TRUE(Lit(4, 4));
   SetClearColour(0);
-  PrintText("A\x80" "A", 0, 0, 1);  // 0x80 folds to 0: the text ends there
+  PrintText(
+      "A\x80"
+      "A",
+      0, 0, 1);  // 0x80 folds to 0: the text ends there
   EXPECT_TRUE(Lit(1, 1));
   for (int x = 4; x < 40; ++x) EXPECT_FALSE(Lit(x, 1)) << x;
   // The width still counts every byte's own record.
-  EXPECT_EQ(TextWidth(RtString("A\x80" "A", 3), 1), 5 + 8 + 5);
+  EXPECT_EQ(TextWidth(RtString("A\x80"
+                               "A",
+                               3),
+                      1),
+            5 + 8 + 5);
   EXPECT_EQ(TextWidth("abc", 0), 24);
   EXPECT_EQ(TextWidth("", 1), 0);
 }

@@ -159,8 +159,8 @@ std::string MakePng(const Picture& picture, int colourType, int bitDepth) {
     return "";
   }
   png_set_write_fn(png, &out, AppendPng, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
-               bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), bitDepth,
+               colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) {
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
@@ -179,10 +179,10 @@ std::string MakePng(const Picture& picture, int colourType, int bitDepth) {
   }
   png_write_info(png, info);
   if (bitDepth < 8) png_set_packing(png);
-  const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                       : colourType == PNG_COLOR_TYPE_RGB     ? 3
+  const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                       : colourType == PNG_COLOR_TYPE_RGB        ? 3
                        : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                  : 1;
+                                                                 : 1;
   const int sampleBytes = bitDepth == 16 ? 2 : 1;
   row.resize(static_cast<size_t>(picture.width * channels * sampleBytes));
   for (int y = 0; y < picture.height; ++y) {

@@ -11,7 +11,6 @@
 
 #include "tests/support/headless_runtime.h"
 
-
 namespace kvn::test {
 
 struct Rgba {
@@ -44,10 +43,10 @@ struct Picture {
 Picture MakePicture(int width, int height, Rgba fill);
 
 struct BmpOptions {
-  int bits = 24;             // 1, 4, 8, 16, 24, 32
-  bool coreHeader = false;   // 12-byte header instead of 40
-  bool topDown = false;      // negative height
-  int paletteEntries = -1;   // -1: 2^bits for bits <= 8
+  int bits = 24;            // 1, 4, 8, 16, 24, 32
+  bool coreHeader = false;  // 12-byte header instead of 40
+  bool topDown = false;     // negative height
+  int paletteEntries = -1;  // -1: 2^bits for bits <= 8
 };
 // Pictures of 1 to 8 bits use the palette given (their pixels name the closest entry).
 std::string MakeBmp(const Picture& picture, const BmpOptions& options, const std::vector<Rgba>& palette = {});

@@ -137,7 +137,8 @@ TEST_F(Offscreen, SpritesSurviveASaveAndReloadInEveryFormat) {
     int tolerance;
     bool keepsTransparency;
   };
-  const Case cases[] = {{"s.png", 0, true}, {"s.PNG", 0, true}, {"s.bmp", 0, true}, {"s.dat", 0, true}, {"s.jpg", 40, false}};
+  const Case cases[] = {
+      {"s.png", 0, true}, {"s.PNG", 0, true}, {"s.bmp", 0, true}, {"s.dat", 0, true}, {"s.jpg", 40, false}};
   for (const Case& c : cases) {
     ClearLastError();
     ASSERT_TRUE(WriteSpriteFile(Path(c.name).c_str(), 1)) << c.name;

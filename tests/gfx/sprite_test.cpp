@@ -243,8 +243,7 @@ TEST_F(Sprites, MipCopyIsMadeOnFirstAskFromTheTexture) {
   LoadNormalMapSprite(SaveBmp("n.bmp", MakePicture(8, 8, Rgba{0, 0, 90, 255})).c_str(), 9);
   const std::vector<uint8_t> bumps = MipLevel(SpriteMipTexture(9), 0, &side);
   const size_t inside = (3 * 16 + 3) * 4;  // away from the clear border of the 16 x 16 texture
-  EXPECT_EQ((Rgba{bumps[inside], bumps[inside + 1], bumps[inside + 2], bumps[inside + 3]}),
-            (Rgba{127, 127, 255, 255}));
+  EXPECT_EQ((Rgba{bumps[inside], bumps[inside + 1], bumps[inside + 2], bumps[inside + 3]}), (Rgba{127, 127, 255, 255}));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(Harness, ReportsEveryBrokenCaseAsFailed) {
       {"Passes", kPassed, "[  PASSED  ] 1 test."},
       {"Skips", kSkipped, "skipped on purpose"},
       {"ExpectedEndComes", kPassed, "[  PASSED  ] 1 test."},
-      {"BodyEndsTheProgram", kFailed, "program end in test Mutants.BodyEndsTheProgram with error code 9 (0009 out of bounds)"},
+      {"BodyEndsTheProgram", kFailed,
+       "program end in test Mutants.BodyEndsTheProgram with error code 9 (0009 out of bounds)"},
       {"FailedCheckThenProgramEnd", kFailed, "program end in test Mutants.FailedCheckThenProgramEnd with error code 0"},
       {"ProcessExitsWithStatusZeroMidTest", kFailed, "never reported a passed test"},
       {"ExpectedEndNeverComes", kFailed, "failed to die"},
@@ -47,7 +48,8 @@ TEST(Harness, ReportsEveryBrokenCaseAsFailed) {
     ASSERT_FALSE(run.timedOut) << mutant.name;
     EXPECT_EQ(run.exitStatus, mutant.verdict) << mutant.name << "\n" << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(mutant.output), std::string::npos)
-        << mutant.name << " should print: " << mutant.output << "\n" << run.out << run.err;
+        << mutant.name << " should print: " << mutant.output << "\n"
+        << run.out << run.err;
   }
 }
 

@@ -14,8 +14,8 @@ TEST(JoystickSample, HatBitsBecomeHundredthsOfDegreesAndComponents) {
     int x, y;
   };
   const Case cases[] = {
-      {0, kHatCentred, 0, 0}, {1, 0, 0, -1},         {3, 4500, 1, -1},  {2, 9000, 1, 0},
-      {6, 13500, 1, 1},       {4, 18000, 0, 1},      {12, 22500, -1, 1}, {8, 27000, -1, 0},
+      {0, kHatCentred, 0, 0}, {1, 0, 0, -1},          {3, 4500, 1, -1},   {2, 9000, 1, 0},
+      {6, 13500, 1, 1},       {4, 18000, 0, 1},       {12, 22500, -1, 1}, {8, 27000, -1, 0},
       {9, 31500, -1, -1},     {5, kHatCentred, 0, 0},  // up and down at once is no direction
   };
   for (const Case& c : cases) {

@@ -48,11 +48,10 @@ TEST_F(Keyboard, WithoutAKeyboardDeviceKeysAreVirtualKeysOfTheGermanTable) {
   };
   const Case cases[] = {
       {44, 0x15, 1},  // the US Z key is the German Z ('Z' in the Y position)
-      {44, 0x2C, 0},  {21, 0x2C, 1},  {21, 0x15, 0},
-      {28, 0x00, 1},  // scan code 0 answers for Enter
-      {28, 0x1C, 1},  {28, 0x9C, 1},  {26, 0x0C, 1},  // '[' is the key the German table puts at 0x0C
-      {42, 54, 1},    // both shift keys are one virtual key
-      {57, 57, 1},    {200, 200, 1},  {59, 59, 1},    {30, 31, 0},
+      {44, 0x2C, 0}, {21, 0x2C, 1}, {21, 0x15, 0}, {28, 0x00, 1},  // scan code 0 answers for Enter
+      {28, 0x1C, 1}, {28, 0x9C, 1}, {26, 0x0C, 1},                 // '[' is the key the German table puts at 0x0C
+      {42, 54, 1},                                                 // both shift keys are one virtual key
+      {57, 57, 1},   {200, 200, 1}, {59, 59, 1},   {30, 31, 0},
   };
   std::string script;
   for (size_t i = 0; i < std::size(cases); ++i)

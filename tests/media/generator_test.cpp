@@ -15,10 +15,9 @@ namespace media_test {
 namespace {
 
 constexpr const char* kMediaFiles[] = {
-    "font16.png",      "briskwell.png",     "osric/map.png",  "osric/bkg.png",
-    "osric/Doggy.png", "osric/Penguin.png", "osric/Bone.png", "osric/Fish.png",
-    "woof1.wav",       "woof2.wav",         "woof3.wav",      "woof4.wav",
-    "woof5.wav",       "Penguin.wav",       "music.mp3",      "null.mp3",
+    "font16.png",     "briskwell.png",  "osric/map.png", "osric/bkg.png", "osric/Doggy.png", "osric/Penguin.png",
+    "osric/Bone.png", "osric/Fish.png", "woof1.wav",     "woof2.wav",     "woof3.wav",       "woof4.wav",
+    "woof5.wav",      "Penguin.wav",    "music.mp3",     "null.mp3",
 };
 
 class GeneratorRuns : public ::testing::Test {
@@ -33,8 +32,8 @@ class GeneratorRuns : public ::testing::Test {
   // Runs the generator into a fresh folder; returns that folder.
   std::filesystem::path Generate(const std::string& name) {
     const std::filesystem::path out = root_ / name;
-    const std::string command = std::string("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' '") +
-                                out.string() + "/Media' '" + out.string() + "/sheet.png' '" + out.string() + "/icons'";
+    const std::string command = std::string("'" KVN_BINARY_DIR "/tools/media/zorvik-mediagen' '") + out.string() +
+                                "/Media' '" + out.string() + "/sheet.png' '" + out.string() + "/icons'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return out;
   }

@@ -19,9 +19,9 @@ struct ImageCase {
 
 TEST(ImageMedia, EveryPictureIsEightBitRgbaOfItsSize) {
   const ImageCase cases[] = {
-      {"font16.png", 256, 128},    {"briskwell.png", 640, 480},  {"osric/map.png", 20, 15},
-      {"osric/bkg.png", 64, 64},   {"osric/Doggy.png", 192, 96}, {"osric/Penguin.png", 128, 96},
-      {"osric/Bone.png", 16, 16},  {"osric/Fish.png", 16, 16},
+      {"font16.png", 256, 128},   {"briskwell.png", 640, 480},  {"osric/map.png", 20, 15},
+      {"osric/bkg.png", 64, 64},  {"osric/Doggy.png", 192, 96}, {"osric/Penguin.png", 128, 96},
+      {"osric/Bone.png", 16, 16}, {"osric/Fish.png", 16, 16},
   };
   for (const ImageCase& c : cases) {
     const PngImage image = ReadPng(MediaPath(c.file));

@@ -25,17 +25,15 @@ class MazeMap : public ::testing::Test {
       for (int x = 0; x < kWidth; ++x) {
         const Rgba p = image.At(x, y);
         const bool opaque = p.a == 255;
-        cells_[y][x] = !opaque                                    ? kOther
-                       : p.r == 255 && p.g == 0 && p.b == 0       ? kFloor
-                       : p.r == 0 && p.g == 255 && p.b == 0       ? kGreenWall
-                       : p.r == 0 && p.g == 0 && p.b == 255       ? kBlueWall
-                                                                  : kOther;
+        cells_[y][x] = !opaque                              ? kOther
+                       : p.r == 255 && p.g == 0 && p.b == 0 ? kFloor
+                       : p.r == 0 && p.g == 255 && p.b == 0 ? kGreenWall
+                       : p.r == 0 && p.g == 0 && p.b == 255 ? kBlueWall
+                                                            : kOther;
       }
     }
   }
-  bool Floor(int x, int y) const {
-    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && cells_[y][x] == kFloor;
-  }
+  bool Floor(int x, int y) const { return x >= 0 && y >= 0 && x < kWidth && y < kHeight && cells_[y][x] == kFloor; }
   int FloorNeighbours(int x, int y) const {
     return Floor(x + 1, y) + Floor(x - 1, y) + Floor(x, y + 1) + Floor(x, y - 1);
   }

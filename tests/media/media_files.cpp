@@ -51,8 +51,7 @@ uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1]
 WavSound ReadWav(const std::string& path) {
   WavSound sound;
   const std::vector<unsigned char> bytes = ReadBytes(path);
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     ADD_FAILURE() << path << " is not a RIFF WAVE file";
     return sound;
   }

@@ -20,7 +20,7 @@ struct Rgba {
 struct PngImage {
   int width = 0, height = 0;
   uint32_t storedFormat = 0;  // libpng's PNG_FORMAT_* flags of the file as stored
-  std::vector<Rgba> pixels;          // expanded to 8-bit RGBA, row by row
+  std::vector<Rgba> pixels;   // expanded to 8-bit RGBA, row by row
   Rgba At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -31,15 +31,17 @@ struct WavSound {
   uint16_t formatTag = 0, channels = 0, bitsPerSample = 0, blockAlign = 0;
   uint32_t sampleRate = 0, bytesPerSecond = 0;
   std::vector<int16_t> samples;  // valid for 16-bit PCM
-  double Seconds() const { return channels == 0 || sampleRate == 0 ? 0 : static_cast<double>(samples.size()) / channels / sampleRate; }
+  double Seconds() const {
+    return channels == 0 || sampleRate == 0 ? 0 : static_cast<double>(samples.size()) / channels / sampleRate;
+  }
 };
 
 WavSound ReadWav(const std::string& path);
 
 struct Mp3Stream {
-  int frames = 0;            // audio frames, the Info frame not counted
+  int frames = 0;  // audio frames, the Info frame not counted
   int sampleRate = 0;
-  bool sameFormat = true;    // every frame has the sample rate and layer of the first
+  bool sameFormat = true;        // every frame has the sample rate and layer of the first
   bool chainCoversFile = false;  // the frames follow each other up to the last byte
   bool hasInfoFrame = false;     // a Xing/Info frame with the LAME delay and padding
   int encoderDelay = 0, padding = 0;

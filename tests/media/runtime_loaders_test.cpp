@@ -74,7 +74,7 @@ struct PictureCase {
 
 TEST_F(RuntimeMedia, EveryPictureLoadsAsASpriteOfItsSizeWithTheFilesPixels) {
   const PictureCase cases[] = {
-      {"briskwell.png", 640, 480},  {"osric/map.png", 20, 15},    {"osric/bkg.png", 64, 64},
+      {"briskwell.png", 640, 480},  {"osric/map.png", 20, 15},      {"osric/bkg.png", 64, 64},
       {"osric/Doggy.png", 192, 96}, {"osric/Penguin.png", 128, 96}, {"osric/Bone.png", 16, 16},
       {"osric/Fish.png", 16, 16},
   };
@@ -103,8 +103,8 @@ TEST_F(RuntimeMedia, EveryPictureLoadsAsASpriteOfItsSizeWithTheFilesPixels) {
         const bool same = want.a == 0 ? got[3] == 0 : Rgba{got[0], got[1], got[2], got[3]} == want;
         if (!same && differing++ == 0) {
           ADD_FAILURE() << "first differing pixel at " << x << ", " << y << ": file " << int{want.r} << " "
-                        << int{want.g} << " " << int{want.b} << " " << int{want.a} << ", sprite " << int{got[0]}
-                        << " " << int{got[1]} << " " << int{got[2]} << " " << int{got[3]};
+                        << int{want.g} << " " << int{want.b} << " " << int{want.a} << ", sprite " << int{got[0]} << " "
+                        << int{got[1]} << " " << int{got[2]} << " " << int{got[3]};
         }
       }
     }
@@ -350,7 +350,7 @@ TEST_F(RuntimeMedia, GameTextsPrintInsideTheScreen) {
 
 struct SoundCase {
   const char* file;
-  int slot;  // the game's slot
+  int slot;                  // the game's slot
   double shortest, longest;  // seconds
 };
 

@@ -144,14 +144,15 @@ TEST(HttpResponseTest, ContentLengthEndsTheBody) {
     std::string body;
   } cases[] = {
       {"length", {Send("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"), Stall()}, "hello"},
-      {"split", {Send("HTTP/1.0 200 OK\r\nContent-Len"), Pause(60), Send("gth: 5\r\n\r\nhel"), Pause(60),
-                 Send("lo"), Stall()}, "hello"},
+      {"split",
+       {Send("HTTP/1.0 200 OK\r\nContent-Len"), Pause(60), Send("gth: 5\r\n\r\nhel"), Pause(60), Send("lo"), Stall()},
+       "hello"},
       {"bytes-beyond", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef"), Stall()}, "abc"},
       {"zero-any-case", {Send("HTTP/1.1 204 No Content\nCONTENT-LENGTH:\t 0 \n\n"), Stall()}, ""},
-      {"lengths-disagree", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcdef")},
-       "abcdef"},
+      {"lengths-disagree", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcdef")}, "abcdef"},
       {"not-a-number", {Send("HTTP/1.0 200 OK\r\nContent-Length: 3x\r\n\r\nabcdef")}, "abcdef"},
-      {"too-long-a-line", {Send("HTTP/1.0 200 OK\r\nContent-Length:" + std::string(300, ' ') + "3\r\n\r\nabcdef")},
+      {"too-long-a-line",
+       {Send("HTTP/1.0 200 OK\r\nContent-Length:" + std::string(300, ' ') + "3\r\n\r\nabcdef")},
        "abcdef"},
   };
   for (const auto& c : cases) {
@@ -290,18 +291,12 @@ TEST(UrlEncodeTest, Table) {
     std::string text;
     const char* encoded;
   } cases[] = {
-      {"a b&c", "a%20b%26c"},
-      {"A-Z_9", "A%2dZ%5f9"},
-      {"azAZ09", "azAZ09"},
-      {"~.*/?=%", "%7e%2e%2a%2f%3f%3d%25"},
-      {"\x7f", "%7f"},
-      {std::string("a\0b", 3), "a%00b"},
-      {"\xe9", "%c3%a9"},
-      {"\x80", "%c2%80"},
-      {"\xbf", "%c2%bf"},
-      {"\xc0", "%c3%80"},
-      {"\xff", "%c3%bf"},
-      {"", ""},
+      {"a b&c", "a%20b%26c"}, {"A-Z_9", "A%2dZ%5f9"},
+      {"azAZ09", "azAZ09"},   {"~.*/?=%", "%7e%2e%2a%2f%3f%3d%25"},
+      {"\x7f", "%7f"},        {std::string("a\0b", 3), "a%00b"},
+      {"\xe9", "%c3%a9"},     {"\x80", "%c2%80"},
+      {"\xbf", "%c2%bf"},     {"\xc0", "%c3%80"},
+      {"\xff", "%c3%bf"},     {"", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Text(UrlEncode(RtString(c.text.data(), static_cast<uint32_t>(c.text.size())))), c.encoded);

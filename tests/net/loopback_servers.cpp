@@ -145,9 +145,7 @@ void ScriptedServer::RunSteps(int connection) {
       case ServerStep::Kind::kSend:
         if (!SendAllBytes(connection, step.bytes)) break;
         continue;
-      case ServerStep::Kind::kPause:
-        std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
-        continue;
+      case ServerStep::Kind::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); continue;
       case ServerStep::Kind::kReset: {
         const linger abort{1, 0};
         ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -205,14 +203,13 @@ NeverAcceptingServer::~NeverAcceptingServer() {
 
 PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopbackPort()) {
   const std::string portText = std::to_string(port_);
-  const char* argv[] = {"python3", "-m", "http.server", portText.c_str(), "--bind", "127.0.0.1",
-                        "--directory", folder.c_str(), nullptr};
+  const char* argv[] = {"python3",   "-m",          "http.server",  portText.c_str(), "--bind",
+                        "127.0.0.1", "--directory", folder.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int status =
-      ::posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  const int status = ::posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (status != 0) {
     pid_ = -1;

@@ -52,15 +52,11 @@ TEST(IpToTextTest, DottedTextHighestByteFirst) {
     double address;
     const char* text;
   } cases[] = {
-      {kLoopback, "127.0.0.1"},
-      {0, "0.0.0.0"},
-      {16909060, "1.2.3.4"},
-      {4294967295.0, "255.255.255.255"},
+      {kLoopback, "127.0.0.1"},      {0, "0.0.0.0"},
+      {16909060, "1.2.3.4"},         {4294967295.0, "255.255.255.255"},
       {-1, "255.255.255.255"},  // the same 32 bits as a signed number
-      {3232235777.0, "192.168.1.1"},
-      {-1062731519, "192.168.1.1"},
-      {std::nan(""), "0.0.0.0"},
-      {1e20, "0.0.0.0"},
+      {3232235777.0, "192.168.1.1"}, {-1062731519, "192.168.1.1"},
+      {std::nan(""), "0.0.0.0"},     {1e20, "0.0.0.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(IpToText(c.address)), c.text) << c.address;
 }
@@ -169,8 +165,8 @@ TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
     double given;
     int32_t used;
   } cases[] = {
-      {0, 30000},   {-5, 30000},    {30001, 30000}, {std::nan(""), 30000},
-      {1e300, 30000}, {1, 1},       {150.9, 150},   {30000, 30000},
+      {0, 30000},     {-5, 30000}, {30001, 30000}, {std::nan(""), 30000},
+      {1e300, 30000}, {1, 1},      {150.9, 150},   {30000, 30000},
   };
   for (const auto& c : cases) EXPECT_EQ(NormaliseConnectTimeout(c.given), c.used) << c.given;
 }

@@ -27,7 +27,8 @@ RtArray<double> Grid(const std::vector<std::string>& rows) {
 template <class T>
 Path PathIn(const RtArray<T>& path) {
   Path points;
-  for (int32_t i = 0; i < path.dim0; ++i) points.emplace_back(static_cast<int>(path(i, 0)), static_cast<int>(path(i, 1)));
+  for (int32_t i = 0; i < path.dim0; ++i)
+    points.emplace_back(static_cast<int>(path(i, 0)), static_cast<int>(path(i, 1)));
   return points;
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 using Path = std::vector<std::pair<int, int>>;
 
-PlannerConfig ConfigFor(const std::vector<double>& costs, int32_t width, int32_t sx, int32_t sy, int32_t gx,
-                        int32_t gy, float weight = 0.5f) {
+PlannerConfig ConfigFor(const std::vector<double>& costs, int32_t width, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
+                        float weight = 0.5f) {
   PlannerConfig config;
   config.startX = sx;
   config.startY = sy;
@@ -184,7 +184,8 @@ TEST(AStarPlanner, DiagonalStepsCutCornersAndCostTheFactor) {
     size_t points;
     float cost;
   };
-  for (const Case c : {Case{1, 1, 2, 2.0f * AStarPlanner::kDiagonalFactor}, Case{1, 0, 2, 2.0f}, Case{0, 1, 0, -1.0f}}) {
+  for (const Case c :
+       {Case{1, 1, 2, 2.0f * AStarPlanner::kDiagonalFactor}, Case{1, 0, 2, 2.0f}, Case{0, 1, 0, -1.0f}}) {
     AStarPlanner planner;
     PlannerConfig config = ConfigFor(costs, 2, 0, 0, 1, 1);
     config.diagonalMoves = c.moves;

@@ -17,7 +17,7 @@ struct ReferenceQuery {
   int height = 0;
   std::vector<double> costs;  // cell (x, y) at y * width + x; all moderate, positive or not
   int startX = 0, startY = 0, goalX = 0, goalY = 0;
-  float weight = 0.5f;        // already within 0 ... 1
+  float weight = 0.5f;  // already within 0 ... 1
   bool diagonalMoves = false;
   bool diagonalFactor = true;
 };

@@ -9,16 +9,17 @@ namespace {
 TEST(AutomationScript, ParsesEveryEventKind) {
   std::vector<ScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(ParseScript("# start\n"
-                          "\n"
-                          "3 key 28 down   # Enter\n"
-                          "3 key 28 up\r\n"
-                          "1 text Hello W\xC3\xB6rld!\n"
-                          "7 focus lost\n"
-                          "8 focus gained\n"
-                          "9 shot out/title.png\n"
-                          "10 close\n",
-                          "s.txt", &events, &error))
+  ASSERT_TRUE(
+      ParseScript("# start\n"
+                  "\n"
+                  "3 key 28 down   # Enter\n"
+                  "3 key 28 up\r\n"
+                  "1 text Hello W\xC3\xB6rld!\n"
+                  "7 focus lost\n"
+                  "8 focus gained\n"
+                  "9 shot out/title.png\n"
+                  "10 close\n",
+                  "s.txt", &events, &error))
       << error;
   ASSERT_EQ(events.size(), 7u);
   EXPECT_EQ(events[0].frame, 1);  // sorted by frame, stable among equal frames
@@ -37,9 +38,8 @@ TEST(AutomationScript, ParsesEveryEventKind) {
 
 TEST(AutomationScript, MalformedLinesNameFileAndLine) {
   const char* const bad[] = {
-      "close",              "-1 close",          "x close",        "3 key 256 down", "3 key 1 pressed",
-      "3 key down",         "3 text",            "3 focus away",   "3 close now",    "3 shot picture.jpg",
-      "3 jump",             "3",
+      "close",  "-1 close",     "x close",     "3 key 256 down",     "3 key 1 pressed", "3 key down",
+      "3 text", "3 focus away", "3 close now", "3 shot picture.jpg", "3 jump",          "3",
   };
   for (const char* line : bad) {
     std::vector<ScriptEvent> events;

@@ -21,8 +21,8 @@ TEST(ReturnFreeMemory, FreedHeapLeavesTheResidentSet) {
   const long returned = test::RssAnonKb();
   std::free(top);
   ASSERT_GT(freed, 0);
-  EXPECT_GT(freed - returned, 24 * 1024) << "resident after the frees " << freed << " kB, after the return "
-                                         << returned << " kB";
+  EXPECT_GT(freed - returned, 24 * 1024) << "resident after the frees " << freed << " kB, after the return " << returned
+                                         << " kB";
 }
 
 }  // namespace

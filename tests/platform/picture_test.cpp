@@ -13,15 +13,15 @@ TEST(Picture, FitsAnyWindowWithItsAspect) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {640, 480, {0, 0, 640, 480}},      // its own size
-      {1280, 960, {0, 0, 1280, 960}},    // a whole multiple
-      {1000, 500, {166, 0, 667, 500}},   // wider: bars left and right
-      {500, 900, {0, 262, 500, 375}},    // taller: bars above and below
+      {640, 480, {0, 0, 640, 480}},     // its own size
+      {1280, 960, {0, 0, 1280, 960}},   // a whole multiple
+      {1000, 500, {166, 0, 667, 500}},  // wider: bars left and right
+      {500, 900, {0, 262, 500, 375}},   // taller: bars above and below
       {1920, 1080, {240, 0, 1440, 1080}},
       {1600, 1024, {117, 0, 1365, 1024}},
-      {320, 240, {0, 0, 320, 240}},      // smaller than the picture
+      {320, 240, {0, 0, 320, 240}},  // smaller than the picture
       {1, 1, {0, 0, 1, 1}},
-      {0, 480, {0, 0, 0, 0}},            // no window to show it in
+      {0, 480, {0, 0, 0, 0}},  // no window to show it in
       {640, -1, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,7 @@ struct KeyCase {
 
 constexpr KeyCase kPcKeyboard[] = {
     // Main block: Escape, digits, letters, punctuation, Enter, Backspace, Tab, Space.
+    // clang-format off
     {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_1, 2}, {SDL_SCANCODE_5, 6}, {SDL_SCANCODE_9, 10}, {SDL_SCANCODE_0, 11},
     {SDL_SCANCODE_MINUS, 12}, {SDL_SCANCODE_EQUALS, 13}, {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
     {SDL_SCANCODE_Q, 16}, {SDL_SCANCODE_W, 17}, {SDL_SCANCODE_Y, 21}, {SDL_SCANCODE_P, 25},
@@ -43,6 +44,7 @@ constexpr KeyCase kPcKeyboard[] = {
     {SDL_SCANCODE_KP_4, 75}, {SDL_SCANCODE_KP_5, 76}, {SDL_SCANCODE_KP_6, 77}, {SDL_SCANCODE_KP_PLUS, 78},
     {SDL_SCANCODE_KP_1, 79}, {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_3, 81}, {SDL_SCANCODE_KP_0, 82},
     {SDL_SCANCODE_KP_PERIOD, 83}, {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_KP_DIVIDE, 181},
+    // clang-format on
     {SDL_SCANCODE_KP_MULTIPLY, 55},
 };
 
@@ -50,8 +52,10 @@ TEST(ScanCodes, EveryPcKeyHasItsCode) {
   for (const KeyCase& key : kPcKeyboard) EXPECT_EQ(platform::ScanCodeFromSdl(key.sdl), key.code) << key.sdl;
   // Every letter and digit, not only the sampled ones, has a code.
   for (int sdl = SDL_SCANCODE_A; sdl <= SDL_SCANCODE_0; ++sdl) EXPECT_NE(platform::ScanCodeFromSdl(sdl), 0) << sdl;
+  // clang-format off
   for (int sdl = SDL_SCANCODE_F1; sdl <= SDL_SCANCODE_F12; ++sdl)
     EXPECT_NE(platform::ScanCodeFromSdl(sdl), 0) << sdl;
+  // clang-format on
 }
 
 TEST(ScanCodes, NoTwoKeysShareACodeAndOthersHaveNone) {

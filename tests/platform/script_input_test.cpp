@@ -59,8 +59,7 @@ TEST_F(LoadedScript, KeyPressesCarryTheAltKey) {
   // A frame's key states are all applied before its key presses are delivered.
   Load("0 key 56 down\n0 key 28 down\n1 key 28 up\n1 key 56 up\n2 key 87 down\n3 key 184 down\n3 key 28 down\n");
   uint8_t keys[kKeyCount];
-  const std::pair<int, bool> expected[][2] = {
-      {{56, true}, {28, true}}, {}, {{87, false}}, {{184, true}, {28, true}}};
+  const std::pair<int, bool> expected[][2] = {{{56, true}, {28, true}}, {}, {{87, false}}, {{184, true}, {28, true}}};
   for (const auto& frame : expected) {
     NextFrame(keys);
     std::vector<Event> downs;
@@ -79,11 +78,12 @@ TEST_F(LoadedScript, KeyPressesCarryTheAltKey) {
 }
 
 TEST_F(LoadedScript, TheControllerHoldsThePlayersKeys) {
-  Load("0 pad start down\n"
-       "1 pad start up\n1 pad dpad-left down\n1 pad south down\n"
-       "2 pad dpad-left up\n2 pad south up\n2 pad stick 20000 -30000\n"
-       "3 pad stick 16383 -16383\n3 pad back down\n"
-       "4 pad back up\n4 pad stick -32768 32767\n4 pad dpad-down down\n");
+  Load(
+      "0 pad start down\n"
+      "1 pad start up\n1 pad dpad-left down\n1 pad south down\n"
+      "2 pad dpad-left up\n2 pad south up\n2 pad stick 20000 -30000\n"
+      "3 pad stick 16383 -16383\n3 pad back down\n"
+      "4 pad back up\n4 pad stick -32768 32767\n4 pad dpad-down down\n");
   const std::vector<std::vector<int>> held = {
       {kScanKey1}, {kScanLeft, kScanSpace}, {kScanRight, kScanUp}, {kScanKey0}, {kScanLeft, kScanDown}};
   uint8_t keys[kKeyCount];

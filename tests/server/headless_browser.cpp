@@ -43,12 +43,15 @@ std::string JsonString(const std::string& text, std::size_t at) {
       continue;
     }
     const char escaped = text[++i];
-    if (escaped == 'n') out += '\n';
-    else if (escaped == 't') out += '\t';
+    if (escaped == 'n')
+      out += '\n';
+    else if (escaped == 't')
+      out += '\t';
     else if (escaped == 'u' && i + 4 < text.size()) {
       out += static_cast<char>(std::stoi(text.substr(i + 1, 4), nullptr, 16));
       i += 4;
-    } else out += escaped;
+    } else
+      out += escaped;
   }
   return out;
 }
@@ -69,10 +72,17 @@ HeadlessBrowser::HeadlessBrowser() {
     error_ = "cannot start Chromium";
     return;
   }
-  const std::vector<std::string> args = {Binary(), "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                                         "--no-first-run", "--disable-background-networking",
-                                         "--disable-component-update", "--disable-sync",
-                                         "--user-data-dir=" + profile_.path() + "/profile", "--remote-debugging-pipe",
+  const std::vector<std::string> args = {Binary(),
+                                         "--headless",
+                                         "--no-sandbox",
+                                         "--disable-gpu",
+                                         "--disable-quic",
+                                         "--no-first-run",
+                                         "--disable-background-networking",
+                                         "--disable-component-update",
+                                         "--disable-sync",
+                                         "--user-data-dir=" + profile_.path() + "/profile",
+                                         "--remote-debugging-pipe",
                                          "about:blank"};
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -113,8 +123,7 @@ HeadlessBrowser::~HeadlessBrowser() {
   }
 }
 
-std::optional<std::string> HeadlessBrowser::Call(const std::string& method, const std::string& params,
-                                                 bool inSession) {
+std::optional<std::string> HeadlessBrowser::Call(const std::string& method, const std::string& params, bool inSession) {
   const int id = nextId_++;
   std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params;
   if (inSession) message += ",\"sessionId\":\"" + sessionId_ + "\"";
@@ -141,7 +150,8 @@ std::optional<std::string> HeadlessBrowser::Call(const std::string& method, cons
       }
       return answer;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd watch{fromBrowser_, POLLIN, 0};
     char buffer[65536];
     ssize_t n = 0;
@@ -155,9 +165,9 @@ std::optional<std::string> HeadlessBrowser::Call(const std::string& method, cons
 }
 
 bool HeadlessBrowser::SetScreen(int width, int height, bool phone) {
-  return Call("Emulation.setDeviceMetricsOverride", "{\"width\":" + std::to_string(width) + ",\"height\":" +
-                                                        std::to_string(height) + ",\"deviceScaleFactor\":1,\"mobile\":" +
-                                                        (phone ? "true" : "false") + "}")
+  return Call("Emulation.setDeviceMetricsOverride",
+              "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                  ",\"deviceScaleFactor\":1,\"mobile\":" + (phone ? "true" : "false") + "}")
       .has_value();
 }
 

@@ -53,10 +53,12 @@ std::string ReadHead(const std::string& bytes) {
 }
 
 TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
-  const std::string game = "GET /123/oerynread.php HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
+  const std::string game =
+      "GET /123/oerynread.php HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
   const auto withHeaders = [](int count, std::size_t valueSize) {
     std::string head = "GET / HTTP/1.1\r\n";
-    for (int i = 0; i < count; ++i) head += "X-" + std::to_string(1000 + i) + ": " + std::string(valueSize, 'v') + "\r\n";
+    for (int i = 0; i < count; ++i)
+      head += "X-" + std::to_string(1000 + i) + ": " + std::string(valueSize, 'v') + "\r\n";
     return head + "\r\n";
   };
   // Request line of exactly 8 KiB with its CR LF: "GET /aaa... HTTP/1.1\r\n".
@@ -72,7 +74,8 @@ TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
       {"\r\n\nGET / HTTP/1.1\nHost: x\n\n", "GET / 1.1 keep body 0 head 27"},
       {"GET / HTTP/1.1\r\nConnection: Keep-Alive, CLOSE\r\n\r\n", "GET / 1.1 close body 0 head 49"},
       {"GET / HTTP/1.0\r\nconnection: keep-alive\r\n\r\n", "GET / 1.0 keep body 0 head 42"},
-      {"POST /x HTTP/1.1\r\ncontent-length: 4096\r\nContent-Length: 4096\r\n\r\n", "POST /x 1.1 keep body 4096 head 64"},
+      {"POST /x HTTP/1.1\r\ncontent-length: 4096\r\nContent-Length: 4096\r\n\r\n",
+       "POST /x 1.1 keep body 4096 head 64"},
       {"GET / HTTP/1.1\r\nHost: x\r\n", "more"},
       {longestLine, "more"},
       {longestLine + "\r\n", "GET /" + std::string(kMaxRequestLine - 16, 'a') + " 1.1 keep body 0 head 8194"},
@@ -285,10 +288,20 @@ TEST(Options, ParsesAndRefuses) {
   EXPECT_EQ(options->port, 9000);
 
   const std::vector<std::vector<std::string>> refused = {
-      {"--port", "80"},          {"--listen"},           {"--listen", "8080"},     {"--listen", ":8080"},
-      {"--listen", "a:65536"},   {"--listen", "a:-1"},   {"--listen", "a:80x"},    {"--db", ""},
-      {"--write-limit", "many"}, {"--write-limit", "-5"}, {"--help=yes"},          {"stray"},
-      {"--db-wait", "-1"},       {"--db-wait", "soon"},
+      {"--port", "80"},
+      {"--listen"},
+      {"--listen", "8080"},
+      {"--listen", ":8080"},
+      {"--listen", "a:65536"},
+      {"--listen", "a:-1"},
+      {"--listen", "a:80x"},
+      {"--db", ""},
+      {"--write-limit", "many"},
+      {"--write-limit", "-5"},
+      {"--help=yes"},
+      {"stray"},
+      {"--db-wait", "-1"},
+      {"--db-wait", "soon"},
   };
   for (const auto& args : refused) {
     error.clear();

@@ -57,8 +57,9 @@ TEST_F(LeaderboardTest, JsonRowsAreThePagesRows) {
   HttpReply reply = Curl(server_.port(), "/api/top?n=2");
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.headers.find("application/json"), std::string::npos);
-  const std::regex rows(R"(\{"entries":\[\{"rank":1,"name":"BRISKWELL","score":1000000000,"stored":"(\d{4}-\d\d-\d\d)T\d\d:\d\d:\d\dZ"\},)"
-                        R"(\{"rank":2,"name":"\\u003ci\\u003ex\\u003c/i\\u003e","score":9000,"stored":"[-0-9T:Z]+"\}\]\}\n)");
+  const std::regex rows(
+      R"(\{"entries":\[\{"rank":1,"name":"BRISKWELL","score":1000000000,"stored":"(\d{4}-\d\d-\d\d)T\d\d:\d\d:\d\dZ"\},)"
+      R"(\{"rank":2,"name":"\\u003ci\\u003ex\\u003c/i\\u003e","score":9000,"stored":"[-0-9T:Z]+"\}\]\}\n)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(reply.body, match, rows)) << reply.body;
   EXPECT_EQ(match[1], Today());
@@ -81,8 +82,11 @@ TEST_F(LeaderboardTest, APersonSeesTheRowsOnAPhoneAndADesktopAndNewOnesWithoutAR
   ASSERT_TRUE(browser.started()) << browser.error();
   const std::string date = Today();
   const std::vector<std::string> expected = {
-      "1|BRISKWELL|1000000000|" + date, "2|<i>x</i>|9000|" + date, "3|Rex|2500|" + date,
-      "4|Max|2500|" + date,             "5|Bo|0|" + date,
+      "1|BRISKWELL|1000000000|" + date,
+      "2|<i>x</i>|9000|" + date,
+      "3|Rex|2500|" + date,
+      "4|Max|2500|" + date,
+      "5|Bo|0|" + date,
   };
   for (const auto& [width, height, phone] : {std::tuple{375, 667, true}, std::tuple{1280, 800, false}}) {
     SCOPED_TRACE(std::to_string(width) + " pixels wide");

@@ -34,7 +34,8 @@ std::string PostgresCluster::BinaryFolder() {
   std::string newest;
   for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql", ignored)) {
     const std::string bin = version.path().string() + "/bin";
-    if (std::filesystem::exists(bin + "/initdb") && std::filesystem::exists(bin + "/pg_ctl") && bin > newest) newest = bin;
+    if (std::filesystem::exists(bin + "/initdb") && std::filesystem::exists(bin + "/pg_ctl") && bin > newest)
+      newest = bin;
   }
   return newest;
 }
@@ -77,8 +78,8 @@ bool PostgresCluster::Start(std::string& error) {
   }
   // The destructor stops the cluster whatever the test's outcome; this watch stops it too when
   // the test process is killed (a time-out) before its destructors can run.
-  const std::string stop = (geteuid() == 0 ? "runuser -u postgres -- " : "") + bin_ + "/pg_ctl -m immediate -D " +
-                           folder_ + "/data stop";
+  const std::string stop =
+      (geteuid() == 0 ? "runuser -u postgres -- " : "") + bin_ + "/pg_ctl -m immediate -D " + folder_ + "/data stop";
   const std::string watch = "(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; " + stop +
                             "; rm -rf " + folder_ + ") </dev/null >/dev/null 2>&1 &";
   if (std::system(watch.c_str()) != 0) {

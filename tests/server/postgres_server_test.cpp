@@ -71,8 +71,9 @@ TEST_F(PostgresServerTest, TwoServersShowEachOthersWritesWithinASecond) {
       usleep(20'000);
     }
     seen = Clock::now();
-    EXPECT_LT(seen - written, std::chrono::seconds(1)) << name << " took "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(seen - written).count() << " ms to show";
+    EXPECT_LT(seen - written, std::chrono::seconds(1))
+        << name << " took " << std::chrono::duration_cast<std::chrono::milliseconds>(seen - written).count()
+        << " ms to show";
     const HttpReply table = RawRequest(reader->port(), GameRequest("/123/oerynread.php"));
     EXPECT_NE(table.body.find(kvn::EncryptToHex(hiscore::kOnlineKey, name)), std::string::npos)
         << "the game's table of the other server holds the row too";
@@ -82,7 +83,8 @@ TEST_F(PostgresServerTest, TwoServersShowEachOthersWritesWithinASecond) {
   ASSERT_EQ(RawRequest(second.port(), GameRequest(WritePath("Twice", "7"))).status, 200);
   EXPECT_EQ(StoredNames().count("Twice"), 1u);
   const auto start = Clock::now();
-  while (Curl(first.port(), "/").body != Curl(second.port(), "/").body && Clock::now() - start < std::chrono::seconds(10)) {
+  while (Curl(first.port(), "/").body != Curl(second.port(), "/").body &&
+         Clock::now() - start < std::chrono::seconds(10)) {
     usleep(20'000);
   }
   EXPECT_EQ(Curl(first.port(), "/").body, Curl(second.port(), "/").body) << "both pages show the same table";

@@ -114,9 +114,11 @@ TEST_F(AttackTest, NoBodyIsEverParsedAsARequest) {
   } cases[] = {
       {"a GET with a write as its body", Get("/healthz", withBody) + smuggled + last, {200, 200}},
       {"a POST with a write as its body",
-       "POST /123/oerynwrite.php HTTP/1.1\r\nHost: x\r\n" + withBody + "\r\n" + smuggled + last, {405, 200}},
-      {"an HTTP/1.0 GET with a body", "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\n" + withBody + "\r\n" +
-                                          smuggled + last, {200, 200}},
+       "POST /123/oerynwrite.php HTTP/1.1\r\nHost: x\r\n" + withBody + "\r\n" + smuggled + last,
+       {405, 200}},
+      {"an HTTP/1.0 GET with a body",
+       "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\n" + withBody + "\r\n" + smuggled + last,
+       {200, 200}},
       {"a body past the limit", Get("/healthz", "Content-Length: 4097\r\n") + smuggled, {413}},
       {"chunked", Get("/healthz", "Transfer-Encoding: chunked\r\n") + "40\r\n" + smuggled, {411}},
       {"chunked and a length", Get("/healthz", "Transfer-Encoding: chunked\r\n" + withBody) + smuggled, {400}},
@@ -147,16 +149,20 @@ TEST_F(AttackTest, PipelinedRequestsAreAnsweredInOrder) {
     std::string lastWrite;
     for (int i = 0; i < count; ++i) {
       switch (i % 4) {
-        case 0: requests += Get("/healthz"); expected.push_back("200 ok\n"); break;
-        case 1: requests += Get("/nothing/" + std::to_string(i)); expected.push_back("404 not found\n"); break;
+        case 0:
+          requests += Get("/healthz");
+          expected.push_back("200 ok\n");
+          break;
+        case 1:
+          requests += Get("/nothing/" + std::to_string(i));
+          expected.push_back("404 not found\n");
+          break;
         case 2:
           lastWrite = "P" + std::to_string(count) + "x" + std::to_string(i);
           requests += Get(WritePath(lastWrite, std::to_string(i)));
           expected.push_back("200 ok\n");
           break;
-        default:
-          requests += Get("/123/oerynread.php");
-          expected.push_back("200 table");
+        default: requests += Get("/123/oerynread.php"); expected.push_back("200 table");
       }
     }
     requests += Get("/123/oerynread.php", "Connection: close\r\n");

@@ -30,8 +30,8 @@ std::string ServerBinary() { return KVN_BINARY_DIR "/zorvik-hiscore"; }
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
-  path_ = std::string(KVN_BINARY_DIR) + "/test-server-tmp/" + std::to_string(getpid()) + "-" +
-          std::to_string(counter++);
+  path_ =
+      std::string(KVN_BINARY_DIR) + "/test-server-tmp/" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }
@@ -97,9 +97,8 @@ ServerProcess::ServerProcess(const std::string& database, std::vector<std::strin
   std::unique_lock lock(outputMutex_);
   const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
   std::smatch match;
-  outputChanged_.wait_for(lock, std::chrono::seconds(startSeconds), [&] {
-    return outputEnded_ || std::regex_search(output_, match, listening);
-  });
+  outputChanged_.wait_for(lock, std::chrono::seconds(startSeconds),
+                          [&] { return outputEnded_ || std::regex_search(output_, match, listening); });
   if (std::regex_search(output_, match, listening)) port_ = std::stoi(match[1]);
 }
 
@@ -229,11 +228,14 @@ HttpReply RawRequest(int port, const std::string& request, int timeoutMs) {
   const int sock = ConnectFrom(port);
   if (sock < 0) return {};
   bool given = false;
-  return Exchange(sock, [&]() -> std::string_view {
-    if (given) return {};
-    given = true;
-    return request;
-  }, timeoutMs);
+  return Exchange(
+      sock,
+      [&]() -> std::string_view {
+        if (given) return {};
+        given = true;
+        return request;
+      },
+      timeoutMs);
 }
 
 HttpReply FloodRequest(int port, const std::string& start, const std::string& filler, std::size_t total,
@@ -245,20 +247,24 @@ HttpReply FloodRequest(int port, const std::string& start, const std::string& fi
   while (block.size() < 65536) block += filler;
   std::size_t handed = 0;
   bool started = false;
-  return Exchange(sock, [&]() -> std::string_view {
-    if (!started) {
-      started = true;
-      handed = start.size();
-      return start;
-    }
-    const std::size_t size = std::min(block.size(), total - std::min(total, handed));
-    handed += size;
-    return std::string_view(block).substr(0, size);
-  }, timeoutMs);
+  return Exchange(
+      sock,
+      [&]() -> std::string_view {
+        if (!started) {
+          started = true;
+          handed = start.size();
+          return start;
+        }
+        const std::size_t size = std::min(block.size(), total - std::min(total, handed));
+        handed += size;
+        return std::string_view(block).substr(0, size);
+      },
+      timeoutMs);
 }
 
 HttpReply ReadReply(int sock, int timeoutMs) {
-  return Exchange(sock, [] { return std::string_view(); }, timeoutMs);
+  return Exchange(
+      sock, [] { return std::string_view(); }, timeoutMs);
 }
 
 std::string GameRequest(const std::string& path) {
@@ -290,7 +296,8 @@ int RunServerToEnd(const std::vector<std::string>& args, std::string& output) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd watch{fds[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
       if (pid > 0) kill(pid, SIGKILL);

@@ -2,10 +2,10 @@
 // bytes, hostile input) and by curl: paths and methods, what is stored and what is refused, the
 // rate limit, its log and signals, and a crash in the middle of a burst of writes.
 #include <arpa/inet.h>
-#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,9 @@ TEST_F(ServerTest, GameRequestsWriteAndReadTheTable) {
 
   // Eleven more: the table keeps the ten best.
   for (int i = 1; i <= 11; ++i) {
-    ASSERT_EQ(RawRequest(server.port(), GameRequest(WritePath("P" + std::to_string(i), std::to_string(3000 + i)))).status,
-              200);
+    ASSERT_EQ(
+        RawRequest(server.port(), GameRequest(WritePath("P" + std::to_string(i), std::to_string(3000 + i)))).status,
+        200);
   }
   const std::vector<TableRow> table = ReadTable(server.port());
   ASSERT_EQ(table.size(), 10u);
@@ -136,8 +137,8 @@ TEST_F(ServerTest, TheGameGetsTheSameBytesAsEver) {
                             kvn::EncryptToHex(hiscore::kOnlineKey, "40") + "\r\neof\r\n";
   const HttpReply reply = RawRequest(server.port(), GameRequest("/123/oerynread.php"));
   EXPECT_TRUE(reply.closedByServer);
-  EXPECT_EQ(reply.raw, head + std::to_string(table.size()) + "\r\nContent-Type: text/plain; charset=us-ascii" +
-                           keepAlive + table);
+  EXPECT_EQ(reply.raw,
+            head + std::to_string(table.size()) + "\r\nContent-Type: text/plain; charset=us-ascii" + keepAlive + table);
 }
 
 // The runtime's own HTTP client with the game's requests: names and scores encrypted with
@@ -238,11 +239,13 @@ TEST_F(ServerTest, HostileInputIsRefusedAndNothingIsStored) {
        GameRequest(write + "isoud=" + name + "&eakcs=" + kvn::EncryptToHex(hiscore::kOnlineKey, "1000000001")), 400},
       {"one-megabyte query", GameRequest(write + "isoud=" + std::string(1 << 20, 'a') + "&eakcs=" + score), 414},
       {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 431},
-      {"too many headers", [] {
+      {"too many headers",
+       [] {
          std::string request = "GET / HTTP/1.1\r\nHost: x\r\n";
          for (int i = 0; i < 300; ++i) request += "X-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
          return request + "\r\n";
-       }(), 431},
+       }(),
+       431},
       {"garbage request line", "\x01\x02 nonsense\r\n\r\n", 400},
       {"wrong method", "DELETE /123/oerynwrite.php HTTP/1.0\r\n\r\n", 405},
   };
@@ -280,7 +283,8 @@ TEST_F(ServerTest, OthersAreServedWhileAClientSendsOneByteASecond) {
     send(sock, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     std::string received;
     char buffer[1024];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
     close(sock);
     slowReply.status = received.starts_with("HTTP/1.1 200") ? 200 : 0;
   });

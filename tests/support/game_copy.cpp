@@ -9,11 +9,11 @@
 namespace kvn::test {
 
 const char* const kPlayAndEnterE2E =
-    "30 key 2 down\n32 key 2 up\n"                                         // start a game
+    "30 key 2 down\n32 key 2 up\n"                                        // start a game
     "105 key 32 down\n106 key 32 up\n140 key 208 down\n141 key 208 up\n"  // walk for bones
     "180 key 203 down\n181 key 203 up\n240 key 200 down\n241 key 200 up\n"
-    "310 key 2 down\n312 key 2 up\n"                                       // quit to game over
-    "400 text E2E\n405 key 28 down\n407 key 28 up\n";                      // the name
+    "310 key 2 down\n312 key 2 up\n"                   // quit to game over
+    "400 text E2E\n405 key 28 down\n407 key 28 up\n";  // the name
 
 std::string CopyGameWithLowScores(const TempDir& tmp) {
   const std::string game = tmp.File("game");

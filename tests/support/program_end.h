@@ -23,6 +23,6 @@ std::string ProgramEndPattern(int code, const std::string& before);
 
 // Expects the statement, run in a death-test child, to end the program with the error code `code`,
 // with standard error matching `before` first. A statement that returns fails the test.
-#define EXPECT_PROGRAM_END(statement, code, before) \
+#define EXPECT_PROGRAM_END(statement, code, before)                                 \
   EXPECT_EXIT(statement, ::testing::ExitedWithCode(::kvn::test::kProgramEndStatus), \
               ::kvn::test::ProgramEndPattern(code, before))

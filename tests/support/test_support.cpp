@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

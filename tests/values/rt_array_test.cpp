@@ -153,17 +153,46 @@ TEST(RtArrayAccessDeath, ReportsBoundsAndEnds) {
     const char* report;
   };
   const Case cases[] = {
-      {"past the end", [] { RtArray<double> a; DimArray(a, 10); a(12) = 1; },
+      {"past the end",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 10);
+         a(12) = 1;
+       },
        "bounds: \\[  10\\]\naccess: \\[  12\\]\n"},
-      {"negative beyond the start", [] { RtArray<double> a; DimArray(a, 10); a(-11) = 1; },
+      {"negative beyond the start",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 10);
+         a(-11) = 1;
+       },
        "bounds: \\[  10\\]\naccess: \\[  -1\\]\n"},
-      {"second index", [] { RtArray<RtString> a; DimArray(a, 20, 15); a(3, 15) = "x"; },
+      {"second index",
+       [] {
+         RtArray<RtString> a;
+         DimArray(a, 20, 15);
+         a(3, 15) = "x";
+       },
        "bounds: \\[  20\\]\\[  15\\]\naccess: \\[   3\\]\\[  15\\]\n"},
-      {"index of an unused dimension", [] { RtArray<int32_t> a; DimArray(a, 5); a(0, 1) = 1; },
+      {"index of an unused dimension",
+       [] {
+         RtArray<int32_t> a;
+         DimArray(a, 5);
+         a(0, 1) = 1;
+       },
        "bounds: \\[   5\\]\naccess: \\[   0\\]\n"},
-      {"before dimensioning", [] { RtArray<Entry> a; a(0).score = 1; },
+      {"before dimensioning",
+       [] {
+         RtArray<Entry> a;
+         a(0).score = 1;
+       },
        "bounds: \\[   0\\]\naccess: \\[   0\\]\n"},
-      {"huge number index", [] { RtArray<double> a; DimArray(a, 3); a(1e300) = 1; },
+      {"huge number index",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 3);
+         a(1e300) = 1;
+       },
        "bounds: \\[   3\\]\naccess: \\[2147483647\\]\n"},
   };
   for (const Case& c : cases) {

@@ -32,8 +32,8 @@ TEST(RtStringStorage, ReserveRoundsToSixteenAboveTheTerminator) {
     uint32_t n;
     uint32_t capacity;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 16}, Case{14, 16}, Case{15, 32}, Case{31, 48}, Case{63, 80},
-                        Case{64, 80}, Case{1000, 1008}}) {
+  for (const Case& c : {Case{0, 0}, Case{1, 16}, Case{14, 16}, Case{15, 32}, Case{31, 48}, Case{63, 80}, Case{64, 80},
+                        Case{1000, 1008}}) {
     RtString s;
     s.Reserve(c.n, false);
     EXPECT_EQ(s.capacity, c.capacity) << "n = " << c.n;
@@ -106,7 +106,7 @@ TEST(RtStringStorage, ReserveKeepsContentOnlyWhenAsked) {
 
 TEST(RtStringStorage, ConstructionReservesByKind) {
   EXPECT_EQ(RtString(int32_t{7}).capacity, 32u);  // Reserve(15)
-  EXPECT_EQ(RtString(0.5).capacity, 80u);  // Reserve(63)
+  EXPECT_EQ(RtString(0.5).capacity, 80u);         // Reserve(63)
   EXPECT_EQ(RtString("abc").capacity, 16u);
 }
 
@@ -177,7 +177,7 @@ TEST(RtStringStorage, SyncLengthAfterDirectWriting) {
   s.SyncLength();
   EXPECT_EQ(s.length, 3u);
 
-  buffer = s.GetBuffer(15);  // capacity 32
+  buffer = s.GetBuffer(15);              // capacity 32
   std::memset(buffer, 'x', s.capacity);  // no terminator anywhere
   s.SyncLength();
   EXPECT_EQ(s.length, s.capacity - 1);
@@ -247,9 +247,9 @@ TEST(RtStringOperators, StringsAgainstNumbersCompareAsNumbers) {
   EXPECT_TRUE(12.0 == RtString("12 apples"));
   EXPECT_TRUE(RtString("letters") == 0.0);
   EXPECT_TRUE(RtString("2.5") == 2.5);
-  EXPECT_TRUE(RtString("2.5") == 2);       // an int32 reads the string with atoi rules
-  EXPECT_TRUE(RtString("2.5") > 2.0);      // a double with atof rules
-  EXPECT_TRUE(RtString("2.5") != 2.0f);    // a float is widened to double
+  EXPECT_TRUE(RtString("2.5") == 2);     // an int32 reads the string with atoi rules
+  EXPECT_TRUE(RtString("2.5") > 2.0);    // a double with atof rules
+  EXPECT_TRUE(RtString("2.5") != 2.0f);  // a float is widened to double
   EXPECT_TRUE(3 >= RtString("3xyz"));
   EXPECT_TRUE(RtString("-4") <= -4);
 }
@@ -260,13 +260,27 @@ TEST(RtStringConversions, NumberTextForm) {
     const char* text;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  for (const Case& c : {Case{2.0, "2"}, Case{100, "100"}, Case{0, "0"}, Case{-0.0, "0"}, Case{0.5, "0.5"},
-                        Case{1.0 / 3.0, "0.3333333333"}, Case{2.0 / 3.0, "0.6666666667"}, Case{-250, "-250"},
-                        Case{123456.789, "123456.789"}, Case{9999999999.0, "9999999999"}, Case{1e10, "1e+10"},
-                        Case{12345678901.0, "1.23456789e+10"}, Case{1.5e15, "1.5e+15"}, Case{0.0001, "0.0001"},
-                        Case{0.00001, "1e-05"}, Case{-1e-300, "-1e-300"},
-                        Case{1.7976931348623157e308, "1.797693135e+308"}, Case{inf, "inf"}, Case{-inf, "-inf"},
-                        Case{std::nan(""), "nan"}, Case{-std::nan(""), "nan"}}) {
+  for (const Case& c : {Case{2.0, "2"},
+                        Case{100, "100"},
+                        Case{0, "0"},
+                        Case{-0.0, "0"},
+                        Case{0.5, "0.5"},
+                        Case{1.0 / 3.0, "0.3333333333"},
+                        Case{2.0 / 3.0, "0.6666666667"},
+                        Case{-250, "-250"},
+                        Case{123456.789, "123456.789"},
+                        Case{9999999999.0, "9999999999"},
+                        Case{1e10, "1e+10"},
+                        Case{12345678901.0, "1.23456789e+10"},
+                        Case{1.5e15, "1.5e+15"},
+                        Case{0.0001, "0.0001"},
+                        Case{0.00001, "1e-05"},
+                        Case{-1e-300, "-1e-300"},
+                        Case{1.7976931348623157e308, "1.797693135e+308"},
+                        Case{inf, "inf"},
+                        Case{-inf, "-inf"},
+                        Case{std::nan(""), "nan"},
+                        Case{-std::nan(""), "nan"}}) {
     EXPECT_EQ(Text(RtString(c.value)), c.text) << c.value;
     EXPECT_EQ(NumberTextLength(c.value), static_cast<int>(std::strlen(c.text)));
   }
@@ -305,10 +319,10 @@ TEST(RtStringConversions, ToIntegerReadsDigitsAndSaturates) {
     const char* text;
     int32_t value;
   };
-  for (const Case& c : {Case{"42", 42}, Case{"  -42abc", -42}, Case{"+7", 7}, Case{"3.9", 3}, Case{"x1", 0},
-                        Case{"", 0}, Case{"- 5", 0}, Case{"2147483647", 2147483647},
-                        Case{"-2147483648", -2147483647 - 1}, Case{"99999999999", 2147483647},
-                        Case{"-99999999999999999999", -2147483647 - 1}}) {
+  for (const Case& c :
+       {Case{"42", 42}, Case{"  -42abc", -42}, Case{"+7", 7}, Case{"3.9", 3}, Case{"x1", 0}, Case{"", 0},
+        Case{"- 5", 0}, Case{"2147483647", 2147483647}, Case{"-2147483648", -2147483647 - 1},
+        Case{"99999999999", 2147483647}, Case{"-99999999999999999999", -2147483647 - 1}}) {
     EXPECT_EQ(ToInteger(RtString(c.text)), c.value) << '"' << c.text << '"';
   }
 }
@@ -320,9 +334,9 @@ TEST(RtStringConversions, FormatNumberIsAFixedPointConversion) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{4, 0, 10, "  10"}, Case{4, 0, 12, "  12"}, Case{4.9, 0.9, 3, "   3"},
-                        Case{8, 3, 3.14159, "   3.142"}, Case{-5, 1, 2, "2.0  "}, Case{0, 2, -1.25, "-1.25"},
-                        Case{4, -3, 2.6, "   3"}, Case{2, 0, 12345, "12345"}}) {
+  for (const Case& c :
+       {Case{4, 0, 10, "  10"}, Case{4, 0, 12, "  12"}, Case{4.9, 0.9, 3, "   3"}, Case{8, 3, 3.14159, "   3.142"},
+        Case{-5, 1, 2, "2.0  "}, Case{0, 2, -1.25, "-1.25"}, Case{4, -3, 2.6, "   3"}, Case{2, 0, 12345, "12345"}}) {
     EXPECT_EQ(Text(FormatNumber(c.width, c.decimals, c.value)), c.text);
   }
 }

@@ -141,7 +141,10 @@ TEST(TextOps, Utf8ToLatin1InPlace) {
     const char* result;
   };
   for (const Case& c : {Case{"caf\xC3\xA9", "caf\xE9"}, Case{"\xC2\xA0x", "\xA0x"}, Case{"\xC3", ""},
-                        Case{"a\xE2\x82", "a"}, Case{"\xE2\x82\xAC", " "}, Case{"\xC3" "A", "\xC1"},
+                        Case{"a\xE2\x82", "a"}, Case{"\xE2\x82\xAC", " "},
+                        Case{"\xC3"
+                             "A",
+                             "\xC1"},
                         Case{"\x80\xBF", ""}, Case{"\xF0\x9F\x98\x80", ""}, Case{"ascii", "ascii"}}) {
     RtString s(c.text);
     Utf8ToLatin1(s);

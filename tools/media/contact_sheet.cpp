@@ -27,8 +27,8 @@ void Label(cairo_t* cr, double x, double y, const std::string& text) {
 }
 
 // Draws the (sx, sy, w, h) part of `image` at (x, y), enlarged `zoom` times without smoothing.
-void Blit(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double w, double h, double x,
-          double y, double zoomX, double zoomY) {
+void Blit(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double w, double h, double x, double y,
+          double zoomX, double zoomY) {
   cairo_save(cr);
   cairo_rectangle(cr, x, y, w * std::fabs(zoomX), h * zoomY);
   cairo_clip(cr);
@@ -41,8 +41,7 @@ void Blit(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double w, d
   cairo_restore(cr);
 }
 
-void Enlarged(cairo_t* cr, const Surface& image, double x, double y, int zoom,
-              const std::string& caption, int grid) {
+void Enlarged(cairo_t* cr, const Surface& image, double x, double y, int zoom, const std::string& caption, int grid) {
   const int w = cairo_image_surface_get_width(image.get());
   const int h = cairo_image_surface_get_height(image.get());
   // A checkerboard shows which pixels are transparent.
@@ -94,21 +93,20 @@ GlyphSpan MeasureGlyph(cairo_surface_t* font, int code) {
 }
 
 // Prints like the game: fixed 16-pixel cells, or measured widths in kerning mode.
-void PrintText(cairo_t* cr, const Surface& font, const std::string& text, double x, double y,
-               bool kerning, int zoom = 1) {
+void PrintText(cairo_t* cr, const Surface& font, const std::string& text, double x, double y, bool kerning,
+               int zoom = 1) {
   const GlyphSpan space = MeasureGlyph(font.get(), 'j');
   for (const char ch : text) {
     const int code = static_cast<unsigned char>(ch) % 128;
     GlyphSpan span = kerning ? MeasureGlyph(font.get(), code) : GlyphSpan{0, 16};
     if (kerning && code == ' ') span = {0, space.width};
-    Blit(cr, font.get(), (code % 16) * 16 + span.left, (code / 16) * 16, span.width, 16, x, y,
-         zoom, zoom);
+    Blit(cr, font.get(), (code % 16) * 16 + span.left, (code / 16) * 16, span.width, 16, x, y, zoom, zoom);
     x += span.width * zoom;
   }
 }
 
-void Quad(cairo_t* cr, const Surface& sheet, int sx, int sy, int size, double x, double y,
-          double drawn, bool mirrored = false) {
+void Quad(cairo_t* cr, const Surface& sheet, int sx, int sy, int size, double x, double y, double drawn,
+          bool mirrored = false) {
   const double zoom = drawn / size;
   Blit(cr, sheet.get(), sx, sy, size, size, x, y, mirrored ? -zoom : zoom, zoom);
 }
@@ -144,8 +142,10 @@ void PlayField(cairo_t* cr, const MediaSet& media, double ox, double oy) {
     int row, frame;
     bool mirrored;
   };
-  const Walker penguins[] = {{1 * 32 + 12, 4 * 32, 0, 1, false}, {18 * 32, 10 * 32 - 10, 1, 2, false},
-                             {4 * 32, 12 * 32 + 4, 2, 3, false}, {15 * 32 - 8, 1 * 32, 0, 0, true}};
+  const Walker penguins[] = {{1 * 32 + 12, 4 * 32, 0, 1, false},
+                             {18 * 32, 10 * 32 - 10, 1, 2, false},
+                             {4 * 32, 12 * 32 + 4, 2, 3, false},
+                             {15 * 32 - 8, 1 * 32, 0, 0, true}};
   for (const Walker& p : penguins) Quad(cr, media.penguin, 32 * p.frame, 32 * p.row, 32, p.x, p.y, 32, p.mirrored);
   Quad(cr, media.penguin, 32, 32, 32, 15 * 32, 13 * 32, 32);
   Quad(cr, media.fish, 0, 0, 16, 15 * 32 + 8, 13 * 32 + 4, 16);
@@ -163,8 +163,7 @@ void PlayField(cairo_t* cr, const MediaSet& media, double ox, double oy) {
   cairo_restore(cr);
 }
 
-void Waveform(cairo_t* cr, const std::string& name, const Pcm& pcm, double x, double y, double w,
-              double h) {
+void Waveform(cairo_t* cr, const std::string& name, const Pcm& pcm, double x, double y, double w, double h) {
   SetColour(cr, 0x15171a);
   cairo_rectangle(cr, x, y, w, h);
   cairo_fill(cr);
@@ -179,19 +178,19 @@ void Waveform(cairo_t* cr, const std::string& name, const Pcm& pcm, double x, do
   SetColour(cr, 0x6fd0a0);
   const size_t n = pcm.samples.size();
   for (int column = 0; column < static_cast<int>(w); ++column) {
-    const size_t a = n * column / static_cast<size_t>(w), b = std::max(a + 1, n * (column + 1) / static_cast<size_t>(w));
+    const size_t a = n * column / static_cast<size_t>(w),
+                 b = std::max(a + 1, n * (column + 1) / static_cast<size_t>(w));
     int low = 0, high = 0;
     for (size_t i = a; i < b && i < n; ++i) {
       low = std::min(low, static_cast<int>(pcm.samples[i]));
       high = std::max(high, static_cast<int>(pcm.samples[i]));
     }
-    cairo_rectangle(cr, x + column, mid - high / 32768.0 * h / 2, 1,
-                    std::max(1.0, (high - low) / 32768.0 * h / 2));
+    cairo_rectangle(cr, x + column, mid - high / 32768.0 * h / 2, 1, std::max(1.0, (high - low) / 32768.0 * h / 2));
   }
   cairo_fill(cr);
   char caption[160];
-  std::snprintf(caption, sizeof caption, "%s  %.2f s  peak %.1f dBFS", name.c_str(),
-                static_cast<double>(n) / pcm.rate, 20 * std::log10(std::max(1, peak) / 32768.0));
+  std::snprintf(caption, sizeof caption, "%s  %.2f s  peak %.1f dBFS", name.c_str(), static_cast<double>(n) / pcm.rate,
+                20 * std::log10(std::max(1, peak) / 32768.0));
   Label(cr, x, y - 6, caption);
 }
 
@@ -231,8 +230,7 @@ Surface DrawContactSheet(const MediaSet& media) {
   PrintText(cr, media.font, "HISCORES 1. BRISK", 20, textY + 112, false, 2);
 
   for (size_t i = 0; i < media.effects.size(); ++i) {
-    Waveform(cr, media.effects[i].file, media.effects[i].pcm, 700 + (i % 2) * 320,
-             textY + (i / 2) * 100, 300, 70);
+    Waveform(cr, media.effects[i].file, media.effects[i].pcm, 700 + (i % 2) * 320, textY + (i / 2) * 100, 300, 70);
   }
   Waveform(cr, "music.mp3 (before encoding)", media.music, 20, textY + 330, 1300, 90);
   return sheet;

@@ -10,23 +10,21 @@ namespace mediagen {
 namespace {
 
 struct LogoPalette {
-  uint32_t skyTop, skyBottom, glow, star, badgeInner, badgeOuter, rimLight, rimDark, letter,
-      speed, wordTop, wordBottom, wordOutline, tagline;
+  uint32_t skyTop, skyBottom, glow, star, badgeInner, badgeOuter, rimLight, rimDark, letter, speed, wordTop, wordBottom,
+      wordOutline, tagline;
 };
-constexpr LogoPalette kLogo = {0x22154a, 0x0c0b1c, 0x5b3aa8, 0xdfe6ff, 0x2a8fd8, 0x163f8c,
-                               0xffe486, 0xd98a1e, 0xffffff, 0x9fe0ff, 0xffe98a, 0xff9326,
-                               0x2a1204, 0xa9b8ff};
+constexpr LogoPalette kLogo = {0x22154a, 0x0c0b1c, 0x5b3aa8, 0xdfe6ff, 0x2a8fd8, 0x163f8c, 0xffe486,
+                               0xd98a1e, 0xffffff, 0x9fe0ff, 0xffe98a, 0xff9326, 0x2a1204, 0xa9b8ff};
 
 // Stars of the backdrop: x, y, radius, brightness.
 struct Star {
   double x, y, r, alpha;
 };
 constexpr Star kStars[] = {
-    {42, 38, 1.2, 0.9},   {118, 92, 0.8, 0.6},  {196, 30, 1.0, 0.7},  {88, 210, 0.9, 0.5},
-    {30, 300, 1.1, 0.6},  {150, 360, 0.8, 0.4}, {540, 40, 1.3, 0.9},  {600, 120, 0.9, 0.6},
-    {470, 78, 0.8, 0.5},  {588, 260, 1.0, 0.6}, {520, 340, 0.8, 0.4}, {612, 380, 1.1, 0.5},
-    {250, 70, 0.7, 0.5},  {400, 24, 0.9, 0.7},  {70, 140, 0.7, 0.5},  {560, 190, 0.7, 0.5},
-    {20, 400, 0.8, 0.35}, {630, 20, 0.8, 0.6},  {352, 60, 0.6, 0.4},  {110, 20, 0.6, 0.5},
+    {42, 38, 1.2, 0.9},   {118, 92, 0.8, 0.6},  {196, 30, 1.0, 0.7},  {88, 210, 0.9, 0.5}, {30, 300, 1.1, 0.6},
+    {150, 360, 0.8, 0.4}, {540, 40, 1.3, 0.9},  {600, 120, 0.9, 0.6}, {470, 78, 0.8, 0.5}, {588, 260, 1.0, 0.6},
+    {520, 340, 0.8, 0.4}, {612, 380, 1.1, 0.5}, {250, 70, 0.7, 0.5},  {400, 24, 0.9, 0.7}, {70, 140, 0.7, 0.5},
+    {560, 190, 0.7, 0.5}, {20, 400, 0.8, 0.35}, {630, 20, 0.8, 0.6},  {352, 60, 0.6, 0.4}, {110, 20, 0.6, 0.5},
 };
 
 void Backdrop(cairo_t* cr) {
@@ -120,8 +118,7 @@ void Badge(cairo_t* cr) {
 }
 
 // Adds the path of `text` centred on x, with extra spacing between its letters.
-void SpacedTextPath(cairo_t* cr, const char* text, double centreX, double baseline,
-                    double spacing) {
+void SpacedTextPath(cairo_t* cr, const char* text, double centreX, double baseline, double spacing) {
   double total = 0;
   for (const char* p = text; *p != 0; ++p) {
     const char letter[2] = {*p, 0};

@@ -9,21 +9,10 @@
 namespace mediagen {
 
 const char* const kMazeRows[kMapHeight] = {
-    "BBBBBBBBBBBBBBBBBBBB",
-    "B..................B",
-    "B.GG.GGG.BB.GGG.GG.B",
-    "B.GG.GGG.BB.GGG.GG.B",
-    "B..................B",
-    "B.GG.G.BBBBBB.G.GG.B",
-    "B....G...BB...G....B",
-    "BBBB.GGG....GGG.BBBB",
-    "B....G...BB...G....B",
-    "B.GG.G.BBBBBB.G.GG.B",
-    "B..................B",
-    "B.GG.G.BBBBBB.G.GG.B",
-    "B.GG.G.BBBBBB.G.GG.B",
-    "B..................B",
-    "BBBBBBBBBBBBBBBBBBBB",
+    "BBBBBBBBBBBBBBBBBBBB", "B..................B", "B.GG.GGG.BB.GGG.GG.B", "B.GG.GGG.BB.GGG.GG.B",
+    "B..................B", "B.GG.G.BBBBBB.G.GG.B", "B....G...BB...G....B", "BBBB.GGG....GGG.BBBB",
+    "B....G...BB...G....B", "B.GG.G.BBBBBB.G.GG.B", "B..................B", "B.GG.G.BBBBBB.G.GG.B",
+    "B.GG.G.BBBBBB.G.GG.B", "B..................B", "BBBBBBBBBBBBBBBBBBBB",
 };
 
 namespace {
@@ -34,9 +23,8 @@ struct TilePalette {
   uint32_t floor, floorLight, floorDark, grout;
 };
 constexpr TilePalette kTiles = {
-    0x2d5cbc, 0x5a88e0, 0x1d3f8c, 0x112658,
-    0x2f8a3c, 0x63c25a, 0x1c5f28, 0x14461d,
-    0x4a4360, 0x575070, 0x433d58, 0x342f48,
+    0x2d5cbc, 0x5a88e0, 0x1d3f8c, 0x112658, 0x2f8a3c, 0x63c25a,
+    0x1c5f28, 0x14461d, 0x4a4360, 0x575070, 0x433d58, 0x342f48,
 };
 
 // Leaf clusters of the hedge, in tile coordinates: x, y, radius. Drawn wrapped around the
@@ -45,8 +33,8 @@ struct Leaf {
   double x, y, r;
 };
 constexpr Leaf kLeaves[] = {
-    {4, 4, 5},   {14, 2, 5},  {24, 5, 5.5}, {9, 12, 5.5}, {20, 13, 5},  {30, 14, 5},
-    {3, 20, 5},  {13, 22, 5.5}, {24, 23, 5}, {7, 29, 5},  {18, 30, 5},  {28, 31, 4.5},
+    {4, 4, 5},  {14, 2, 5},    {24, 5, 5.5}, {9, 12, 5.5}, {20, 13, 5}, {30, 14, 5},
+    {3, 20, 5}, {13, 22, 5.5}, {24, 23, 5},  {7, 29, 5},   {18, 30, 5}, {28, 31, 4.5},
 };
 
 void BrickWall(cairo_t* cr) {
@@ -88,8 +76,7 @@ void HedgeWall(cairo_t* cr) {
       for (int dx = -32; dx <= 32; dx += 32) {
         for (int dy = -32; dy <= 32; dy += 32) {
           cairo_new_sub_path(cr);
-          cairo_arc(cr, leaf.x + dx + layer.shift, leaf.y + dy + layer.shift,
-                    leaf.r - layer.shrink, 0, 2 * M_PI);
+          cairo_arc(cr, leaf.x + dx + layer.shift, leaf.y + dy + layer.shift, leaf.r - layer.shrink, 0, 2 * M_PI);
         }
       }
     }

@@ -72,8 +72,7 @@ std::vector<Note> VoiceNotes(const char* ScoreBar::*field) {
   ForEachBar([&](const ScoreBar& bar, int index) {
     const std::vector<std::string> tokens = Tokens(bar.*field);
     if (tokens.size() != kStepsPerBar) {
-      throw std::runtime_error("bar " + std::to_string(index + 1) + " has " +
-                               std::to_string(tokens.size()) + " steps");
+      throw std::runtime_error("bar " + std::to_string(index + 1) + " has " + std::to_string(tokens.size()) + " steps");
     }
     for (int k = 0; k < kStepsPerBar; ++k) {
       const std::string& token = tokens[k];
@@ -110,15 +109,13 @@ void RenderLead(LoopBuffer& out) {
     for (int i = 0; i < count; ++i) {
       const double t = static_cast<double>(i) / kMusicRate;
       // Vibrato fades in on long notes only, as a player would add it.
-      const double vibrato = 0.18 * std::clamp((t - 0.18) / 0.15, 0.0, 1.0) *
-                             std::sin(2 * M_PI * 5.5 * t);
+      const double vibrato = 0.18 * std::clamp((t - 0.18) / 0.15, 0.0, 1.0) * std::sin(2 * M_PI * 5.5 * t);
       const double increment = Frequency(note.key + vibrato) / kMusicRate;
       phase += increment;
       phase -= std::floor(phase);
       double level = std::min(1.0, t / 0.004) * (0.62 + 0.38 * std::exp(-t / 0.09));
       if (t > held) level *= std::max(0.0, 1 - (t - held) / kRelease);
-      out.Add(static_cast<size_t>(note.step) * kStepSamples + i,
-              kVolume * level * PulseWave(phase, increment, 0.25));
+      out.Add(static_cast<size_t>(note.step) * kStepSamples + i, kVolume * level * PulseWave(phase, increment, 0.25));
     }
   }
 }
@@ -148,8 +145,7 @@ void RenderArpeggio(LoopBuffer& out) {
         const double t = static_cast<double>(i) / kMusicRate;
         phase += increment;
         phase -= std::floor(phase);
-        const double level = std::min(1.0, t / 0.002) * std::exp(-t / 0.045) *
-                             std::min(1.0, (count - i) / 80.0);
+        const double level = std::min(1.0, t / 0.002) * std::exp(-t / 0.045) * std::min(1.0, (count - i) / 80.0);
         out.Add(static_cast<size_t>(index * kStepsPerBar + k) * kStepSamples + i,
                 kVolume * level * PulseWave(phase, increment, 0.125));
       }
@@ -249,12 +245,10 @@ std::vector<unsigned char> EncodeMp3(const Pcm& pcm) {
   }
   std::vector<short> samples(pcm.samples.begin(), pcm.samples.end());
   std::vector<unsigned char> out(samples.size() + samples.size() / 4 + 7200 + 8192);
-  const int encoded = lame_encode_buffer(lame, samples.data(), samples.data(),
-                                         static_cast<int>(samples.size()), out.data(),
-                                         static_cast<int>(out.size()));
-  const int flushed = encoded < 0 ? -1
-                                  : lame_encode_flush(lame, out.data() + encoded,
-                                                      static_cast<int>(out.size()) - encoded);
+  const int encoded = lame_encode_buffer(lame, samples.data(), samples.data(), static_cast<int>(samples.size()),
+                                         out.data(), static_cast<int>(out.size()));
+  const int flushed =
+      encoded < 0 ? -1 : lame_encode_flush(lame, out.data() + encoded, static_cast<int>(out.size()) - encoded);
   // The first frame written is a placeholder for the Info frame, filled in once the
   // stream is complete.
   unsigned char tag[2880];
@@ -267,6 +261,5 @@ std::vector<unsigned char> EncodeMp3(const Pcm& pcm) {
   std::memcpy(out.data(), tag, tagSize);
   return out;
 }
-
 
 }  // namespace mediagen

@@ -9,9 +9,11 @@ constexpr double kStepSeconds = 0.1;  // a sixteenth note at 150 beats a minute
 constexpr int kStepsPerBar = 16;
 
 struct ScoreBar {
+  // clang-format off
   const char* lead;   // pulse wave, 25 % duty
   const char* chords; // two chord names, one for each half bar, arpeggiated by the second pulse
   const char* bass;   // triangle wave
+  // clang-format on
   const char* drums;
 };
 
@@ -21,12 +23,15 @@ struct ChordNotes {
   const char* notes;
 };
 constexpr ChordNotes kChords[] = {
+    // clang-format off
     {"C", "C4 E4 G4 C5"},  {"Am", "A3 C4 E4 A4"}, {"F", "F3 A3 C4 F4"},
     {"G", "G3 B3 D4 G4"},  {"Em", "E3 G3 B3 E4"}, {"Dm", "D3 F3 A3 D4"},
+    // clang-format on
 };
 
 // Section A: the theme.
 constexpr ScoreBar kThemeA[8] = {
+    // clang-format off
     {"E5 - G5 - C6 - G5 - E5 - D5 - C5 - D5 -", "C C",
      "C3 - C4 - G3 - C4 - C3 - C4 - G3 - E3 -", "k.h.s.h.k.h.s.h."},
     {"E5 - - - A4 - C5 - E5 - D5 - C5 - B4 -", "Am Am",
@@ -43,10 +48,12 @@ constexpr ScoreBar kThemeA[8] = {
      "F2 - F3 - C3 - F3 - G2 - G3 - D3 - B2 -", "k.h.s.h.k.h.s.h."},
     {"C5 - - - - - - - . . G4 - A4 - B4 -", "C C",
      "C3 - C4 - G3 - C4 - C3 - G2 - A2 - B2 -", "k.h.s.h.s.s.ssss"},
+    // clang-format on
 };
 
 // Section B: the answer, climbing before it falls back to the theme.
 constexpr ScoreBar kThemeB[8] = {
+    // clang-format off
     {"A5 - - - G5 - F5 - C5 - - - F5 - A5 -", "F F",
      "F2 - F3 - C3 - F3 - F2 - F3 - C3 - F3 -", "k.h.s.h.k.h.s.h."},
     {"B5 - - - A5 - G5 - D5 - - - G5 - B5 -", "G G",
@@ -63,6 +70,7 @@ constexpr ScoreBar kThemeB[8] = {
      "D3 - D4 - A3 - D4 - D3 - D4 - A3 - F3 -", "k.h.s.h.k.h.s.h."},
     {"G5 - - - - - - - D5 - E5 - F5 - D5 -", "G G",
      "G2 - G3 - D3 - G3 - G2 - D3 - E3 - F3 -", "k.h.s.h.s.s.ssss"},
+    // clang-format on
 };
 
 // The piece: theme, answer, theme. Its last bar leads back into its first, so it loops.

@@ -13,11 +13,11 @@ namespace {
 // One syllable. Pitch glides start -> peak (over the first quarter) -> end; the mouth opens
 // and closes over the syllable, moving the two formants from their closed to open values.
 struct Syllable {
-  double start, duration;       // seconds
-  double pitchStart, pitchPeak, pitchEnd;  // Hz
+  double start, duration;                                             // seconds
+  double pitchStart, pitchPeak, pitchEnd;                             // Hz
   double formant1Closed, formant1Open, formant2Closed, formant2Open;  // Hz
-  double breath;                // share of noise in the source
-  double buzz;                  // depth of a fast amplitude flutter (a rough, honking voice)
+  double breath;                                                      // share of noise in the source
+  double buzz;  // depth of a fast amplitude flutter (a rough, honking voice)
 };
 
 struct Call {
@@ -38,11 +38,7 @@ constexpr Syllable kSquawk[] = {{0.00, 0.11, 430, 480, 450, 700, 950, 1600, 2300
                                 {0.30, 0.40, 470, 580, 400, 650, 1000, 1500, 2400, 0.12, 0.35}};
 
 constexpr Call kBarks[kBarkCount] = {
-    {0.26, kWoof1, 1, 11},
-    {0.20, kWoof2, 1, 22},
-    {0.34, kWoof3, 1, 33},
-    {0.38, kWoof4, 2, 44},
-    {0.46, kWoof5, 1, 55},
+    {0.26, kWoof1, 1, 11}, {0.20, kWoof2, 1, 22}, {0.34, kWoof3, 1, 33}, {0.38, kWoof4, 2, 44}, {0.46, kWoof5, 1, 55},
 };
 constexpr Call kPenguinCall = {0.78, kSquawk, 3, 66};
 
@@ -63,10 +59,8 @@ void AddSyllable(const Syllable& s, Noise& noise, std::vector<double>& out) {
     const double open = std::pow(std::sin(M_PI * u), 0.6);
     // Filters are retuned every 32 samples: smooth enough, and cheap.
     if (i % 32 == 0) {
-      formant1.BandPass(s.formant1Closed + (s.formant1Open - s.formant1Closed) * open, 4.0,
-                        kEffectRate);
-      formant2.BandPass(s.formant2Closed + (s.formant2Open - s.formant2Closed) * open, 6.0,
-                        kEffectRate);
+      formant1.BandPass(s.formant1Closed + (s.formant1Open - s.formant1Closed) * open, 4.0, kEffectRate);
+      formant2.BandPass(s.formant2Closed + (s.formant2Open - s.formant2Closed) * open, 6.0, kEffectRate);
       presence.BandPass(2800, 2.0, kEffectRate);
     }
     const double pitch = Glide(u, s.pitchStart, s.pitchPeak, s.pitchEnd);
@@ -76,10 +70,8 @@ void AddSyllable(const Syllable& s, Noise& noise, std::vector<double>& out) {
     if (s.buzz > 0) source *= 1 - s.buzz * (0.5 + 0.5 * std::sin(2 * M_PI * 55 * t));
     // A sharp onset, then a decay that closes off the syllable; the tail rings out.
     const double attack = 1 - std::exp(-t / 0.004);
-    const double body = t < s.duration ? std::exp(-1.6 * u)
-                                       : std::exp(-1.6) * std::exp(-(t - s.duration) / 0.012);
-    const double voiced =
-        formant1.Process(source) + 0.7 * formant2.Process(source) + 0.25 * presence.Process(source);
+    const double body = t < s.duration ? std::exp(-1.6 * u) : std::exp(-1.6) * std::exp(-(t - s.duration) / 0.012);
+    const double voiced = formant1.Process(source) + 0.7 * formant2.Process(source) + 0.25 * presence.Process(source);
     out[first + i] += voiced * attack * body;
   }
 }

@@ -46,8 +46,7 @@ void Leg(cairo_t* cr, double hipX, double hipY, double footX, double footY, uint
 // A floppy ear hanging from (x, y), its tip swung by `swing` pixels.
 void FloppyEar(cairo_t* cr, double x, double y, double side, double swing) {
   cairo_move_to(cr, x, y);
-  cairo_curve_to(cr, x + side * 4.5, y - 1, x + side * 4.5 + swing, y + 6, x + side * 2.5 + swing,
-                 y + 8.5);
+  cairo_curve_to(cr, x + side * 4.5, y - 1, x + side * 4.5 + swing, y + 6, x + side * 2.5 + swing, y + 8.5);
   cairo_curve_to(cr, x + side * 0.5 + swing, y + 9.5, x - side * 1.5, y + 5, x, y);
   cairo_close_path(cr);
   FillAndOutline(cr, kDog.ear, kDog.outline, kLine);

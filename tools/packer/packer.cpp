@@ -138,7 +138,8 @@ bool Pack(const PackRequest& request, PackSummary* summary, std::string* error) 
   std::vector<archive::PackedFile> packed;
   summary->unpackedBytes = 0;
   for (const Input& file : files) {
-    packed.push_back({std::string(archive::BareName(file.path)), archive::PackEntry(file.bytes.data(), file.bytes.size())});
+    packed.push_back(
+        {std::string(archive::BareName(file.path)), archive::PackEntry(file.bytes.data(), file.bytes.size())});
     summary->unpackedBytes += file.bytes.size();
   }
   std::vector<uint8_t> archiveBytes;
