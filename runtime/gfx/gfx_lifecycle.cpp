@@ -9,6 +9,7 @@
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
@@ -30,6 +31,7 @@ void UseGraphics(GraphicsState* state) { current = state; }
 void ResetGraphicsState() {
   SetScreenOrientation(0);
   ClearPolygonBatch();
+  DropQueuedDraws();
 }
 
 std::string RendererName() {
@@ -42,6 +44,7 @@ void GraphicsContextCreated(int32_t width, int32_t height) {
   if (g == nullptr) return;
   g->screenWidth = width;
   g->screenHeight = height;
+  FlushDraws();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -67,6 +70,7 @@ void LoadGraphicsExtensions() {
 void PrepareBackBuffer() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  FlushDraws();
   if (g->backdrops[0].columns != 0) {
     if (g->clearDepthPending) {
       glClear(GL_DEPTH_BUFFER_BIT);
