@@ -26,7 +26,10 @@ GraphicsState* current = nullptr;
 
 GraphicsState* Graphics() { return current; }
 
-void UseGraphics(GraphicsState* state) { current = state; }
+void UseGraphics(GraphicsState* state) {
+  current = state;
+  platform::SetPendingDrawFlush(state != nullptr ? FlushDraws : nullptr);
+}
 
 void ResetGraphicsState() {
   SetScreenOrientation(0);
