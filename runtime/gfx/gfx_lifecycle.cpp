@@ -48,6 +48,7 @@ void GraphicsContextCreated(int32_t width, int32_t height) {
   g->screenWidth = width;
   g->screenHeight = height;
   FlushDraws();
+  g->render.bindingInPlace = false;  // a new context has bound nothing yet
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
