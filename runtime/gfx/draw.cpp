@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/values/rt_math.h"
@@ -22,6 +23,7 @@ SpriteSlot* DrawSlot(double sprite) { return SlotOf(TruncateToInt32(sprite)); }
 
 // The primitive colour: the key colour gets alpha 0, others the global alpha. True for the key.
 bool SetPrimitiveColour(const GraphicsState& g, int32_t colour) {
+  FlushDraws();
   const bool key = colour == g.spriteColourKey;
   const auto alpha = static_cast<GLubyte>(key ? 0 : static_cast<int>(g.render.currentAlpha * 255));
   glColor4ub(static_cast<GLubyte>(colour & 0xFF), static_cast<GLubyte>((colour >> 8) & 0xFF),
@@ -45,6 +47,7 @@ void PopProjection(const GraphicsState& g) {
 
 // Binds the sprite for a quad with the filtering of the render state.
 void BindForQuad(double sprite) {
+  FlushDraws();
   BindSprite(TruncateToInt32(sprite));
   if (Graphics()->render.boundSprite >= 0) ApplyFiltering();
 }
@@ -268,6 +271,7 @@ void DrawBackdrop(int32_t n) {
   if (g == nullptr || n < 0 || n >= kBackdropCount) return;
   const Backdrop& backdrop = g->backdrops[static_cast<size_t>(n)];
   if (backdrop.columns == 0) return;
+  ForgetBoundTexture();  // the tiles are bound here, not through BindSprite
   SetCapability(GL_BLEND, false);
   g->render.currentAlpha = 1.0f;
   glColor4f(1, 1, 1, 1);
@@ -319,6 +323,7 @@ const uint8_t* AlphaMask(int32_t sprite) {
   const size_t bytes = std::max<size_t>(static_cast<size_t>(slot->textureWidth) * slot->textureHeight, 64);
   cached.reset(new (std::nothrow) uint8_t[bytes]());
   if (cached == nullptr) return nullptr;
+  ForgetBoundTexture();
   glBindTexture(GL_TEXTURE_2D, slot->texture);
   GLint width = 0;
   GLint height = 0;

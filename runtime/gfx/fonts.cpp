@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "runtime/gfx/builtin_font.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/image_decoders.h"
 #include "runtime/gfx/image_source.h"
@@ -24,12 +23,6 @@ namespace kvn {
 namespace {
 
 int32_t currentFont = 0;
-
-// Text vertices of five floats: x, y, z, s, t.
-struct TextVertex {
-  float x, y, z, s, t;
-};
-std::vector<TextVertex> textVertices;
 
 bool ValidFontSlot(int32_t slot) { return slot >= 0 && slot < kFontSlots; }
 
@@ -184,15 +177,6 @@ void SelectFont(double slotIn) {
 void PrintText(const RtString& text, double x, double y, double kerning) {
   GraphicsState* g = Graphics();
   if (g == nullptr || text.length == 0) return;
-  const size_t needed = static_cast<size_t>(text.length) * 4;
-  if (textVertices.size() < needed) {
-    try {
-      textVertices.resize(static_cast<size_t>(
-          GrownVertexCapacity(static_cast<int32_t>(textVertices.size()), static_cast<int32_t>(needed))));
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-  }
   const int32_t entry = FontEntry(currentFont);
   BindSprite(entry);
   const SpriteSlot& sprite = g->sprites[static_cast<size_t>(entry)];
@@ -207,7 +191,9 @@ void PrintText(const RtString& text, double x, double y, double kerning) {
 
   float penX = std::ceil(static_cast<float>(x));
   const float penY = std::ceil(static_cast<float>(y));
-  size_t count = 0;
+  // Each glyph is its own four-vertex strip: the long strip's joining triangles have no area.
+  DrawKey key;
+  key.sprite = g->render.boundSprite;
   for (uint32_t i = 0; i < text.length; ++i) {
     const int32_t c = static_cast<unsigned char>(text.data[i]) % glyphs;
     if (c == 0) break;
@@ -222,20 +208,13 @@ void PrintText(const RtString& text, double x, double y, double kerning) {
       s1 = glyph.s1;
       advance = glyph.width;
     }
-    textVertices[count++] = {penX, penY + ch, 0, s0, tBottom};
-    textVertices[count++] = {penX, penY, 0, s0, tTop};
-    textVertices[count++] = {penX + advance, penY + ch, 0, s1, tBottom};
-    textVertices[count++] = {penX + advance, penY, 0, s1, tTop};
+    const PolygonVertex strip[4] = {{penX, penY + ch, s0, tBottom, {255, 255, 255, 255}},
+                                    {penX, penY, s0, tTop, {255, 255, 255, 255}},
+                                    {penX + advance, penY + ch, s1, tBottom, {255, 255, 255, 255}},
+                                    {penX + advance, penY, s1, tTop, {255, 255, 255, 255}}};
+    QueueTriangles(key, GL_TRIANGLE_STRIP, strip, 4);
     penX += advance;
   }
-  if (count == 0) return;
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(TextVertex), &textVertices[0].x);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TextVertex), &textVertices[0].s);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(count));
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 int32_t TextWidth(const RtString& text, double kerning) {

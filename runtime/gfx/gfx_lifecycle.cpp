@@ -9,6 +9,7 @@
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
@@ -25,11 +26,15 @@ GraphicsState* current = nullptr;
 
 GraphicsState* Graphics() { return current; }
 
-void UseGraphics(GraphicsState* state) { current = state; }
+void UseGraphics(GraphicsState* state) {
+  current = state;
+  platform::SetPendingDrawFlush(state != nullptr ? FlushDraws : nullptr);
+}
 
 void ResetGraphicsState() {
   SetScreenOrientation(0);
   ClearPolygonBatch();
+  DropQueuedDraws();
 }
 
 std::string RendererName() {
@@ -42,6 +47,8 @@ void GraphicsContextCreated(int32_t width, int32_t height) {
   if (g == nullptr) return;
   g->screenWidth = width;
   g->screenHeight = height;
+  FlushDraws();
+  g->render.bindingInPlace = false;  // a new context has bound nothing yet
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -67,6 +74,7 @@ void LoadGraphicsExtensions() {
 void PrepareBackBuffer() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  FlushDraws();
   if (g->backdrops[0].columns != 0) {
     if (g->clearDepthPending) {
       glClear(GL_DEPTH_BUFFER_BIT);

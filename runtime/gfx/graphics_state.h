@@ -19,6 +19,7 @@ struct RenderState {
   float alphaTestThreshold = 0.05f;   // >= 1: the alpha test is off
   bool linearFiltering = true;
   int32_t boundSprite = -1;           // -1: texturing off
+  bool bindingInPlace = false;        // OpenGL holds what BindSprite(boundSprite) set up
   int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/image_writer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
@@ -169,6 +170,7 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
   const int32_t h = TruncateToInt32(heightIn);
   GraphicsState* g = Graphics();
   if (g == nullptr || n < 0 || n >= kSurfaceCount || sprite < 0) return;
+  FlushDraws();
   if (!ImageSizeAllowed(w, h)) {
     WriteLogF("can't create FBO for neg dims %dx%d\n", w, h);
     return;
@@ -204,6 +206,7 @@ void EndSurface(GraphicsState& g, bool wholeScreen) {
 void UseOffscreen(double surfaceIn) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  FlushDraws();
   const int32_t n = TruncateToInt32(surfaceIn);
   if (n < 0) {
     EndSurface(*g, true);
@@ -226,6 +229,7 @@ void UseOffscreen(double surfaceIn) {
 }
 
 void EndActiveSurface() {
+  FlushDraws();
   const GraphicsState* g = Graphics();
   if (g != nullptr && g->activeSurface >= 0) UseOffscreen(-1);
 }
@@ -233,6 +237,7 @@ void EndActiveSurface() {
 int32_t ReadPixel(double xIn, double yIn) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return 0;
+  FlushDraws();
   int32_t w = 0;
   int32_t h = 0;
   TargetSize(*g, &w, &h);
@@ -254,6 +259,7 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
   const int32_t sprite = ScriptSprite(spriteIn);
   if (sprite < 0) return false;
   GraphicsState& g = *Graphics();
+  ForgetBoundTexture();
   SpriteSlot& slot = g.sprites[static_cast<size_t>(sprite)];
   slot.frameWidth = slot.frameHeight = 0;
   FreeAlphaMask(sprite);
@@ -310,6 +316,7 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
 void GrabBackdrop(int32_t n) {
   GraphicsState* g = Graphics();
   if (g == nullptr || n < 0 || n >= kBackdropCount) return;
+  ForgetBoundTexture();
   GLint limit = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
   const int32_t sw = g->screenWidth;
@@ -356,6 +363,7 @@ void ScreenToBackdrop() { GrabBackdrop(0); }
 bool ReadSpritePixels(int32_t sprite, ImageBuffer& image) {
   const SpriteSlot* slot = SlotOf(sprite);
   if (slot == nullptr || slot->texture == 0 || slot->imageWidth <= 0 || slot->imageHeight <= 0) return false;
+  ForgetBoundTexture();
   glBindTexture(GL_TEXTURE_2D, slot->texture);
   GLint width = 0;
   GLint height = 0;

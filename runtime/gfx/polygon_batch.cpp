@@ -1,5 +1,6 @@
 // The polygon batch. The colour array is attached only when a vertex colour or a global alpha
-// below 1 needs it, so plain white batches draw with texture coordinates alone.
+// below 1 needs it, so plain white batches draw with texture coordinates alone; the batch is drawn
+// through the draw queue, together with the pieces before and after it that share its state.
 #include "runtime/gfx/polygon_batch.h"
 
 #include <GL/gl.h>
@@ -7,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/values/rt_math.h"
@@ -116,33 +118,13 @@ void EndPolygon() {
   }
   const GraphicsState* g = Graphics();
   if (batch.count == 0 || g == nullptr) return;
-  // The batch's own texture, whatever was drawn since BeginPolygon.
-  BindSprite(batch.sprite);
-  const PolygonVertex* first = batch.vertices.data();
-  const bool textured = g->render.boundSprite >= 0;
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->x);
-  if (textured) {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->s);
-    ApplyFiltering();
-  }
-  if (batch.usesColours || g->render.currentAlpha != 1.0f) {
-    batch.usesColours = true;
-    SetCapability(GL_DITHER, true);
-    glShadeModel(GL_SMOOTH);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PolygonVertex), first->colour);
-  }
-  glDrawArrays(primitive, 0, batch.count);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (batch.usesColours) {
-    glColor4f(1, 1, 1, g->render.currentAlpha);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glShadeModel(GL_FLAT);
-    SetCapability(GL_DITHER, false);
-  }
+  // A global alpha below 1 reaches the vertices only through their colours.
+  if (g->render.currentAlpha != 1.0f) batch.usesColours = true;
+  DrawKey key;
+  key.sprite = batch.sprite;  // the batch's own texture, whatever was drawn since BeginPolygon
+  key.colours = batch.usesColours;
+  if (batch.sprite >= 0) key.filter = g->render.linearFiltering ? GL_LINEAR : GL_NEAREST;
+  QueueTriangles(key, primitive, batch.vertices.data(), batch.count);
 }
 
 int32_t PolygonVertexCount() { return batch.count; }

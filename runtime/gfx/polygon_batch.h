@@ -1,5 +1,6 @@
 // The polygon batch: textured and coloured vertices gathered between BeginPolygon and EndPolygon
-// and drawn with one glDrawArrays call from interleaved arrays.
+// and drawn from interleaved arrays, in one glDrawArrays call with the batches around it that share
+// its texture and state.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ void ClearPolygonBatch();
 void AddPolygonVertex(double x, double y, double s, double t, double colour);
 // Repeats the last vertex (and the next one) so that a new strip starts inside the same batch.
 void NewPolygonStrip();
-// Draws the batch; it stays until the next BeginPolygon.
+// Draws the batch (through the draw queue); it stays until the next BeginPolygon.
 void EndPolygon();
 
 // The batch as it stands, for tests and the text drawing's shared growth rule.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
@@ -53,6 +54,7 @@ void SetCapability(GLenum capability, bool enabled) {
     g->capabilities[i] = enabled ? 1 : 0;
     break;
   }
+  FlushDraws();
   if (enabled)
     glEnable(capability);
   else
@@ -62,6 +64,7 @@ void SetCapability(GLenum capability, bool enabled) {
 void SetAlphaMode(double a) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  FlushDraws();
   const auto alpha = static_cast<float>(a);
   if (alpha != 0) {
     SetCapability(GL_BLEND, true);
@@ -83,6 +86,7 @@ void SetAlphaTest(double threshold) {
 void RestoreAlphaTest() {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  FlushDraws();
   if (g->render.alphaTestThreshold < 1.0f) {
     SetCapability(GL_ALPHA_TEST, true);
     glAlphaFunc(GL_GREATER, g->render.alphaTestThreshold);
@@ -98,6 +102,7 @@ void SetLinearFiltering(double on) {
 void ApplyFiltering() {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  FlushDraws();
   const GLint filter = g->render.linearFiltering ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -107,6 +112,9 @@ void BindSprite(int32_t sprite) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
   const SpriteSlot* slot = SlotOf(sprite);
+  if (g->render.bindingInPlace && g->render.boundSprite == (slot != nullptr ? sprite : -1)) return;
+  FlushDraws();
+  g->render.bindingInPlace = true;
   if (slot == nullptr) {
     glBindTexture(GL_TEXTURE_2D, 0);
     SetCapability(GL_TEXTURE_2D, false);
@@ -125,10 +133,19 @@ void BindSprite(int32_t sprite) {
   g->render.boundSprite = sprite;
 }
 
+void ForgetBoundTexture() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  FlushDraws();
+  g->render.bindingInPlace = false;
+}
+
 void DrawQuad(const QuadVertex (&corners)[4]) {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
   const bool textured = g->render.boundSprite >= 0;
+  if (textured) ForgetBoundTexture();  // the wrap changes to clamping
+  FlushDraws();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &corners[0].x);
   if (textured) {
@@ -176,6 +193,7 @@ void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
     x = y = 0;
     QueryScreenSize(&w, &h);
   }
+  FlushDraws();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   if (g->activeSurface >= 0) {
@@ -234,6 +252,7 @@ void ResetRenderState() {
   if (g == nullptr || g->screenWidth == 0) return;
   SetViewport(0, 0, 0, 0);
   g->capabilities.fill(kCapabilityUnset);
+  g->render.bindingInPlace = false;
   SetCapability(GL_DEPTH_TEST, false);
   SetCapability(GL_CULL_FACE, false);
   glFrontFace(GL_CCW);

@@ -37,8 +37,11 @@ void SetLinearFiltering(double on);
 void ApplyFiltering();
 
 // Binds the sprite's texture for drawing (texture unit 1 off, repeat wrap); -1 (or an index outside
-// the table) switches texturing off.
+// the table) switches texturing off. Binding the sprite that is bound already changes nothing.
 void BindSprite(int32_t sprite);
+// Whatever binds, deletes or changes a texture other than through BindSprite calls this first: the
+// queued draws go out, and the next BindSprite sets its texture up again.
+void ForgetBoundTexture();
 
 struct QuadVertex {
   float x, y, s, t;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/image_decoders.h"
 #include "runtime/gfx/image_source.h"
 #include "runtime/gfx/offscreen.h"
@@ -132,6 +133,7 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
     }
   }
 
+  ForgetBoundTexture();
   SetUnpacking();
   if (*texture == 0)
     glGenTextures(1, texture);
@@ -223,6 +225,7 @@ namespace {
 void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
   SpriteSlot& entry = g.sprites[slot];
   g.alphaMasks[slot].reset();
+  if (entry.texture != 0 || entry.mipTexture != 0) ForgetBoundTexture();
   if (entry.texture != 0) glDeleteTextures(1, &entry.texture);
   if (entry.mipTexture != 0) glDeleteTextures(1, &entry.mipTexture);
   entry.texture = entry.mipTexture = 0;
@@ -400,6 +403,7 @@ void ReleaseBackdrop(int32_t n) {
   GraphicsState* g = Graphics();
   if (g == nullptr || n < 0 || n >= kBackdropCount) return;
   Backdrop& backdrop = g->backdrops[static_cast<size_t>(n)];
+  ForgetBoundTexture();
   // Every named tile goes, also those of a row that a failed load left uncounted.
   for (auto& column : backdrop.tileTexture) {
     for (uint32_t& texture : column) {
@@ -431,6 +435,7 @@ void SetClearColour(double colour) {
     return;
   }
   g->clearEachFrame = true;
+  FlushDraws();
   glClearColor(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
                static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);

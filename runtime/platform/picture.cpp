@@ -1,6 +1,7 @@
 // The picture: the framebuffer of fixed size that the runtime draws into, shown in a window of any
 // size by a scaled copy with its aspect kept and black bars beside it. Pixel reads, screen copies
-// and screenshots therefore see the same picture whatever the window's size.
+// and screenshots therefore see the same picture whatever the window's size. While the window is
+// exactly the picture's size, drawing goes straight to the window and the copy is saved.
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,16 +20,26 @@ struct Picture {
   void* context = nullptr;
   int width = 0, height = 0;
   GLuint framebuffer = 0, colour = 0, depthStencil = 0;
+  bool direct = false;  // the frame under way is drawn into the window itself
   GlFunctions gl;
 };
 
 Picture picture;
+void (*pendingDrawFlush)() = nullptr;
 
 // Everything the picture calls: the framebuffers with their blit.
 bool HasPictureCalls(const GlFunctions& gl) {
   return gl.glGenFramebuffers && gl.glDeleteFramebuffers && gl.glBindFramebuffer && gl.glGenRenderbuffers &&
          gl.glDeleteRenderbuffers && gl.glBindRenderbuffer && gl.glRenderbufferStorage &&
          gl.glFramebufferRenderbuffer && gl.glCheckFramebufferStatus && gl.glBlitFramebuffer;
+}
+
+// Whether the next frame may be drawn straight into the window: it is exactly the picture's size, and
+// it has the focus. A window without it (a paused game) may be resized while it shows its last frame,
+// and a resize loses what the window's own buffers held; the picture keeps it.
+bool DrawIntoWindow(const Window* window, int drawableWidth, int drawableHeight) {
+  return drawableWidth == picture.width && drawableHeight == picture.height && State().focused &&
+         window->hasPicture;
 }
 
 void ReleasePicture() {
@@ -119,6 +130,16 @@ void AttachPicture(Window* window, void* context) {
   } else {
     window->hasPicture = CreatePicture(context, window->pictureWidth, window->pictureHeight);
   }
+  picture.direct = false;
+  if (window->hasPicture) {
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
+    if (DrawIntoWindow(window, drawableWidth, drawableHeight)) {
+      picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      picture.direct = true;
+    }
+  }
   SDL_SetWindowResizable(window->sdl, window->hasPicture ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -127,7 +148,10 @@ void ForgetPicture(void* context) {
   if (picture.context == context) picture = Picture();
 }
 
+void SetPendingDrawFlush(void (*flush)()) { pendingDrawFlush = flush; }
+
 void ShowPicture(Window* window) {
+  if (pendingDrawFlush != nullptr) pendingDrawFlush();
   int drawableWidth = 0;
   int drawableHeight = 0;
   SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
@@ -136,10 +160,11 @@ void ShowPicture(Window* window) {
     return;
   }
   const GlFunctions& gl = picture.gl;
-  GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
-  TakePendingScreenshot(picture.width, picture.height);
+  const bool direct = DrawIntoWindow(window, drawableWidth, drawableHeight);
+  if (picture.direct) {
+    TakePendingScreenshot(picture.width, picture.height);
+    if (direct) return;
+  }
 
   // Clearing and copying obey the scissor box and the colour mask that drawing may have left set.
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -149,6 +174,16 @@ void ShowPicture(Window* window) {
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  if (picture.direct) {
+    // The window changed size or lost the focus: the frame drawn into it moves into the picture.
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, picture.framebuffer);
+    gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    picture.direct = false;
+  }
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  TakePendingScreenshot(picture.width, picture.height);
 
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glClearColor(0, 0, 0, 1);
@@ -163,7 +198,10 @@ void ShowPicture(Window* window) {
   glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
   glColorMask(mask[0], mask[1], mask[2], mask[3]);
   if (scissor) glEnable(GL_SCISSOR_TEST);
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  // A window that has come to fit the picture is drawn into from the next frame on; the frame just
+  // copied into it stays there for a screen that draws over what it holds.
+  picture.direct = direct;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : picture.framebuffer);
 }
 
 PictureRect PictureInWindow(const Window* window) {

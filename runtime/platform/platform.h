@@ -64,6 +64,9 @@ DisplaySize WorkArea(Window* window);
 // of width by height: pixel reads and screenshots see that picture, and each buffer swap shows it
 // scaled to the window's size with its aspect kept and black bars beside it.
 Window* CreateWindow(const char* title, int width, int height, int samples);
+// What drawing the graphics layer holds back, drawn before the picture is shown or photographed
+// (also when a window event shows it in the middle of a frame); null for none.
+void SetPendingDrawFlush(void (*flush)());
 void DestroyWindow(Window* window);
 void SetWindowTitle(Window* window, const char* title);
 void ShowWindow(Window* window);

@@ -182,6 +182,45 @@ TEST_F(Draw, NewStripsRepeatVerticesOnlyWhenNeeded) {
   EXPECT_EQ(PolygonVertexCount(), 2004);
 }
 
+// Batches that share their state are drawn together: more of them than one list holds, in the order
+// they came, strips joined inside one batch, and all of it before a pixel is read.
+TEST_F(Draw, BatchesDrawnTogetherKeepTheirOrderAndPixels) {
+  ClearTo(0);
+  const auto square = [](double x, double y, double size, int colour) {
+    BeginPolygon(-1, 0);
+    AddPolygonVertex(x, y, 0, 0, colour);
+    AddPolygonVertex(x, y + size, 0, 0, colour);
+    AddPolygonVertex(x + size, y + size, 0, 0, colour);
+    AddPolygonVertex(x + size, y, 0, 0, colour);
+    EndPolygon();
+  };
+  constexpr int kSquares = 1200;  // 7200 vertices as triangles: more than one list
+  for (int i = 0; i < kSquares; ++i) square((i % 40) * 4, (i / 40) * 4, 2, 0xFFFFFF);
+  EXPECT_EQ(ReadPixel(0, 0), 0xFFFFFF);
+  EXPECT_EQ(ReadPixel(2, 2), 0);
+  EXPECT_EQ(ReadPixel(39 * 4 + 1, 29 * 4 + 1), 0xFFFFFF);
+
+  square(200, 0, 10, 0xFF);
+  square(205, 0, 10, 0xFFFFFF);  // another state: drawn after, so on top
+  square(210, 0, 10, 0xFF);
+  EXPECT_EQ(ReadPixel(202, 5), 0xFF);
+  EXPECT_EQ(ReadPixel(207, 5), 0xFFFFFF);
+  EXPECT_EQ(ReadPixel(212, 5), 0xFF);
+
+  BeginPolygon(-1, 2);
+  for (const double left : {300.0, 320.0}) {
+    NewPolygonStrip();
+    AddPolygonVertex(left, 0, 0, 0, 0xFF00);
+    AddPolygonVertex(left, 10, 0, 0, 0xFF00);
+    AddPolygonVertex(left + 10, 0, 0, 0, 0xFF00);
+    AddPolygonVertex(left + 10, 10, 0, 0, 0xFF00);
+  }
+  EndPolygon();
+  EXPECT_EQ(ReadPixel(305, 5), 0xFF00);
+  EXPECT_EQ(ReadPixel(315, 5), 0);
+  EXPECT_EQ(ReadPixel(325, 5), 0xFF00);
+}
+
 TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
   Picture picture = MakePicture(20, 10, kWhite);
   picture.Set(0, 0, kRed);

@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/render_state.h"
 
 namespace kvn::test {
@@ -29,6 +30,7 @@ void GfxTest::SetUp() {
 }
 
 Rgba GfxTest::PixelAt(int x, int y) {
+  FlushDraws();  // the pixels are read past the runtime, which draws queued pieces before its own reads
   glFinish();
   int32_t w = 0;
   int32_t h = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game's real window under Xvfb with a window manager: opened at --scale 2, resized wider and
-taller than the picture, switched to fullscreen with F11 and back with Alt+Enter. Each time a
+taller than the picture, switched to fullscreen with F11 and back with Alt+Enter, resized to exactly
+the picture's size and away from it. Each time a
 photograph of the window (xwd) must show the game's own 640x480 screenshot scaled with its aspect
 kept, centred, with black bars beside it and nothing cut off.
 
@@ -237,6 +238,12 @@ def main():
         photograph("fullscreen", (SCREEN_W, SCREEN_H))
         run(env, "xdotool", "key", "--clearmodifiers", "alt+Return")
         photograph("back from fullscreen", (500, 900))
+        # Exactly the picture's size, where a running game draws straight into the window, and away
+        # from it again: the paused game keeps showing its last frame.
+        run(env, "xdotool", "windowsize", window, str(PICTURE_W), str(PICTURE_H))
+        photograph("picture size", (PICTURE_W, PICTURE_H))
+        run(env, "xdotool", "windowsize", window, "1000", "500")
+        photograph("wide after picture size", (1000, 500))
 
         player.send_signal(signal.SIGTERM)
         try:
