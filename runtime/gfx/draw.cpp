@@ -224,8 +224,7 @@ void DrawSpriteFrame(double sprite, double frame, double xIn, double yIn) {
   glEnd();
 }
 
-void DrawSpriteFrameStretched(double sprite, double frame, double xIn, double yIn, double widthIn,
-                              double heightIn) {
+void DrawSpriteFrameStretched(double sprite, double frame, double xIn, double yIn, double widthIn, double heightIn) {
   const SpriteSlot* slot = DrawSlot(sprite);
   FrameCell cell;
   if (slot == nullptr || !FindFrame(*slot, TruncateToInt32(frame), &cell)) return;
@@ -240,8 +239,7 @@ void DrawSpriteFrameStretched(double sprite, double frame, double xIn, double yI
             {x + w, y, cell.s1, cell.tTop}});
 }
 
-void DrawSpriteFrameRotatedScaled(double sprite, double frame, double xIn, double yIn, double angle,
-                                  double zoom) {
+void DrawSpriteFrameRotatedScaled(double sprite, double frame, double xIn, double yIn, double angle, double zoom) {
   const SpriteSlot* slot = DrawSlot(sprite);
   FrameCell cell;
   if (slot == nullptr || !FindFrame(*slot, TruncateToInt32(frame), &cell)) return;

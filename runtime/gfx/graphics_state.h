@@ -15,11 +15,11 @@
 namespace kvn {
 
 struct RenderState {
-  float currentAlpha = 1.0f;          // also the alpha of the current colour (1, 1, 1, currentAlpha)
-  float alphaTestThreshold = 0.05f;   // >= 1: the alpha test is off
+  float currentAlpha = 1.0f;         // also the alpha of the current colour (1, 1, 1, currentAlpha)
+  float alphaTestThreshold = 0.05f;  // >= 1: the alpha test is off
   bool linearFiltering = true;
-  int32_t boundSprite = -1;           // -1: texturing off
-  bool bindingInPlace = false;        // OpenGL holds what BindSprite(boundSprite) set up
+  int32_t boundSprite = -1;     // -1: texturing off
+  bool bindingInPlace = false;  // OpenGL holds what BindSprite(boundSprite) set up
   int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
 };
 

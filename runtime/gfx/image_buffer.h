@@ -25,9 +25,7 @@ struct ImageBuffer {
   // the size is outside the limits or the memory cannot be had.
   bool Resize(int64_t newWidth, int64_t newHeight);
   uint8_t* Pixel(int32_t x, int32_t y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
-  const uint8_t* Pixel(int32_t x, int32_t y) const {
-    return pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
-  }
+  const uint8_t* Pixel(int32_t x, int32_t y) const { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 
 }  // namespace kvn

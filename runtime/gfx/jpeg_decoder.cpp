@@ -33,9 +33,7 @@ struct JpegDecode {
   }
 };
 
-[[noreturn]] void FailDecode(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
+[[noreturn]] void FailDecode(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 void SilenceMessage(j_common_ptr /*info*/) {}
 
 }  // namespace

@@ -63,8 +63,7 @@ bool DecodePng(const uint8_t* data, size_t size, ImageBuffer& image, int32_t col
     return false;
   }
   png_read_info(d->png, d->info);
-  if (!ImageSizeAllowed(png_get_image_width(d->png, d->info), png_get_image_height(d->png, d->info)))
-    return false;
+  if (!ImageSizeAllowed(png_get_image_width(d->png, d->info), png_get_image_height(d->png, d->info))) return false;
   png_set_palette_to_rgb(d->png);
   png_set_expand_gray_1_2_4_to_8(d->png);
   png_set_tRNS_to_alpha(d->png);
@@ -82,8 +81,7 @@ bool DecodePng(const uint8_t* data, size_t size, ImageBuffer& image, int32_t col
     return false;
   }
   const int colourType = png_get_color_type(d->png, d->info);
-  if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB &&
-      colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
+  if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
     std::printf("File %s has unsupported color type.\n", name);
     std::printf("Types GRAY, RGB and RGB_ALPHA are supported.\n");
     return false;

@@ -36,7 +36,8 @@ Batch batch;
 bool Reserve(int32_t needed) {
   if (needed <= static_cast<int32_t>(batch.vertices.size())) return true;
   try {
-    batch.vertices.resize(static_cast<size_t>(GrownVertexCapacity(static_cast<int32_t>(batch.vertices.size()), needed)));
+    batch.vertices.resize(
+        static_cast<size_t>(GrownVertexCapacity(static_cast<int32_t>(batch.vertices.size()), needed)));
   } catch (const std::bad_alloc&) {
     batch.count = 0;
     return false;

@@ -16,11 +16,13 @@ namespace {
 
 // Every capability the engine toggles, with its cache slot.
 constexpr std::array<GLenum, kCachedCapabilities> kCapabilities = {
+    // clang-format off
     GL_BLEND,          GL_ALPHA_TEST,     GL_DITHER,           GL_COLOR_MATERIAL,     GL_DEPTH_TEST,
     GL_CULL_FACE,      GL_FOG,            GL_LINE_SMOOTH,      GL_POINT_SMOOTH,       GL_STENCIL_TEST,
     GL_NORMALIZE,      GL_LIGHTING,       GL_POLYGON_SMOOTH,   GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S,
     GL_TEXTURE_GEN_T,  GL_TEXTURE_2D,     GL_SCISSOR_TEST,     GL_LIGHT0,             GL_POLYGON_OFFSET_FILL,
     GL_TEXTURE_GEN_R,  GL_TEXTURE_GEN_Q,
+    // clang-format on
 };
 
 // Column-major matrices that turn the picture for orientations 0 to 3. Each agrees with the
@@ -260,9 +262,9 @@ void ResetRenderState() {
   glAlphaFunc(GL_GREATER, 0.05f);
   g->render.alphaTestThreshold = 0.05f;
   glColor4f(1, 1, 1, 1);
-  for (const GLenum capability : {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_STENCIL_TEST, GL_NORMALIZE,
-                                  GL_LIGHTING, GL_COLOR_MATERIAL, GL_DITHER, GL_POLYGON_SMOOTH,
-                                  GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
+  for (const GLenum capability :
+       {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_STENCIL_TEST, GL_NORMALIZE, GL_LIGHTING, GL_COLOR_MATERIAL,
+        GL_DITHER, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
     SetCapability(capability, false);
   }
   glShadeModel(GL_FLAT);

@@ -105,8 +105,8 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight) {
   slot.scaleY = static_cast<float>(slot.imageHeight) / static_cast<float>(slot.textureHeight);
 }
 
-bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
-                   bool bump, bool nearest) {
+bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture, bool bump,
+                   bool nearest) {
   const GLint limit = MaxTextureSize();
   if (w == 0) w = image.width - x;
   if (h == 0) h = image.height - y;
@@ -388,7 +388,8 @@ bool LoadBackdropImage(int32_t n, const char* located) {
   for (; row < kBackdropTiles && row * tile < image.height; ++row) {
     int32_t column = 0;
     for (; column < kBackdropTiles && column * tile < image.width; ++column) {
-      if (!UploadTexture(image, column * tile, row * tile, tile, tile, &backdrop.tileTexture[column][row], false, false))
+      if (!UploadTexture(image, column * tile, row * tile, tile, tile, &backdrop.tileTexture[column][row], false,
+                         false))
         return false;
       backdrop.tileTextureWidth[column][row] = backdrop.tileTextureHeight[column][row] = static_cast<int16_t>(tile);
       backdrop.tileImageWidth[column][row] = backdrop.tileImageHeight[column][row] = static_cast<int16_t>(tile);

@@ -23,8 +23,8 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight);
 // Copies the region (x, y, w, h) of the image (w or h 0: to the image's edge) into a texture of
 // power-of-two size, the region's bottom row on texture row 0. A texture name of 0 gets a new name;
 // another is redefined.
-bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture,
-                   bool bump, bool nearest);
+bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture, bool bump,
+                   bool nearest);
 // Uploads the whole image into a sprite table entry (font entries: nearest filtering) and records
 // its sizes. On failure the slot is released.
 bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);

@@ -1,11 +1,13 @@
 // The picture: the framebuffer of fixed size that the runtime draws into, shown in a window of any
 // size by a scaled copy with its aspect kept and black bars beside it. Pixel reads, screen copies
 // and screenshots therefore see the same picture whatever the window's size. While the window is
-// exactly the picture's size, drawing goes straight to the window and the copy is saved.
+// exactly the picture's size on a software rasteriser, drawing goes straight to the window and the
+// copy, there the largest cost of a frame, is saved.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "runtime/platform/gl_functions.h"
 #include "runtime/platform/platform.h"
@@ -20,7 +22,8 @@ struct Picture {
   void* context = nullptr;
   int width = 0, height = 0;
   GLuint framebuffer = 0, colour = 0, depthStencil = 0;
-  bool direct = false;  // the frame under way is drawn into the window itself
+  bool direct = false;      // the frame under way is drawn into the window itself
+  bool swapCopies = false;  // the buffer swap copies the back buffer out and leaves it as it was
   GlFunctions gl;
 };
 
@@ -37,9 +40,20 @@ bool HasPictureCalls(const GlFunctions& gl) {
 // Whether the next frame may be drawn straight into the window: it is exactly the picture's size, and
 // it has the focus. A window without it (a paused game) may be resized while it shows its last frame,
 // and a resize loses what the window's own buffers held; the picture keeps it.
+// Only where the swap copies the back buffer out (the software rasterisers, which put the image into
+// the window themselves) does the window keep a frame for a screen that draws over the last one; other
+// drivers may hand back any older buffer after a swap, and there the copy from the picture is cheap.
 bool DrawIntoWindow(const Window* window, int drawableWidth, int drawableHeight) {
-  return drawableWidth == picture.width && drawableHeight == picture.height && State().focused &&
+  return picture.swapCopies && drawableWidth == picture.width && drawableHeight == picture.height && State().focused &&
          window->hasPicture;
+}
+
+bool SwapCopiesBackBuffer() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  const std::string_view name(renderer);
+  return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos ||
+         name.find("Software Rasterizer") != std::string_view::npos;
 }
 
 void ReleasePicture() {
@@ -64,6 +78,7 @@ bool CreatePicture(void* context, int width, int height) {
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   if (!HasPictureCalls(gl) || major < 3) return false;
   picture.gl = gl;
+  picture.swapCopies = SwapCopiesBackBuffer();
   picture.context = context;
   picture.width = width;
   picture.height = height;
@@ -178,8 +193,8 @@ void ShowPicture(Window* window) {
   if (picture.direct) {
     // The window changed size or lost the focus: the frame drawn into it moves into the picture.
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, picture.framebuffer);
-    gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
     picture.direct = false;
   }
   gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
@@ -193,7 +208,7 @@ void ShowPicture(Window* window) {
   const bool whole = rect.width % picture.width == 0 && rect.height % picture.height == 0;
   const int bottom = drawableHeight - rect.y - rect.height;
   gl.glBlitFramebuffer(0, 0, picture.width, picture.height, rect.x, bottom, rect.x + rect.width, bottom + rect.height,
-                     GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
+                       GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
 
   glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
   glColorMask(mask[0], mask[1], mask[2], mask[3]);

@@ -157,15 +157,26 @@ TEST_F(Flow, PauseHoldsPlayUntilKey0AndResumesTheMusicOnlyWithSoundOn) {
     double gameState, soundOn;
     const char* music;
   };
-  const Expected expected[] = {
-      {1, 2, 1, "music"},  {2, 2, 1, "music"},  {13, 2, 0, ""},  // paused in frame 2 until frame 12: sound off, resumed
-                                                                 // with no music
-      {14, 2, 0, ""},      {15, 2, 0, ""},      {16, 2, 1, "music"}, {17, 2, 1, "music"}, {18, 2, 1, "music"},
-      {19, 2, 1, "music"}, {20, 2, 1, "music"}, {25, 2, 1, "music"},  // paused in frame 20 until frame 24, resumed with
-                                                                      // the music from its start
-      {26, 2, 1, "music"}, {27, 2, 0, ""},      {28, 2, 0, ""},      {29, 2, 0, ""},      {30, 2, 0, ""},
-      {37, 0, 1, "music"}};  // paused in frame 30, sound on, key 1 held froze the pause screen
-                             // until its release; the pause ends with the music
+  const Expected expected[] = {{1, 2, 1, "music"},
+                               {2, 2, 1, "music"},
+                               {13, 2, 0, ""},  // paused in frame 2 until frame 12: sound off, resumed
+                                                // with no music
+                               {14, 2, 0, ""},
+                               {15, 2, 0, ""},
+                               {16, 2, 1, "music"},
+                               {17, 2, 1, "music"},
+                               {18, 2, 1, "music"},
+                               {19, 2, 1, "music"},
+                               {20, 2, 1, "music"},
+                               {25, 2, 1, "music"},  // paused in frame 20 until frame 24, resumed with
+                                                     // the music from its start
+                               {26, 2, 1, "music"},
+                               {27, 2, 0, ""},
+                               {28, 2, 0, ""},
+                               {29, 2, 0, ""},
+                               {30, 2, 0, ""},
+                               {37, 0, 1, "music"}};  // paused in frame 30, sound on, key 1 held froze the pause screen
+                                                      // until its release; the pause ends with the music
   size_t next = 0;
   while (GameState == kStatePlaying && next < std::size(expected)) {
     PlayFrame();
