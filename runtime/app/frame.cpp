@@ -42,8 +42,9 @@ constexpr double kFinishAheadMs = 0.1;
 
 // Loading and the first frames of a screen (the driver compiles its shaders then) free many
 // megabytes that would stay resident: a frame wait with this much time to spare gives them back,
-// at most once a second.
-constexpr double kReturnMemorySpareMs = 4;
+// at most once a second. Walking a heap of some 30 MB takes up to several milliseconds on a busy
+// machine, so the spare time is ample enough that the deadline never waits for it.
+constexpr double kReturnMemorySpareMs = 15;
 constexpr double kReturnMemoryEveryMs = 1000;
 double memoryReturnedMs = -kReturnMemoryEveryMs;
 
