@@ -5,18 +5,11 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <string>
 
 #include "bench/bench_support.h"
 #include "game/game_state.h"
-#include "game/program.h"
-#include "runtime/app/engine.h"
-#include "runtime/app/entry.h"
-#include "runtime/app/settings.h"
-#include "runtime/platform/platform.h"
 
 namespace {
 
@@ -43,20 +36,8 @@ BENCHMARK(BM_PlayFrame32Penguins)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
   setenv("KVN_HEADLESS", "1", 1);
   unsetenv("KVN_SCRIPT");
-  setenv("ZORVIK_HISCORE_HOST", "127.0.0.1", 1);
-  setenv("ZORVIK_HISCORE_PORT", "9", 1);  // discard port: nothing answers on the loopback interface
   char name[] = "bench_game_frame";
-  char* args[] = {name, nullptr};
-  if (!kvn::platform::InitProcess(1, args)) return 1;
-  zorvik::SetProjectSettings();
-  kvn::RuntimeStartup(1, "AORB09_Zorvik");
-  if (kvn::Engine == nullptr || kvn::Engine->window == nullptr) {
-    std::fprintf(stderr, "no window\n");
-    return 1;
-  }
-  // The benchmark lives in bench/ of the build folder, beside which the game's Media folder is.
-  if (chdir((kvn::ExecutableFolder() + "/..").c_str()) != 0) return 1;
-  zorvik::StartUp();
+  if (!bench::StartGame(name)) return 1;
   bench::SetUpBusiestLevel();
 
   benchmark::Initialize(&argc, argv);

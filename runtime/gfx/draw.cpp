@@ -321,19 +321,8 @@ const uint8_t* AlphaMask(int32_t sprite) {
   const size_t bytes = std::max<size_t>(static_cast<size_t>(slot->textureWidth) * slot->textureHeight, 64);
   cached.reset(new (std::nothrow) uint8_t[bytes]());
   if (cached == nullptr) return nullptr;
-  ForgetBoundTexture();
-  glBindTexture(GL_TEXTURE_2D, slot->texture);
-  GLint width = 0;
-  GLint height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-  // A texture cut to the driver's size limit does not match the slot's sizes: it stays see-through.
-  if (width == slot->textureWidth && height == slot->textureHeight) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, cached.get());
-  }
-  const SpriteSlot* bound = SlotOf(g.render.boundSprite);
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  // A texture cut to the driver's size limit is left unread: its mask stays see-through.
+  ReadSpriteTexture(*slot, GL_ALPHA, cached.get());
   return cached.get();
 }
 

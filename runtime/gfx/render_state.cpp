@@ -142,6 +142,24 @@ void ForgetBoundTexture() {
   g->render.bindingInPlace = false;
 }
 
+bool ReadSpriteTexture(const SpriteSlot& slot, GLenum format, void* pixels) {
+  ForgetBoundTexture();
+  glBindTexture(GL_TEXTURE_2D, slot.texture);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  const bool matches = width == slot.textureWidth && height == slot.textureHeight;
+  if (matches) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels);
+  }
+  const SpriteSlot* bound = SlotOf(Graphics()->render.boundSprite);
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  return matches;
+}
+
 void DrawQuad(const QuadVertex (&corners)[4]) {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;

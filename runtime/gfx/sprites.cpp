@@ -198,20 +198,10 @@ uint32_t SpriteMipTexture(int32_t slot) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  BindSprite(-1);
-  glBindTexture(GL_TEXTURE_2D, entry->texture);
-  GLint width = 0;
-  GLint height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-  // A texture cut to the driver's size limit does not match the slot's sizes: it gets no copy.
-  if (width == entry->textureWidth && height == entry->textureHeight) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
-    UploadMipCopy(copy, width, height, &entry->mipTexture);
+  // A texture cut to the driver's size limit gets no copy.
+  if (ReadSpriteTexture(*entry, GL_RGBA, copy.data())) {
+    UploadMipCopy(copy, entry->textureWidth, entry->textureHeight, &entry->mipTexture);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
   return entry->mipTexture;
 }
 
