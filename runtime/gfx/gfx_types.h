@@ -31,6 +31,8 @@ struct SpriteSlot {
   int16_t imageHeight = 0;
   int16_t frameWidth = 0;  // animation frame size; survives release and reload
   int16_t frameHeight = 0;
+  int16_t lowestAlpha = -1;  // the lowest alpha among the image's texels once read; -1 not known
+  uint8_t alphaReads = 0;    // reads of the texture for lowestAlpha since the slot was loaded
 };
 
 struct GlyphRecord {

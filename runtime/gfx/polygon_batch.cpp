@@ -1,6 +1,7 @@
 // The polygon batch. The colour array is attached only when a vertex colour or a global alpha
 // below 1 needs it, so plain white batches draw with texture coordinates alone; the batch is drawn
-// through the draw queue, together with the pieces before and after it that share its state.
+// through the draw queue, together with the pieces before and after it that share its state, unless
+// it is a rectangle that a clear or a copy draws.
 #include "runtime/gfx/polygon_batch.h"
 
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 
 #include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
+#include "runtime/gfx/rectangle_shortcut.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/values/rt_math.h"
 
@@ -125,6 +127,7 @@ void EndPolygon() {
   key.sprite = batch.sprite;  // the batch's own texture, whatever was drawn since BeginPolygon
   key.colours = batch.usesColours;
   if (batch.sprite >= 0) key.filter = g->render.linearFiltering ? GL_LINEAR : GL_NEAREST;
+  if (primitive == GL_TRIANGLE_FAN && DrawRectangleDirectly(key, batch.vertices.data(), batch.count)) return;
   QueueTriangles(key, primitive, batch.vertices.data(), batch.count);
 }
 

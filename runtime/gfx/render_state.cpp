@@ -63,6 +63,15 @@ void SetCapability(GLenum capability, bool enabled) {
     glDisable(capability);
 }
 
+int32_t CachedCapability(GLenum capability) {
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return kCapabilityUnset;
+  for (size_t i = 0; i < kCapabilities.size(); ++i) {
+    if (kCapabilities[i] == capability) return g->capabilities[i];
+  }
+  return kCapabilityUnset;
+}
+
 void SetAlphaMode(double a) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;

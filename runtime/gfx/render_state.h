@@ -20,6 +20,8 @@ int32_t ScriptSprite(double sprite);
 
 // Switches a capability only when the cache says it is not already in the wanted state.
 void SetCapability(GLenum capability, bool enabled);
+// The cached state of a capability: 1 on, 0 off, kCapabilityUnset when not known (or not cached).
+int32_t CachedCapability(GLenum capability);
 // The default 2D state, applied at start-up and after every presented frame: the whole screen as
 // viewport, every cached capability unset, no depth test or culling, the alpha test above 0.05,
 // linear filtering, no texture, no blending, and opaque white as colour and global alpha.

@@ -206,7 +206,10 @@ uint32_t SpriteMipTexture(int32_t slot) {
 }
 
 void FreeAlphaMask(int32_t slot) {
-  if (SlotOf(slot) != nullptr) Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
+  SpriteSlot* entry = SlotOf(slot);
+  if (entry == nullptr) return;
+  Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
+  entry->lowestAlpha = -1;
 }
 
 namespace {
@@ -222,6 +225,8 @@ void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
   entry.scaleX = entry.scaleY = 1.0f;
   entry.textureWidth = entry.textureHeight = -1;
   entry.imageWidth = entry.imageHeight = 0;
+  entry.lowestAlpha = -1;
+  entry.alphaReads = 0;
 }
 
 }  // namespace

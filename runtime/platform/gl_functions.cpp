@@ -75,6 +75,7 @@ GlFunctions LoadGlFunctions() {
   Load(gl.glRenderbufferStorage, "glRenderbufferStorage");
   Load(gl.glFramebufferRenderbuffer, "glFramebufferRenderbuffer");
   Load(gl.glCheckFramebufferStatus, "glCheckFramebufferStatus");
+  Load(gl.glFramebufferTexture2D, "glFramebufferTexture2D");
   Load(gl.glBlitFramebuffer, "glBlitFramebuffer");
   return gl;
 }

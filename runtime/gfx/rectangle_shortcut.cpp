@@ -1,0 +1,253 @@
+// Rectangles drawn as a clear or a framebuffer copy. The corners go through the current modelview,
+// projection and viewport exactly as OpenGL takes them; only a rectangle whose edges land on pixel
+// edges qualifies, since then the pixels it covers are exactly the pixels inside it, and the state
+// must leave a fragment's colour as the vertex colour or the texel: no blending, lighting, fog,
+// depth, stencil, scissor or culling, and an alpha test that every fragment passes.
+#include "runtime/gfx/rectangle_shortcut.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "runtime/gfx/graphics_state.h"
+#include "runtime/gfx/render_state.h"
+
+namespace kvn {
+namespace {
+
+// A window coordinate this close to a whole number is taken as that number.
+constexpr double kWholeTolerance = 1.0 / 1024;
+// A copy is one draw of its own for the driver, with a framebuffer set up for it: below this many
+// pixels the rectangle goes with the draw queue, drawn together with its neighbours.
+constexpr int64_t kSmallestCopy = 64 * 64;
+// Reads of a slot's texture for its lowest alpha before a picture that keeps changing is left to
+// the rasteriser (each read copies the texture out of the driver).
+constexpr uint8_t kMaxAlphaReads = 4;
+
+// Capabilities under which a fragment's colour, or whether it is written, depends on more than the
+// vertex colour or the texel.
+constexpr GLenum kMustBeOff[] = {GL_BLEND,        GL_DEPTH_TEST,      GL_CULL_FACE,       GL_FOG,
+                                 GL_STENCIL_TEST, GL_LIGHTING,        GL_POLYGON_SMOOTH,  GL_SCISSOR_TEST,
+                                 GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,  GL_TEXTURE_GEN_R,   GL_TEXTURE_GEN_Q,
+                                 GL_COLOR_MATERIAL};
+
+// The rectangle in window pixels: columns [x0, x1), rows [y0, y1) counted from the bottom.
+struct Box {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+bool Whole(double value, int64_t* whole) {
+  const double nearest = std::nearbyint(value);
+  if (!(std::fabs(value - nearest) <= kWholeTolerance) || std::fabs(nearest) > 1e9) return false;
+  *whole = static_cast<int64_t>(nearest);
+  return true;
+}
+
+// out = m * in for a column-major matrix.
+void Multiply(const GLfloat (&m)[16], const double (&in)[4], double (&out)[4]) {
+  for (int row = 0; row < 4; ++row)
+    out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
+}
+
+// The fan's corners in window coordinates, each on a pixel edge, and the rectangle they span with
+// the viewport's clipping applied. False unless the four corners are those of an upright rectangle
+// taken round in order (corners 0 and 2 opposite), nothing is cut off in depth and the mapping is
+// affine.
+bool WindowRectangle(const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4], Box* clipped) {
+  GLfloat modelview[16];
+  GLfloat projection[16];
+  GLint viewport[4];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  for (int i = 0; i < 4; ++i) {
+    const double position[4] = {v[i].x, v[i].y, 0, 1};
+    double eye[4];
+    double clip[4];
+    Multiply(modelview, position, eye);
+    Multiply(projection, eye, clip);
+    if (std::fabs(clip[3] - 1) > 1e-9 || !(std::fabs(clip[2]) < 1)) return false;
+    const double wx = viewport[0] + (clip[0] + 1) * 0.5 * viewport[2];
+    const double wy = viewport[1] + (clip[1] + 1) * 0.5 * viewport[3];
+    if (!Whole(wx, &x[i]) || !Whole(wy, &y[i])) return false;
+  }
+  Box box{std::min({x[0], x[1], x[2], x[3]}), std::min({y[0], y[1], y[2], y[3]}),
+          std::max({x[0], x[1], x[2], x[3]}), std::max({y[0], y[1], y[2], y[3]})};
+  if (box.Empty()) return false;
+  for (int i = 0; i < 4; ++i) {
+    if ((x[i] != box.x0 && x[i] != box.x1) || (y[i] != box.y0 && y[i] != box.y1)) return false;
+    for (int j = 0; j < i; ++j)
+      if (x[i] == x[j] && y[i] == y[j]) return false;
+  }
+  if (x[0] == x[2] || y[0] == y[2]) return false;
+  box.x0 = std::max<int64_t>(box.x0, viewport[0]);
+  box.y0 = std::max<int64_t>(box.y0, viewport[1]);
+  box.x1 = std::min<int64_t>(box.x1, int64_t{viewport[0]} + viewport[2]);
+  box.y1 = std::min<int64_t>(box.y1, int64_t{viewport[1]} + viewport[3]);
+  *clipped = box;
+  return !box.Empty();
+}
+
+// The cache's word on a capability, or OpenGL's where the cache has none.
+bool Enabled(GLenum capability) {
+  const int32_t cached = CachedCapability(capability);
+  return cached == kCapabilityUnset ? glIsEnabled(capability) == GL_TRUE : cached == 1;
+}
+
+bool PlainState(bool textured) {
+  for (const GLenum capability : kMustBeOff) {
+    if (Enabled(capability)) return false;
+  }
+  return Enabled(GL_TEXTURE_2D) == textured;
+}
+
+bool AlphaTestOn() { return Enabled(GL_ALPHA_TEST); }
+
+// True when a fragment of this alpha (0 to 255) passes the alpha test, with a step to spare for the
+// driver's conversion of bytes to its own numbers.
+bool PassesAlphaTest(const GraphicsState& g, int32_t alpha) {
+  return !AlphaTestOn() || static_cast<double>(alpha) / 255.0 > g.render.alphaTestThreshold + 1.0 / 512;
+}
+
+// The size of the framebuffer drawn into: the active surface's texture or the screen.
+void TargetSize(const GraphicsState& g, int64_t* width, int64_t* height) {
+  *width = g.screenWidth;
+  *height = g.screenHeight;
+  if (g.activeSurface < 0) return;
+  const SpriteSlot* slot = SlotOf(g.surfaces[static_cast<size_t>(g.activeSurface)].sprite);
+  *width = slot != nullptr ? slot->textureWidth : 0;
+  *height = slot != nullptr ? slot->textureHeight : 0;
+}
+
+// A rectangle of one colour over the whole target becomes a clear of it. The scissor box keeps the
+// clear to the rectangle should the target be larger than it is known to be; a box that covers the
+// whole target costs the driver nothing.
+bool Clear(const GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const Box& box) {
+  GLfloat colour[4] = {1, 1, 1, g.render.currentAlpha};
+  int32_t alpha = g.render.currentAlpha == 1.0f ? 255 : -1;
+  if (key.colours) {
+    for (int i = 1; i < 4; ++i) {
+      if (!std::equal(v[i].colour, v[i].colour + 4, v[0].colour)) return false;
+    }
+    for (int c = 0; c < 4; ++c) colour[c] = static_cast<GLfloat>(v[0].colour[c]) / 255.0f;
+    alpha = v[0].colour[3];
+  }
+  // A fragment that fails the test leaves its pixel alone; a clear would not.
+  if (AlphaTestOn() && (alpha < 0 || !PassesAlphaTest(g, alpha))) return false;
+  int64_t width = 0;
+  int64_t height = 0;
+  TargetSize(g, &width, &height);
+  if (box.x0 > 0 || box.y0 > 0 || box.x1 < width || box.y1 < height) return false;
+  FlushDraws();
+  GLfloat savedColour[4];
+  GLint savedBox[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColour);
+  glGetIntegerv(GL_SCISSOR_BOX, savedBox);
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  glScissor(static_cast<GLint>(box.x0), static_cast<GLint>(box.y0), static_cast<GLsizei>(box.x1 - box.x0),
+            static_cast<GLsizei>(box.y1 - box.y0));
+  glEnable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
+  glClearColor(savedColour[0], savedColour[1], savedColour[2], savedColour[3]);
+  return true;
+}
+
+// The lowest alpha among the image's texels, read from the texture once per picture; -1 when it
+// cannot be read or the picture has changed too often to be worth reading again.
+int32_t LowestAlpha(SpriteSlot& slot) {
+  if (slot.lowestAlpha >= 0) return slot.lowestAlpha;
+  if (slot.alphaReads >= kMaxAlphaReads || slot.textureWidth <= 0 || slot.textureHeight <= 0) return -1;
+  ++slot.alphaReads;
+  const auto width = static_cast<size_t>(slot.textureWidth);
+  std::unique_ptr<uint8_t[]> alpha(new (std::nothrow) uint8_t[width * static_cast<size_t>(slot.textureHeight)]);
+  if (alpha == nullptr || !ReadSpriteTexture(slot, GL_ALPHA, alpha.get())) return -1;
+  uint8_t lowest = 255;
+  const int32_t rows = std::min(slot.imageHeight, slot.textureHeight);
+  const size_t columns = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(slot.imageWidth, 0)), width);
+  for (int32_t row = 0; row < rows; ++row) {
+    const uint8_t* line = alpha.get() + static_cast<size_t>(row) * width;
+    lowest = std::min(lowest, *std::min_element(line, line + columns));
+  }
+  slot.lowestAlpha = lowest;
+  return lowest;
+}
+
+// A rectangle that shows a texture's texels one to one (shifted by whole texels, neither scaled nor
+// turned, nearest filtering, opaque white vertices) becomes a copy from the texture.
+bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const int64_t (&x)[4], const int64_t (&y)[4],
+          const Box& box) {
+  const platform::GlFunctions& gl = g.gl;
+  if (gl.glGenFramebuffers == nullptr || gl.glBindFramebuffer == nullptr || gl.glDeleteFramebuffers == nullptr ||
+      gl.glFramebufferTexture2D == nullptr || gl.glCheckFramebufferStatus == nullptr || gl.glBlitFramebuffer == nullptr)
+    return false;
+  if (key.colours || key.filter != GL_NEAREST || g.render.currentAlpha != 1.0f || key.sprite >= kFontTextureBase)
+    return false;
+  if (g.activeSurface >= 0 && g.surfaces[static_cast<size_t>(g.activeSurface)].sprite == key.sprite) return false;
+  SpriteSlot* slot = SlotOf(key.sprite);
+  if (slot == nullptr || slot->texture == 0 || slot->textureWidth <= 0 || slot->textureHeight <= 0) return false;
+  // The texel under each corner: a shift of the window position by the same whole numbers.
+  int64_t shiftX = 0;
+  int64_t shiftY = 0;
+  for (int i = 0; i < 4; ++i) {
+    int64_t s = 0;
+    int64_t t = 0;
+    if (!Whole(static_cast<double>(v[i].s) * slot->textureWidth, &s) ||
+        !Whole(static_cast<double>(v[i].t) * slot->textureHeight, &t))
+      return false;
+    if (i == 0) {
+      shiftX = s - x[0];
+      shiftY = t - y[0];
+    } else if (s - x[i] != shiftX || t - y[i] != shiftY) {
+      return false;
+    }
+  }
+  if ((box.x1 - box.x0) * (box.y1 - box.y0) < kSmallestCopy) return false;
+  const Box source{box.x0 + shiftX, box.y0 + shiftY, box.x1 + shiftX, box.y1 + shiftY};
+  if (source.x0 < 0 || source.y0 < 0 || source.x1 > slot->imageWidth || source.y1 > slot->imageHeight) return false;
+  GLint sampleBuffers = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  if (sampleBuffers != 0) return false;
+  if (AlphaTestOn() && !PassesAlphaTest(g, LowestAlpha(*slot))) return false;
+  FlushDraws();
+  GLint previousRead = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+  GLuint framebuffer = 0;
+  gl.glGenFramebuffers(1, &framebuffer);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot->texture, 0);
+  const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    gl.glBlitFramebuffer(static_cast<GLint>(source.x0), static_cast<GLint>(source.y0), static_cast<GLint>(source.x1),
+                         static_cast<GLint>(source.y1), static_cast<GLint>(box.x0), static_cast<GLint>(box.y0),
+                         static_cast<GLint>(box.x1), static_cast<GLint>(box.y1), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+  gl.glDeleteFramebuffers(1, &framebuffer);
+  return complete;
+}
+
+}  // namespace
+
+bool DrawRectangleDirectly(const DrawKey& key, const PolygonVertex* v, int32_t count) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr || count != 4) return false;
+  // Texturing is on for any sprite; a slot without a texture binds none, which leaves the vertex
+  // colour as it is.
+  const SpriteSlot* slot = SlotOf(key.sprite);
+  const bool textured = slot != nullptr && slot->texture != 0;
+  if (!PlainState(key.sprite >= 0)) return false;
+  int64_t x[4];
+  int64_t y[4];
+  Box box;
+  if (!WindowRectangle(v, x, y, &box)) return false;
+  return textured ? Copy(*g, key, v, x, y, box) : Clear(*g, key, v, box);
+}
+
+}  // namespace kvn
