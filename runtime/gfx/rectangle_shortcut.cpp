@@ -30,9 +30,9 @@ constexpr uint8_t kMaxAlphaReads = 4;
 
 // Capabilities under which a fragment's colour, or whether it is written, depends on more than the
 // vertex colour or the texel.
-constexpr GLenum kMustBeOff[] = {GL_BLEND,        GL_DEPTH_TEST,      GL_CULL_FACE,       GL_FOG,
-                                 GL_STENCIL_TEST, GL_LIGHTING,        GL_POLYGON_SMOOTH,  GL_SCISSOR_TEST,
-                                 GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,  GL_TEXTURE_GEN_R,   GL_TEXTURE_GEN_Q,
+constexpr GLenum kMustBeOff[] = {GL_BLEND,         GL_DEPTH_TEST,    GL_CULL_FACE,      GL_FOG,
+                                 GL_STENCIL_TEST,  GL_LIGHTING,      GL_POLYGON_SMOOTH, GL_SCISSOR_TEST,
+                                 GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,  GL_TEXTURE_GEN_Q,
                                  GL_COLOR_MATERIAL};
 
 // The rectangle in window pixels: columns [x0, x1), rows [y0, y1) counted from the bottom.
@@ -76,8 +76,8 @@ bool WindowRectangle(const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4], B
     const double wy = viewport[1] + (clip[1] + 1) * 0.5 * viewport[3];
     if (!Whole(wx, &x[i]) || !Whole(wy, &y[i])) return false;
   }
-  Box box{std::min({x[0], x[1], x[2], x[3]}), std::min({y[0], y[1], y[2], y[3]}),
-          std::max({x[0], x[1], x[2], x[3]}), std::max({y[0], y[1], y[2], y[3]})};
+  Box box{std::min({x[0], x[1], x[2], x[3]}), std::min({y[0], y[1], y[2], y[3]}), std::max({x[0], x[1], x[2], x[3]}),
+          std::max({y[0], y[1], y[2], y[3]})};
   if (box.Empty()) return false;
   for (int i = 0; i < 4; ++i) {
     if ((x[i] != box.x0 && x[i] != box.x1) || (y[i] != box.y0 && y[i] != box.y1)) return false;

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "runtime/app/frame.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
@@ -219,6 +224,157 @@ TEST_F(Draw, BatchesDrawnTogetherKeepTheirOrderAndPixels) {
   EXPECT_EQ(ReadPixel(305, 5), 0xFF00);
   EXPECT_EQ(ReadPixel(315, 5), 0);
   EXPECT_EQ(ReadPixel(325, 5), 0xFF00);
+}
+
+// A rectangle as a fan of four corners may be drawn as a clear of the whole target or as a copy of
+// its texels; the same rectangle as two separate triangles always goes through the rasteriser. Each
+// scene is drawn both ways over the same background and the whole target compared.
+class RectangleShortcut : public Draw {
+ protected:
+  static void Rectangle(int mode, double sprite, double x0, double y0, double x1, double y1, double s0, double t0,
+                        double s1, double t1, int colour) {
+    BeginPolygon(sprite, mode);
+    const double corners[4][4] = {{x0, y0, s0, t0}, {x0, y1, s0, t1}, {x1, y1, s1, t1}, {x1, y0, s1, t0}};
+    const int order[2][6] = {{0, 1, 2, 3, -1, -1}, {0, 1, 2, 0, 2, 3}};
+    for (const int i : order[mode]) {
+      if (i >= 0) AddPolygonVertex(corners[i][0], corners[i][1], corners[i][2], corners[i][3], colour);
+    }
+    EndPolygon();
+  }
+  // Red with a blue square, drawn as triangles.
+  static void Background() {
+    Rectangle(1, -1, 0, 0, 640, 480, 0, 0, 0, 0, 0xFF);
+    Rectangle(1, -1, 5, 5, 25, 25, 0, 0, 0, 0, 0xFF0000);
+  }
+  std::vector<Rgba> Target() {
+    FlushDraws();
+    glFinish();
+    int32_t w = 0;
+    int32_t h = 0;
+    QueryScreenSize(&w, &h);
+    std::vector<Rgba> pixels(static_cast<size_t>(w) * h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  // The scene drawn with fans (mode 0) and with triangles (mode 1) gives the same pixels; with
+  // drawsSomething, different ones from the scene's background alone.
+  void ExpectSameBothWays(const std::function<void(int mode)>& scene, bool drawsSomething, const std::string& what) {
+    std::vector<Rgba> images[2];
+    for (const int mode : {0, 1}) {
+      scene(mode);
+      images[mode] = Target();
+    }
+    ASSERT_EQ(images[0].size(), images[1].size()) << what;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+      ASSERT_EQ(images[0][i], images[1][i]) << what << ": pixel " << i % 640 << ", " << i / 640 << " from the bottom";
+    }
+    if (drawsSomething) {
+      scene(-1);
+      EXPECT_NE(Target(), images[0]) << what << ": the rectangle left the background as it was";
+    }
+  }
+};
+
+TEST_F(RectangleShortcut, ClearsAndCopiesGiveTheRasterisersPixels) {
+  Picture opaque = MakePicture(256, 128, kWhite);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 256; ++x) opaque.Set(x, y, Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(2 * y), 77, 255});
+  }
+  Picture holed = opaque;
+  holed.Set(30, 20, kClear);
+  LoadPicture(opaque, 3);
+  LoadPicture(holed, 4);
+  SetLinearFiltering(0);
+  struct Case {
+    const char* what;
+    int sprite;
+    double x0, y0, x1, y1, s0, t0, s1, t1;
+    int colour;
+    bool drawsSomething;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"the whole screen in one colour", -1, 0, 0, 640, 480, 0, 0, 0, 0, 0x336699, true},
+      {"corners beyond the screen", -1, -10, -20, 700, 500, 0, 0, 0, 0, 0x00FF00, true},
+      {"the key colour under the alpha test", -1, 0, 0, 640, 480, 0, 0, 0, 0, 0x8000FF, false},
+      {"a sprite slot without a texture", 50, 0, 0, 640, 480, 0, 0, 0, 0, 0x00FFFF, true},
+      {"a part of the screen in one colour", -1, 0, 0, 640, 479, 0, 0, 0, 0, 0x336699, true},
+      {"texels one to one", 3, 100, 50, 356, 178, 0, 0, 256, 128, 0xFFFFFF, true},
+      {"texels shifted, partly off the screen", 3, 500, 400, 700, 500, 10, 5, 210, 105, 0xFFFFFF, true},
+      {"texels mirrored", 3, 100, 50, 356, 178, 256, 0, 0, 128, 0xFFFFFF, true},
+      {"texels tinted", 3, 100, 50, 356, 178, 0, 0, 256, 128, 0x808080, true},
+      {"a transparent texel under the alpha test", 4, 100, 50, 356, 178, 0, 0, 256, 128, 0xFFFFFF, true},
+      {"texels at half a pixel", 3, 100.5, 50, 356.5, 178, 0, 0, 256, 128, 0xFFFFFF, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    ExpectSameBothWays(
+        [&](int mode) {
+          Background();
+          if (mode >= 0) Rectangle(mode, c.sprite, c.x0, c.y0, c.x1, c.y1, c.s0, c.t0, c.s1, c.t1, c.colour);
+        },
+        c.drawsSomething, c.what);
+  }
+  // Blending, and the alpha test switched off so that the key colour's alpha 0 is written.
+  ExpectSameBothWays(
+      [&](int mode) {
+        Background();
+        SetAlphaMode(-0.5);
+        if (mode >= 0) Rectangle(mode, 3, 100, 50, 356, 178, 0, 0, 256, 128, 0xFFFFFF);
+        SetAlphaMode(0);
+        SetAlphaTest(1);
+        if (mode >= 0) Rectangle(mode, -1, 0, 0, 640, 480, 0, 0, 0, 0, 0x8000FF);
+        SetAlphaTest(0.05);
+      },
+      true, "blending, then no alpha test");
+  // A viewport smaller than the screen cuts the rectangle off at its edges.
+  ExpectSameBothWays(
+      [&](int mode) {
+        Background();
+        SetViewport(100, 100, 300, 200);
+        if (mode >= 0) Rectangle(mode, 3, -50, -20, 206, 108, 0, 0, 256, 128, 0xFFFFFF);  // over left and top
+        if (mode >= 0) Rectangle(mode, 3, 200, 120, 456, 248, 0, 0, 256, 128, 0xFFFFFF);  // over right and bottom
+        SetViewport(0, 0, 0, 0);
+      },
+      true, "a smaller viewport");
+}
+
+// An off-screen surface drawn one to one is copied while it is opaque; once a hole is punched into
+// it, its texels are looked at again and the hole lets the background through.
+TEST_F(RectangleShortcut, ASurfaceThatChangesIsLookedAtAgain) {
+  LoadPicture(MakePicture(256, 128, kGreen), 3);
+  SetLinearFiltering(0);
+  CreateOffscreen(0, 20, 256, 128);
+  const auto paintSurface = [](bool hole) {
+    UseOffscreen(0);
+    Rectangle(1, 3, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
+    if (hole) DrawRect(10, 10, 20, 20, 0x8000FF);  // the key colour writes alpha 0
+    UseOffscreen(-1);
+  };
+  for (const bool hole : {false, true}) {
+    ExpectSameBothWays(
+        [&](int mode) {
+          paintSurface(hole);
+          Background();
+          if (mode >= 0) Rectangle(mode, 20, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
+        },
+        true, hole ? "with a hole" : "opaque");
+  }
+  paintSurface(true);
+  Background();
+  Rectangle(0, 20, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
+  EXPECT_EQ(PixelAt(27, 27), kRed);
+  EXPECT_EQ(PixelAt(40, 40), kGreen);
+  // Drawing into the surface: one sprite copied into it one to one.
+  ExpectSameBothWays(
+      [&](int mode) {
+        UseOffscreen(0);
+        Background();
+        if (mode >= 0) Rectangle(mode, 3, 64, 32, 192, 96, 0, 0, 128, 64, 0xFFFFFF);
+      },
+      true, "into the surface");
+  UseOffscreen(-1);
 }
 
 TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
