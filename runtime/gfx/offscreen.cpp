@@ -107,11 +107,6 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
   return true;
 }
 
-SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g) {
-  if (g.activeSurface < 0) return nullptr;
-  return SlotOf(g.surfaces[static_cast<size_t>(g.activeSurface)].sprite);
-}
-
 // Width and height of the current render target as stored (unrotated).
 void TargetSize(const GraphicsState& g, int32_t* width, int32_t* height) {
   if (const SpriteSlot* slot = ActiveSurfaceSlot(g)) {
@@ -157,6 +152,11 @@ std::vector<uint8_t> ReadRegion(const GraphicsState& g, int32_t x, int32_t y, in
 }
 
 }  // namespace
+
+SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g) {
+  if (g.activeSurface < 0) return nullptr;
+  return SlotOf(g.surfaces[static_cast<size_t>(g.activeSurface)].sprite);
+}
 
 bool FramebufferSupported() {
   const GraphicsState* g = Graphics();

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/image_buffer.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {
 
+// The sprite slot of the surface drawn into, or null while drawing goes to the screen.
+SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g);
 // Whether the context offers the extension's framebuffer objects (known once its entry points are
 // loaded).
 bool FramebufferSupported();

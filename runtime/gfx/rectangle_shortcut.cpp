@@ -14,6 +14,7 @@
 #include <new>
 
 #include "runtime/gfx/graphics_state.h"
+#include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
 
 namespace kvn {
@@ -114,14 +115,12 @@ bool PassesAlphaTest(const GraphicsState& g, int32_t alpha) {
   return !AlphaTestOn() || static_cast<double>(alpha) / 255.0 > g.render.alphaTestThreshold + 1.0 / 512;
 }
 
-// The size of the framebuffer drawn into: the active surface's texture or the screen.
-void TargetSize(const GraphicsState& g, int64_t* width, int64_t* height) {
-  *width = g.screenWidth;
-  *height = g.screenHeight;
-  if (g.activeSurface < 0) return;
-  const SpriteSlot* slot = SlotOf(g.surfaces[static_cast<size_t>(g.activeSurface)].sprite);
-  *width = slot != nullptr ? slot->textureWidth : 0;
-  *height = slot != nullptr ? slot->textureHeight : 0;
+// The size of the framebuffer drawn into: the active surface's whole texture (not only its
+// picture), or the screen.
+void FramebufferSize(const GraphicsState& g, int64_t* width, int64_t* height) {
+  const SpriteSlot* surface = ActiveSurfaceSlot(g);
+  *width = surface != nullptr ? surface->textureWidth : g.screenWidth;
+  *height = surface != nullptr ? surface->textureHeight : g.screenHeight;
 }
 
 // A rectangle of one colour over the whole target becomes a clear of it. The scissor box keeps the
@@ -141,7 +140,7 @@ bool Clear(const GraphicsState& g, const DrawKey& key, const PolygonVertex* v, c
   if (AlphaTestOn() && (alpha < 0 || !PassesAlphaTest(g, alpha))) return false;
   int64_t width = 0;
   int64_t height = 0;
-  TargetSize(g, &width, &height);
+  FramebufferSize(g, &width, &height);
   if (box.x0 > 0 || box.y0 > 0 || box.x1 < width || box.y1 < height) return false;
   FlushDraws();
   GLfloat savedColour[4];
@@ -189,9 +188,10 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
     return false;
   if (key.colours || key.filter != GL_NEAREST || g.render.currentAlpha != 1.0f || key.sprite >= kFontTextureBase)
     return false;
-  if (g.activeSurface >= 0 && g.surfaces[static_cast<size_t>(g.activeSurface)].sprite == key.sprite) return false;
   SpriteSlot* slot = SlotOf(key.sprite);
-  if (slot == nullptr || slot->texture == 0 || slot->textureWidth <= 0 || slot->textureHeight <= 0) return false;
+  if (slot == nullptr || slot == ActiveSurfaceSlot(g) || slot->texture == 0 || slot->textureWidth <= 0 ||
+      slot->textureHeight <= 0)
+    return false;
   // The texel under each corner: a shift of the window position by the same whole numbers.
   int64_t shiftX = 0;
   int64_t shiftY = 0;

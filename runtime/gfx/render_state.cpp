@@ -34,6 +34,11 @@ constexpr GLfloat kOrientationMatrix[4][16] = {
     {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},   // (x, y) -> (-y, x)
 };
 
+// The capability's slot in the cache, or kCapabilities.size() for one the cache does not keep.
+size_t CacheSlot(GLenum capability) {
+  return static_cast<size_t>(std::find(kCapabilities.begin(), kCapabilities.end(), capability) - kCapabilities.begin());
+}
+
 }  // namespace
 
 SpriteSlot* SlotOf(int32_t sprite) {
@@ -50,11 +55,9 @@ int32_t ScriptSprite(double sprite) {
 void SetCapability(GLenum capability, bool enabled) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  for (size_t i = 0; i < kCapabilities.size(); ++i) {
-    if (kCapabilities[i] != capability) continue;
+  if (const size_t i = CacheSlot(capability); i < kCapabilities.size()) {
     if (g->capabilities[i] == static_cast<int32_t>(enabled)) return;
     g->capabilities[i] = enabled ? 1 : 0;
-    break;
   }
   FlushDraws();
   if (enabled)
@@ -65,11 +68,8 @@ void SetCapability(GLenum capability, bool enabled) {
 
 int32_t CachedCapability(GLenum capability) {
   const GraphicsState* g = Graphics();
-  if (g == nullptr) return kCapabilityUnset;
-  for (size_t i = 0; i < kCapabilities.size(); ++i) {
-    if (kCapabilities[i] == capability) return g->capabilities[i];
-  }
-  return kCapabilityUnset;
+  const size_t i = CacheSlot(capability);
+  return g != nullptr && i < kCapabilities.size() ? g->capabilities[i] : kCapabilityUnset;
 }
 
 void SetAlphaMode(double a) {

@@ -12,7 +12,6 @@
 #include "runtime/app/frame.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw.h"
-#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
@@ -246,24 +245,13 @@ class RectangleShortcut : public Draw {
     Rectangle(1, -1, 0, 0, 640, 480, 0, 0, 0, 0, 0xFF);
     Rectangle(1, -1, 5, 5, 25, 25, 0, 0, 0, 0, 0xFF0000);
   }
-  std::vector<Rgba> Target() {
-    FlushDraws();
-    glFinish();
-    int32_t w = 0;
-    int32_t h = 0;
-    QueryScreenSize(&w, &h);
-    std::vector<Rgba> pixels(static_cast<size_t>(w) * h);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
   // The scene drawn with fans (mode 0) and with triangles (mode 1) gives the same pixels; with
   // drawsSomething, different ones from the scene's background alone.
   void ExpectSameBothWays(const std::function<void(int mode)>& scene, bool drawsSomething, const std::string& what) {
     std::vector<Rgba> images[2];
     for (const int mode : {0, 1}) {
       scene(mode);
-      images[mode] = Target();
+      images[mode] = TargetPixels();
     }
     ASSERT_EQ(images[0].size(), images[1].size()) << what;
     for (size_t i = 0; i < images[0].size(); ++i) {
@@ -271,7 +259,7 @@ class RectangleShortcut : public Draw {
     }
     if (drawsSomething) {
       scene(-1);
-      EXPECT_NE(Target(), images[0]) << what << ": the rectangle left the background as it was";
+      EXPECT_NE(TargetPixels(), images[0]) << what << ": the rectangle left the background as it was";
     }
   }
 };

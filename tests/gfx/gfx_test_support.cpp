@@ -29,16 +29,27 @@ void GfxTest::SetUp() {
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);
 }
 
-Rgba GfxTest::PixelAt(int x, int y) {
+std::vector<Rgba> GfxTest::Pixels(int x, int bottom, int width, int height) {
   FlushDraws();  // the pixels are read past the runtime, which draws queued pieces before its own reads
   glFinish();
+  std::vector<Rgba> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(x, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+Rgba GfxTest::PixelAt(int x, int y) {
   int32_t w = 0;
   int32_t h = 0;
   QueryScreenSize(&w, &h);
-  Rgba p;
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-  return p;
+  return Pixels(x, h - 1 - y, 1, 1)[0];
+}
+
+std::vector<Rgba> GfxTest::TargetPixels() {
+  int32_t w = 0;
+  int32_t h = 0;
+  QueryScreenSize(&w, &h);
+  return Pixels(0, 0, w, h);
 }
 
 void Picture::Set(int x, int y, Rgba p) {

@@ -26,10 +26,16 @@ class GfxTest : public ::testing::Test {
   void SetUp() override;
   // The pixel at (x, y) of the current render target (top-left origin, unrotated).
   Rgba PixelAt(int x, int y);
+  // The whole current render target, rows from the bottom.
+  std::vector<Rgba> TargetPixels();
   std::string Path(const std::string& name) const { return tmp.File(name); }
 
   HeadlessRuntime runtime;
   const TempDir& tmp = runtime.tmp();
+
+ private:
+  // A block of the current render target in OpenGL's window coordinates, once queued draws are out.
+  std::vector<Rgba> Pixels(int x, int bottom, int width, int height);
 };
 
 // A picture as rows from the top, 4 bytes a pixel.
