@@ -15,6 +15,7 @@
 #include "runtime/gfx/image_writer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
 
@@ -234,6 +235,15 @@ void EndActiveSurface() {
   if (g != nullptr && g->activeSurface >= 0) UseOffscreen(-1);
 }
 
+void NeedDepthAndStencil() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  const GLuint screen = platform::UseDepthAndStencil();
+  if (screen == 0 || g->activeSurface < 0) return;
+  OffscreenSurface& record = g->surfaces[static_cast<size_t>(g->activeSurface)];
+  if (record.previousBinding == 0) record.previousBinding = static_cast<int32_t>(screen);
+}
+
 int32_t ReadPixel(double xIn, double yIn) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return 0;
@@ -282,7 +292,7 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    DefineTexture(0, textureWidth, textureHeight, nullptr);
   } else {
     glBindTexture(GL_TEXTURE_2D, slot.texture);
   }
@@ -339,7 +349,7 @@ void GrabBackdrop(int32_t n) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tile, tile, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        DefineTexture(0, tile, tile, nullptr);
       }
       const int32_t left = column * tile;
       const int32_t top = row * tile;

@@ -8,6 +8,7 @@
 
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/offscreen.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
@@ -60,6 +61,7 @@ void SetCapability(GLenum capability, bool enabled) {
     g->capabilities[i] = enabled ? 1 : 0;
   }
   FlushDraws();
+  if (enabled && (capability == GL_DEPTH_TEST || capability == GL_STENCIL_TEST)) NeedDepthAndStencil();
   if (enabled)
     glEnable(capability);
   else

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/draw_queue.h"
@@ -47,6 +48,7 @@ void UploadMipCopy(std::vector<uint8_t>& pixels, int32_t width, int32_t height, 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 
+  SwapRedAndBlue(pixels);
   uint8_t* p = pixels.data();
   while (width > height) {
     const int32_t half = width / 2;
@@ -72,7 +74,7 @@ void UploadMipCopy(std::vector<uint8_t>& pixels, int32_t width, int32_t height, 
     height = half;
   }
   for (int32_t level = 0, side = width; side > 0; ++level) {
-    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    DefineTexture(level, side, side, p);
     const int32_t next = side / 2;
     for (int32_t y = 0; y < next; ++y) {
       for (int32_t x = 0; x < next; ++x) {
@@ -103,6 +105,15 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight) {
   slot.imageHeight = static_cast<int16_t>(imageHeight);
   slot.scaleX = static_cast<float>(slot.imageWidth) / static_cast<float>(slot.textureWidth);
   slot.scaleY = static_cast<float>(slot.imageHeight) / static_cast<float>(slot.textureHeight);
+}
+
+void DefineTexture(int32_t level, int32_t width, int32_t height, const uint8_t* bgra) {
+  // The unsized format lets the driver keep the order it is given.
+  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+}
+
+void SwapRedAndBlue(std::vector<uint8_t>& pixels) {
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
 }
 
 bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture, bool bump,
@@ -146,7 +157,8 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   if (bump) MakeNormalMap(copy, tw, th);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
+  SwapRedAndBlue(copy);
+  DefineTexture(0, tw, th, copy.data());
   return true;
 }
 

@@ -20,6 +20,13 @@ int32_t TextureSize(int32_t length);
 // Records an image of that size in the slot, with the texture sizes and scales that hold it.
 void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight);
 
+// Defines a level of the bound texture from pixels in blue-green-red-alpha order (null: undefined
+// texels). The software rasterisers keep their framebuffers in that order: a texture in it is copied
+// to them, and drawn by their fast paths, without each pixel being reordered.
+void DefineTexture(int32_t level, int32_t width, int32_t height, const uint8_t* bgra);
+// Red-green-blue-alpha pixels into blue-green-red-alpha ones, in place (and back).
+void SwapRedAndBlue(std::vector<uint8_t>& pixels);
+
 // Copies the region (x, y, w, h) of the image (w or h 0: to the image's edge) into a texture of
 // power-of-two size, the region's bottom row on texture row 0. A texture name of 0 gets a new name;
 // another is redefined.

@@ -2,7 +2,9 @@
 // size by a scaled copy with its aspect kept and black bars beside it. Pixel reads, screen copies
 // and screenshots therefore see the same picture whatever the window's size. While the window is
 // exactly the picture's size on a software rasteriser, drawing goes straight to the window and the
-// copy, there the largest cost of a frame, is saved.
+// copy, there the largest cost of a frame, is saved. The picture and the window have no depth or
+// stencil buffer until a depth or stencil test first asks for one: drawing in two dimensions never
+// reads them, and without them a software rasteriser fills and copies rectangles far faster.
 #include <SDL.h>
 
 #include <algorithm>
@@ -21,8 +23,8 @@ namespace {
 struct Picture {
   void* context = nullptr;
   int width = 0, height = 0;
-  GLuint framebuffer = 0, colour = 0, depthStencil = 0;
-  bool direct = false;      // the frame under way is drawn into the window itself
+  GLuint framebuffer = 0, colour = 0, depthStencil = 0;  // colour is a texture, depthStencil a renderbuffer
+  bool direct = false;                                   // the frame under way is drawn into the window itself
   bool swapCopies = false;  // the buffer swap copies the back buffer out and leaves it as it was
   GlFunctions gl;
 };
@@ -34,7 +36,8 @@ void (*pendingDrawFlush)() = nullptr;
 bool HasPictureCalls(const GlFunctions& gl) {
   return gl.glGenFramebuffers && gl.glDeleteFramebuffers && gl.glBindFramebuffer && gl.glGenRenderbuffers &&
          gl.glDeleteRenderbuffers && gl.glBindRenderbuffer && gl.glRenderbufferStorage &&
-         gl.glFramebufferRenderbuffer && gl.glCheckFramebufferStatus && gl.glBlitFramebuffer;
+         gl.glFramebufferRenderbuffer && gl.glFramebufferTexture2D && gl.glCheckFramebufferStatus &&
+         gl.glBlitFramebuffer;
 }
 
 // Whether the next frame may be drawn straight into the window: it is exactly the picture's size, and
@@ -43,9 +46,10 @@ bool HasPictureCalls(const GlFunctions& gl) {
 // Only where the swap copies the back buffer out (the software rasterisers, which put the image into
 // the window themselves) does the window keep a frame for a screen that draws over the last one; other
 // drivers may hand back any older buffer after a swap, and there the copy from the picture is cheap.
+// The window has no depth or stencil buffer: once the picture has them, it is drawn into.
 bool DrawIntoWindow(const Window* window, int drawableWidth, int drawableHeight) {
-  return picture.swapCopies && drawableWidth == picture.width && drawableHeight == picture.height && State().focused &&
-         window->hasPicture;
+  return picture.swapCopies && picture.depthStencil == 0 && drawableWidth == picture.width &&
+         drawableHeight == picture.height && State().focused && window->hasPicture;
 }
 
 bool SwapCopiesBackBuffer() {
@@ -60,14 +64,34 @@ void ReleasePicture() {
   if (picture.framebuffer != 0) {
     picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     picture.gl.glDeleteFramebuffers(1, &picture.framebuffer);
-    const GLuint buffers[] = {picture.colour, picture.depthStencil};
-    picture.gl.glDeleteRenderbuffers(2, buffers);
+    glDeleteTextures(1, &picture.colour);
+    if (picture.depthStencil != 0) picture.gl.glDeleteRenderbuffers(1, &picture.depthStencil);
   }
   picture = Picture();
 }
 
+// Gives the bound picture framebuffer a depth and stencil buffer, cleared as a new window's is.
+void AttachDepthStencil() {
+  const GlFunctions& gl = picture.gl;
+  gl.glGenRenderbuffers(1, &picture.depthStencil);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, picture.depthStencil);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, picture.width, picture.height);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.depthStencil);
+  glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glStencilMask(~0u);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glPopAttrib();
+}
+
 bool CreatePicture(void* context, int width, int height) {
+  bool withDepth = false;
   if (picture.context == context) {
+    withDepth = picture.depthStencil != 0;
     ReleasePicture();
   } else {
     picture = Picture();  // another context's objects went with it
@@ -82,23 +106,26 @@ bool CreatePicture(void* context, int width, int height) {
   picture.context = context;
   picture.width = width;
   picture.height = height;
-  gl.glGenRenderbuffers(1, &picture.colour);
-  gl.glBindRenderbuffer(GL_RENDERBUFFER, picture.colour);
-  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  gl.glGenRenderbuffers(1, &picture.depthStencil);
-  gl.glBindRenderbuffer(GL_RENDERBUFFER, picture.depthStencil);
-  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  // Blue first, as the software rasterisers keep their windows, so that copies between the two are
+  // plain memory copies; the unsized format lets the driver keep the layout it is given.
+  GLint texture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGenTextures(1, &picture.colour);
+  glBindTexture(GL_TEXTURE_2D, picture.colour);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
   gl.glGenFramebuffers(1, &picture.framebuffer);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
-  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, picture.colour);
-  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.depthStencil);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.colour, 0);
+  if (withDepth) AttachDepthStencil();
   if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     ReleasePicture();
     return false;
   }
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   return true;
 }
 
@@ -161,6 +188,31 @@ void AttachPicture(Window* window, void* context) {
 void ForgetPicture(void* context) {
   // The context's objects go with the context itself.
   if (picture.context == context) picture = Picture();
+}
+
+unsigned UseDepthAndStencil() {
+  if (picture.framebuffer == 0 || picture.depthStencil != 0) return 0;
+  const GlFunctions& gl = picture.gl;
+  GLint drawing = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+  const bool wasDirect = picture.direct;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  if (wasDirect) {
+    // What the frame under way has drawn into the window moves into the picture, which it goes on in.
+    glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.framebuffer);
+    glPopAttrib();
+    picture.direct = false;
+  }
+  AttachDepthStencil();
+  const bool toPicture = drawing == 0 || drawing == static_cast<GLint>(picture.framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, toPicture ? picture.framebuffer : static_cast<GLuint>(drawing));
+  return wasDirect ? picture.framebuffer : 0;
 }
 
 void SetPendingDrawFlush(void (*flush)()) { pendingDrawFlush = flush; }

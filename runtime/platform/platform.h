@@ -59,11 +59,16 @@ DisplaySize DesktopSize();
 // Work area of the display the window is on (the whole desktop when unknown).
 DisplaySize WorkArea(Window* window);
 
-// Creates a hidden, resizable window with an OpenGL-capable surface (RGBA, depth 24, stencil 8,
-// double buffered). samples > 0 asks for a multisampled format. What the runtime draws is a picture
-// of width by height: pixel reads and screenshots see that picture, and each buffer swap shows it
-// scaled to the window's size with its aspect kept and black bars beside it.
+// Creates a hidden, resizable window with an OpenGL-capable surface (RGBA, double buffered).
+// samples > 0 asks for a multisampled format, with depth 24 and stencil 8. What the runtime draws is a
+// picture of width by height: pixel reads and screenshots see that picture, and each buffer swap shows
+// it scaled to the window's size with its aspect kept and black bars beside it.
 Window* CreateWindow(const char* title, int width, int height, int samples);
+// The picture has a depth buffer of 24 bits and a stencil buffer of 8 from the first call on (until
+// then it has neither: drawing in two dimensions never reads them). Returns the framebuffer that now
+// stands for the screen when drawing has moved to it from the window's own (framebuffer 0), else 0.
+// Without a picture only a multisampled window has them.
+unsigned UseDepthAndStencil();
 // What drawing the graphics layer holds back, drawn before the picture is shown or photographed
 // (also when a window event shows it in the middle of a frame); null for none.
 void SetPendingDrawFlush(void (*flush)());

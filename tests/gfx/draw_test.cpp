@@ -571,5 +571,54 @@ TEST_F(Draw, CollisionsNeedAPixelVisibleInBoth) {
   EXPECT_FALSE(FrameCollision(10, 9, 0, 0, 11, 0, 0, 0));  // beyond the sheet: nothing visible
 }
 
+// The screen is made without depth and stencil buffers. The first depth or stencil test gets them,
+// and the frame goes on from what it has drawn so far.
+TEST_F(Draw, TheFirstDepthTestGetsTheBuffersAndKeepsTheFrame) {
+  SetClearColour(-1);
+  DrawRect(0, 0, 640, 480, 0);
+  DrawRect(0, 0, 100, 100, 0xFF);
+  SetCapability(GL_DEPTH_TEST, true);
+  glDepthFunc(GL_LESS);
+  // Drawn at the same depth: where green wrote its depth, blue fails the test.
+  DrawRect(100, 100, 100, 100, 0xFF00);
+  DrawRect(150, 150, 100, 100, 0xFF0000);
+  SetCapability(GL_DEPTH_TEST, false);
+
+  SetCapability(GL_STENCIL_TEST, true);
+  glStencilFunc(GL_ALWAYS, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  DrawRect(300, 0, 50, 50, 0xFFFFFF);
+  glStencilFunc(GL_EQUAL, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  DrawRect(300, 0, 100, 100, 0xFFFF);  // only over the marked square
+  SetCapability(GL_STENCIL_TEST, false);
+
+  for (const bool presented : {false, true}) {
+    const std::string when = presented ? "after the present" : "in the frame";
+    EXPECT_EQ(PixelAt(50, 50), kRed) << when;
+    EXPECT_EQ(PixelAt(175, 175), kGreen) << when;
+    EXPECT_EQ(PixelAt(225, 225), kBlue) << when;
+    EXPECT_EQ(PixelAt(325, 25), kYellow) << when;
+    EXPECT_EQ(PixelAt(375, 75), (Rgba{0, 0, 0, 255})) << when;
+    PresentFrame();
+  }
+}
+
+// A surface being drawn into when the screen gets its buffers returns to where the screen is drawn.
+TEST_F(Draw, ASurfaceStartedBeforeTheBuffersReturnsToTheScreen) {
+  SetClearColour(-1);
+  DrawRect(0, 0, 640, 480, 0);
+  CreateOffscreen(0, 5, 64, 64);
+  UseOffscreen(0);
+  SetCapability(GL_DEPTH_TEST, true);
+  DrawRect(0, 0, 64, 64, 0xFF);
+  SetCapability(GL_DEPTH_TEST, false);
+  UseOffscreen(-1);
+  DrawRect(0, 0, 50, 50, 0xFF00);
+  PresentFrame();
+  EXPECT_EQ(PixelAt(25, 25), kGreen);
+  EXPECT_EQ(ReadPixel(25, 25), 0xFF00);
+}
+
 }  // namespace
 }  // namespace kvn
