@@ -49,6 +49,7 @@ void GraphicsContextCreated(int32_t width, int32_t height) {
   g->screenHeight = height;
   FlushDraws();
   g->render.bindingInPlace = false;  // a new context has bound nothing yet
+  g->depthAndStencilWanted = false;  // nor made its depth and stencil buffers
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

@@ -46,6 +46,9 @@ struct GraphicsState {
   int32_t screenHeight = 0;
   bool clearEachFrame = true;     // the frame present clears the colour buffer
   bool clearDepthPending = true;  // and, once, the depth buffer
+  // A depth or stencil test has been switched on: the screen and every surface drawn into from then
+  // on have their depth buffers (they are made without).
+  bool depthAndStencilWanted = false;
   bool bgraSupported = false;
 
   RenderState render;

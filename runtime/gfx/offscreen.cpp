@@ -55,6 +55,37 @@ void ReleaseFramebuffer(OffscreenSurface& record) {
   ResetRecord(record);
 }
 
+// Gives the bound framebuffer of the record a depth buffer of 24 bits (32 or 16 where the driver has
+// no 24), cleared to the farthest depth.
+bool AttachDepthBuffer(OffscreenSurface& record, int32_t width, int32_t height) {
+  const platform::GlFunctions& gl = Gl();
+  gl.glGenRenderbuffersEXT(1, &record.depthBuffer);
+  if (record.depthBuffer == 0) {
+    WriteLog("glGenRenderbuffersExt failed\n");
+    return false;
+  }
+  gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, record.depthBuffer);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+  if (glGetError() == GL_INVALID_ENUM) {
+    WriteLog("depth 24 failed, try 32\n");
+    gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT32, width, height);
+    if (glGetError() == GL_INVALID_ENUM) {
+      WriteLog("depth 32 failed, try 16\n");
+      gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
+    }
+  }
+  gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, record.depthBuffer);
+  glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glPopAttrib();
+  return true;
+}
+
 bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, uint32_t texture, bool withDepth) {
   ReleaseFramebuffer(record);
   if (width < 1 || height < 1) {
@@ -73,27 +104,9 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
     return false;
   }
   BindFramebuffer(record);
-  if (withDepth) {
-    gl.glGenRenderbuffersEXT(1, &record.depthBuffer);
-    if (record.depthBuffer == 0) {
-      WriteLog("glGenRenderbuffersExt failed\n");
-      ReleaseFramebuffer(record);
-      return false;
-    }
-    gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, record.depthBuffer);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
-    if (glGetError() == GL_INVALID_ENUM) {
-      WriteLog("depth 24 failed, try 32\n");
-      gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT32, width, height);
-      if (glGetError() == GL_INVALID_ENUM) {
-        WriteLog("depth 32 failed, try 16\n");
-        gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
-      }
-    }
-    gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                    record.depthBuffer);
+  if (withDepth && !AttachDepthBuffer(record, width, height)) {
+    ReleaseFramebuffer(record);
+    return false;
   }
   gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
   const GLenum status = gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
@@ -188,7 +201,10 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
   UploadTexture(blank, 0, 0, 0, 0, &slot.texture, false, false);
   SetSlotSize(slot, w, h);
   OffscreenSurface& record = g->surfaces[static_cast<size_t>(n)];
-  if (FramebufferSupported()) CreateFramebuffer(record, textureWidth, textureHeight, slot.texture, true);
+  // The depth buffer comes with the first depth or stencil test (as the screen's does): until then
+  // nothing reads it, and it would hold as much memory as the texture.
+  if (FramebufferSupported())
+    CreateFramebuffer(record, textureWidth, textureHeight, slot.texture, g->depthAndStencilWanted);
   record.sprite = sprite;
 }
 
@@ -225,6 +241,7 @@ void UseOffscreen(double surfaceIn) {
   }
   g->activeSurface = n;
   BindFramebuffer(*record);
+  if (g->depthAndStencilWanted && record->depthBuffer == 0) AttachDepthBuffer(*record, record->width, record->height);
   SetViewport(0, 0, slot->imageWidth, slot->imageHeight);
   FreeAlphaMask(record->sprite);
 }
@@ -237,11 +254,13 @@ void EndActiveSurface() {
 
 void NeedDepthAndStencil() {
   GraphicsState* g = Graphics();
-  if (g == nullptr) return;
+  if (g == nullptr || g->depthAndStencilWanted) return;
+  g->depthAndStencilWanted = true;
   const GLuint screen = platform::UseDepthAndStencil();
-  if (screen == 0 || g->activeSurface < 0) return;
+  if (g->activeSurface < 0) return;
   OffscreenSurface& record = g->surfaces[static_cast<size_t>(g->activeSurface)];
-  if (record.previousBinding == 0) record.previousBinding = static_cast<int32_t>(screen);
+  if (screen != 0 && record.previousBinding == 0) record.previousBinding = static_cast<int32_t>(screen);
+  if (record.depthBuffer == 0) AttachDepthBuffer(record, record.width, record.height);
 }
 
 int32_t ReadPixel(double xIn, double yIn) {

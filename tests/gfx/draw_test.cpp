@@ -604,16 +604,31 @@ TEST_F(Draw, TheFirstDepthTestGetsTheBuffersAndKeepsTheFrame) {
   }
 }
 
-// A surface being drawn into when the screen gets its buffers returns to where the screen is drawn.
-TEST_F(Draw, ASurfaceStartedBeforeTheBuffersReturnsToTheScreen) {
+// Surfaces get their depth buffers with the first depth test too: the one being drawn into at once,
+// one made before and drawn into later when it is bound, one made after when it is made. The surface
+// drawn into at the switch returns to where the screen is drawn from then on.
+TEST_F(Draw, SurfacesGetTheirDepthBuffersWithTheFirstDepthTest) {
   SetClearColour(-1);
   DrawRect(0, 0, 640, 480, 0);
+  const auto expectDepthTested = [](const char* what) {
+    DrawRect(0, 0, 40, 40, 0xFF00);
+    DrawRect(20, 20, 40, 40, 0xFF0000);  // behind green where they overlap
+    EXPECT_EQ(ReadPixel(30, 30), 0xFF00) << what;
+    EXPECT_EQ(ReadPixel(50, 50), 0xFF0000) << what;
+  };
   CreateOffscreen(0, 5, 64, 64);
+  CreateOffscreen(1, 6, 64, 64);
   UseOffscreen(0);
   SetCapability(GL_DEPTH_TEST, true);
-  DrawRect(0, 0, 64, 64, 0xFF);
+  expectDepthTested("drawn into at the switch");
+  UseOffscreen(1);
+  expectDepthTested("made before, drawn into after");
+  CreateOffscreen(2, 7, 64, 64);
+  UseOffscreen(2);
+  expectDepthTested("made after");
   SetCapability(GL_DEPTH_TEST, false);
   UseOffscreen(-1);
+
   DrawRect(0, 0, 50, 50, 0xFF00);
   PresentFrame();
   EXPECT_EQ(PixelAt(25, 25), kGreen);
