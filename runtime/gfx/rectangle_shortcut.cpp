@@ -16,6 +16,7 @@
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
 
 namespace kvn {
 namespace {
@@ -25,9 +26,10 @@ constexpr double kWholeTolerance = 1.0 / 1024;
 // A copy is one draw of its own for the driver, with a framebuffer set up for it: below this many
 // pixels the rectangle goes with the draw queue, drawn together with its neighbours.
 constexpr int64_t kSmallestCopy = 64 * 64;
-// Reads of a slot's texture for its lowest alpha before a picture that keeps changing is left to
-// the rasteriser (each read copies the texture out of the driver).
+// Reads of a slot's texture for its lowest alpha, and turned copies of it made, before a picture
+// that keeps changing is left to the rasteriser (each costs about what drawing it once does).
 constexpr uint8_t kMaxAlphaReads = 4;
+constexpr uint8_t kMaxTurnedCopies = 4;
 
 // Capabilities under which a fragment's colour, or whether it is written, depends on more than the
 // vertex colour or the texel.
@@ -178,6 +180,47 @@ int32_t LowestAlpha(SpriteSlot& slot) {
   return lowest;
 }
 
+// The slot's image with its rows turned over, made once per picture. Windows keep their rows top
+// first and textures bottom first, so a copy from a texture into the window turns the rows over,
+// which a software rasteriser does pixel by pixel; from the turned texture it goes row for row.
+// 0 when it cannot be made, or the picture has changed too often to be worth turning again.
+GLuint TurnedTexture(const platform::GlFunctions& gl, SpriteSlot& slot) {
+  if (slot.turnedTexture != 0) return slot.turnedTexture;
+  if (slot.turnedMade >= kMaxTurnedCopies) return 0;
+  ++slot.turnedMade;
+  const GLint width = slot.imageWidth;
+  const GLint height = slot.imageHeight;
+  GLint previousTexture = 0;
+  GLint previousRead = 0;
+  GLint previousDraw = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+  glGenTextures(1, &slot.turnedTexture);
+  glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  DefineTexture(0, width, height, nullptr);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+  GLuint framebuffers[2] = {0, 0};
+  gl.glGenFramebuffers(2, framebuffers);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture, 0);
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+  gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.turnedTexture, 0);
+  const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                        gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) gl.glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+  gl.glDeleteFramebuffers(2, framebuffers);
+  if (!complete) {
+    glDeleteTextures(1, &slot.turnedTexture);
+    slot.turnedTexture = 0;
+  }
+  return slot.turnedTexture;
+}
+
 // A rectangle that shows a texture's texels one to one (shifted by whole texels, neither scaled nor
 // turned, nearest filtering, opaque white vertices) becomes a copy from the texture.
 bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const int64_t (&x)[4], const int64_t (&y)[4],
@@ -216,14 +259,25 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   if (sampleBuffers != 0) return false;
   if (AlphaTestOn() && !PassesAlphaTest(g, LowestAlpha(*slot))) return false;
   FlushDraws();
+  GLint drawing = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+  const GLuint turned = drawing == 0 ? TurnedTexture(gl, *slot) : 0;
   GLint previousRead = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
   GLuint framebuffer = 0;
   gl.glGenFramebuffers(1, &framebuffer);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot->texture, 0);
+  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                            turned != 0 ? turned : slot->texture, 0);
   const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (complete) {
+  if (complete && turned != 0) {
+    // Texture row r is row height - 1 - r of the turned one, which goes to the window upside down.
+    const int64_t height = slot->imageHeight;
+    gl.glBlitFramebuffer(static_cast<GLint>(source.x0), static_cast<GLint>(height - source.y1),
+                         static_cast<GLint>(source.x1), static_cast<GLint>(height - source.y0),
+                         static_cast<GLint>(box.x0), static_cast<GLint>(box.y1), static_cast<GLint>(box.x1),
+                         static_cast<GLint>(box.y0), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  } else if (complete) {
     gl.glBlitFramebuffer(static_cast<GLint>(source.x0), static_cast<GLint>(source.y0), static_cast<GLint>(source.x1),
                          static_cast<GLint>(source.y1), static_cast<GLint>(box.x0), static_cast<GLint>(box.y0),
                          static_cast<GLint>(box.x1), static_cast<GLint>(box.y1), GL_COLOR_BUFFER_BIT, GL_NEAREST);

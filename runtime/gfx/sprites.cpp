@@ -222,6 +222,8 @@ void FreeAlphaMask(int32_t slot) {
   if (entry == nullptr) return;
   Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
   entry->lowestAlpha = -1;
+  if (entry->turnedTexture != 0) glDeleteTextures(1, &entry->turnedTexture);
+  entry->turnedTexture = 0;
 }
 
 namespace {
@@ -233,12 +235,14 @@ void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
   if (entry.texture != 0 || entry.mipTexture != 0) ForgetBoundTexture();
   if (entry.texture != 0) glDeleteTextures(1, &entry.texture);
   if (entry.mipTexture != 0) glDeleteTextures(1, &entry.mipTexture);
-  entry.texture = entry.mipTexture = 0;
+  if (entry.turnedTexture != 0) glDeleteTextures(1, &entry.turnedTexture);
+  entry.texture = entry.mipTexture = entry.turnedTexture = 0;
   entry.scaleX = entry.scaleY = 1.0f;
   entry.textureWidth = entry.textureHeight = -1;
   entry.imageWidth = entry.imageHeight = 0;
   entry.lowestAlpha = -1;
   entry.alphaReads = 0;
+  entry.turnedMade = 0;
 }
 
 }  // namespace

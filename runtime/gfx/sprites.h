@@ -44,7 +44,8 @@ void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
 void ReleaseSprite(int32_t slot);
 // Releases every entry of the sprite table, font textures included.
 void ReleaseAllSprites();
-// The slot's picture changes or goes: its cached collision mask and lowest alpha are stale.
+// The slot's picture changes or goes: its cached collision mask, lowest alpha and turned texture are
+// stale.
 void FreeAlphaMask(int32_t slot);
 
 // Script operations. Numbers are truncated toward zero.

@@ -328,28 +328,34 @@ TEST_F(RectangleShortcut, ClearsAndCopiesGiveTheRasterisersPixels) {
       true, "a smaller viewport");
 }
 
-// An off-screen surface drawn one to one is copied while it is opaque; once a hole is punched into
-// it, its texels are looked at again and the hole lets the background through.
+// An off-screen surface drawn one to one is copied while it is opaque, also after it was drawn
+// into again; once a hole is punched into it, its texels are looked at again and the hole lets the
+// background through.
 TEST_F(RectangleShortcut, ASurfaceThatChangesIsLookedAtAgain) {
   LoadPicture(MakePicture(256, 128, kGreen), 3);
   SetLinearFiltering(0);
   CreateOffscreen(0, 20, 256, 128);
-  const auto paintSurface = [](bool hole) {
+  enum Paint { kPlain, kRepainted, kHoled };
+  const auto paintSurface = [](Paint paint) {
     UseOffscreen(0);
     Rectangle(1, 3, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
-    if (hole) DrawRect(10, 10, 20, 20, 0x8000FF);  // the key colour writes alpha 0
+    if (paint == kRepainted) DrawRect(100, 10, 20, 20, 0xFF0000);
+    if (paint == kHoled) DrawRect(10, 10, 20, 20, 0x8000FF);  // the key colour writes alpha 0
     UseOffscreen(-1);
   };
-  for (const bool hole : {false, true}) {
+  for (const Paint paint : {kPlain, kRepainted, kHoled}) {
     ExpectSameBothWays(
         [&](int mode) {
-          paintSurface(hole);
+          paintSurface(paint);
           Background();
           if (mode >= 0) Rectangle(mode, 20, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
         },
-        true, hole ? "with a hole" : "opaque");
+        true,
+        paint == kPlain       ? "opaque"
+        : paint == kRepainted ? "drawn into again"
+                              : "with a hole");
   }
-  paintSurface(true);
+  paintSurface(kHoled);
   Background();
   Rectangle(0, 20, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
   EXPECT_EQ(PixelAt(27, 27), kRed);
