@@ -23,8 +23,9 @@ namespace {
 struct Picture {
   void* context = nullptr;
   int width = 0, height = 0;
-  GLuint framebuffer = 0, colour = 0, depthStencil = 0;  // colour is a texture, depthStencil a renderbuffer
-  bool direct = false;                                   // the frame under way is drawn into the window itself
+  // The colour is a texture; the depth and stencil buffer, a renderbuffer, is made on first need.
+  GLuint framebuffer = 0, colour = 0, depthStencil = 0;
+  bool direct = false;      // the frame under way is drawn into the window itself
   bool swapCopies = false;  // the buffer swap copies the back buffer out and leaves it as it was
   GlFunctions gl;
 };
