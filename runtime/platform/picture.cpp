@@ -2,13 +2,15 @@
 // size by a scaled copy with its aspect kept and black bars beside it. Pixel reads, screen copies
 // and screenshots therefore see the same picture whatever the window's size. While the window is
 // exactly the picture's size on a software rasteriser, drawing goes straight to the window and the
-// copy, there the largest cost of a frame, is saved. The picture and the window have no depth or
-// stencil buffer until a depth or stencil test first asks for one: drawing in two dimensions never
-// reads them, and without them a software rasteriser fills and copies rectangles far faster.
+// copy, there the largest cost of a frame, is saved, and the picture's buffers are made only once a
+// frame has to go into them. The picture and the window have no depth or stencil buffer until a
+// depth or stencil test first asks for one: drawing in two dimensions never reads them, and without
+// them a software rasteriser fills and copies rectangles far faster.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "runtime/platform/gl_functions.h"
@@ -23,10 +25,12 @@ namespace {
 struct Picture {
   void* context = nullptr;
   int width = 0, height = 0;
-  // The colour is a texture; the depth and stencil buffer, a renderbuffer, is made on first need.
+  // Made when a frame first goes into the picture (0 until then): the colour is a texture, the depth
+  // and stencil buffer a renderbuffer, made once depthWanted.
   GLuint framebuffer = 0, colour = 0, depthStencil = 0;
-  bool direct = false;      // the frame under way is drawn into the window itself
-  bool swapCopies = false;  // the buffer swap copies the back buffer out and leaves it as it was
+  bool depthWanted = false;  // a depth or stencil test has been switched on
+  bool direct = false;       // the frame under way is drawn into the window itself
+  bool swapCopies = false;   // the buffer swap copies the back buffer out and leaves it as it was
   GlFunctions gl;
 };
 
@@ -47,9 +51,9 @@ bool HasPictureCalls(const GlFunctions& gl) {
 // Only where the swap copies the back buffer out (the software rasterisers, which put the image into
 // the window themselves) does the window keep a frame for a screen that draws over the last one; other
 // drivers may hand back any older buffer after a swap, and there the copy from the picture is cheap.
-// The window has no depth or stencil buffer: once the picture has them, it is drawn into.
+// The window has no depth or stencil buffer: once they are wanted, the picture is drawn into.
 bool DrawIntoWindow(const Window* window, int drawableWidth, int drawableHeight) {
-  return picture.swapCopies && picture.depthStencil == 0 && drawableWidth == picture.width &&
+  return picture.swapCopies && !picture.depthWanted && drawableWidth == picture.width &&
          drawableHeight == picture.height && State().focused && window->hasPicture;
 }
 
@@ -89,10 +93,11 @@ void AttachDepthStencil() {
   glPopAttrib();
 }
 
+// Takes the picture of width by height for the context; its buffers are made when first needed.
 bool CreatePicture(void* context, int width, int height) {
-  bool withDepth = false;
+  bool depthWanted = false;
   if (picture.context == context) {
-    withDepth = picture.depthStencil != 0;
+    depthWanted = picture.depthWanted;
     ReleasePicture();
   } else {
     picture = Picture();  // another context's objects went with it
@@ -107,6 +112,17 @@ bool CreatePicture(void* context, int width, int height) {
   picture.context = context;
   picture.width = width;
   picture.height = height;
+  picture.depthWanted = depthWanted;
+  return true;
+}
+
+// Makes the picture's framebuffer, black, and leaves it bound; false when the driver cannot.
+bool MakePictureBuffers() {
+  const GlFunctions& gl = picture.gl;
+  if (picture.framebuffer != 0) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    return true;
+  }
   // Blue first, as the software rasterisers keep their windows, so that copies between the two are
   // plain memory copies; the unsized format lets the driver keep the layout it is given.
   GLint texture = 0;
@@ -115,19 +131,34 @@ bool CreatePicture(void* context, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, picture.colour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
   gl.glGenFramebuffers(1, &picture.framebuffer);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
   gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.colour, 0);
-  if (withDepth) AttachDepthStencil();
+  if (picture.depthWanted) AttachDepthStencil();
   if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    ReleasePicture();
+    std::fputs("kelvane: the picture's framebuffer could not be made; drawing goes to the window\n", stderr);
+    glDeleteTextures(1, &picture.colour);
+    if (picture.depthStencil != 0) gl.glDeleteRenderbuffers(1, &picture.depthStencil);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &picture.framebuffer);
+    picture.framebuffer = picture.colour = picture.depthStencil = 0;
     return false;
   }
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  glPopAttrib();
   return true;
+}
+
+// Drawing stays in the window for good: the picture's buffers could not be made.
+void GiveUpPicture(Window* window) {
+  window->hasPicture = false;
+  SDL_SetWindowResizable(window->sdl, SDL_FALSE);
 }
 
 }  // namespace
@@ -166,12 +197,11 @@ void AttachPicture(Window* window, void* context) {
   if (window->samples > 0) {
     // Pixels cannot be read from a multisampled framebuffer; such a window is drawn into directly.
     window->hasPicture = false;
-  } else if (picture.context == context && picture.width == window->pictureWidth &&
-             picture.height == window->pictureHeight) {
-    picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
-    window->hasPicture = true;
-  } else {
+  } else if (picture.context != context || picture.width != window->pictureWidth ||
+             picture.height != window->pictureHeight) {
     window->hasPicture = CreatePicture(context, window->pictureWidth, window->pictureHeight);
+  } else {
+    window->hasPicture = true;
   }
   picture.direct = false;
   if (window->hasPicture) {
@@ -181,6 +211,8 @@ void AttachPicture(Window* window, void* context) {
     if (DrawIntoWindow(window, drawableWidth, drawableHeight)) {
       picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
       picture.direct = true;
+    } else if (!MakePictureBuffers()) {
+      window->hasPicture = false;
     }
   }
   SDL_SetWindowResizable(window->sdl, window->hasPicture ? SDL_TRUE : SDL_FALSE);
@@ -192,12 +224,19 @@ void ForgetPicture(void* context) {
 }
 
 unsigned UseDepthAndStencil() {
-  if (picture.framebuffer == 0 || picture.depthStencil != 0) return 0;
+  if (picture.context == nullptr || picture.depthWanted) return 0;
+  picture.depthWanted = true;
   const GlFunctions& gl = picture.gl;
   GLint drawing = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+  const bool made = picture.framebuffer != 0;
+  if (!MakePictureBuffers()) {
+    if (State().window != nullptr) GiveUpPicture(State().window);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
+    return 0;
+  }
+  if (made) AttachDepthStencil();
   const bool wasDirect = picture.direct;
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
   if (wasDirect) {
     // What the frame under way has drawn into the window moves into the picture, which it goes on in.
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
@@ -210,7 +249,6 @@ unsigned UseDepthAndStencil() {
     glPopAttrib();
     picture.direct = false;
   }
-  AttachDepthStencil();
   const bool toPicture = drawing == 0 || drawing == static_cast<GLint>(picture.framebuffer);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, toPicture ? picture.framebuffer : static_cast<GLuint>(drawing));
   return wasDirect ? picture.framebuffer : 0;
@@ -245,6 +283,14 @@ void ShowPicture(Window* window) {
 
   if (picture.direct) {
     // The window changed size or lost the focus: the frame drawn into it moves into the picture.
+    if (!MakePictureBuffers()) {
+      GiveUpPicture(window);
+      glColorMask(mask[0], mask[1], mask[2], mask[3]);
+      if (scissor) glEnable(GL_SCISSOR_TEST);
+      picture.direct = false;
+      return;
+    }
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, picture.framebuffer);
     gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height, GL_COLOR_BUFFER_BIT,
                          GL_NEAREST);

@@ -1,6 +1,6 @@
 // The frame loop in process, on a headless window and the virtual clock: frame limits, the deadline
 // rule of the frame wait, the frame clock after start-up, freed memory given back in the wait, and
-// the whole-word extension test.
+// the whole-word extension test, and the frame's moves between window and picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,9 @@
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
 #include "runtime/base/clock.h"
+#include "runtime/gfx/draw.h"
+#include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/sprites.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 #include "tests/support/headless_runtime.h"
@@ -166,6 +169,23 @@ TEST_F(Frame, MultisampleSearchHalvesTheCount) {
   probedCounts.clear();
   EXPECT_EQ(ChooseMultisampleFormat(0, NeverAvailable), 0);
   EXPECT_TRUE(probedCounts.empty());
+}
+
+// Without the focus the frame goes into the picture (drawn straight into the window till then, on a
+// software rasteriser), and with it back the window is drawn into again: what was drawn stays through
+// both moves.
+TEST_F(Frame, TheFrameMovesBetweenWindowAndPictureWithTheFocus) {
+  SetClearColour(-1);
+  DrawRect(0, 0, 640, 480, 0);
+  DrawRect(10, 10, 50, 50, 0xFF00);
+  platform::State().focused = false;
+  PresentFrame();
+  EXPECT_EQ(ReadPixel(30, 30), 0xFF00);
+  DrawRect(100, 100, 20, 20, 0xFF);
+  platform::State().focused = true;
+  PresentFrame();
+  EXPECT_EQ(ReadPixel(30, 30), 0xFF00);
+  EXPECT_EQ(ReadPixel(110, 110), 0xFF);
 }
 
 TEST_F(Frame, DebugModeIgnoresFocusChanges) {
