@@ -25,8 +25,9 @@ void CreateOffscreen(double surface, double sprite, double width, double height)
 void UseOffscreen(double surface);
 // The frame present's step: back to the screen when a surface is active.
 void EndActiveSurface();
-// The screen gets its depth and stencil buffers (it is made without them); a surface being drawn into
-// goes back to wherever the screen is drawn from then on.
+// The first depth or stencil test: the screen and the surfaces, made without depth buffers, get them
+// (the screen a stencil buffer too): the screen and a surface being drawn into at once, other surfaces
+// when next drawn into. A surface being drawn into goes back to wherever the screen is drawn from now.
 void NeedDepthAndStencil();
 
 // The 0x00BBGGRR colour of a pixel of the current render target.
