@@ -25,7 +25,7 @@ void NewPolygonStrip();
 // Draws the batch (through the draw queue); it stays until the next BeginPolygon.
 void EndPolygon();
 
-// The batch as it stands, for tests and the text drawing's shared growth rule.
+// The batch as it stands, for tests, and the rule its storage grows by.
 int32_t PolygonVertexCount();
 const PolygonVertex* PolygonVertices();
 bool PolygonUsesColours();

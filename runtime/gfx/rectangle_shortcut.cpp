@@ -190,18 +190,16 @@ GLuint TurnedTexture(const platform::GlFunctions& gl, SpriteSlot& slot) {
   ++slot.turnedMade;
   const GLint width = slot.imageWidth;
   const GLint height = slot.imageHeight;
-  GLint previousTexture = 0;
   GLint previousRead = 0;
   GLint previousDraw = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+  ForgetBoundTexture();  // the next draw binds its sprite again
   glGenTextures(1, &slot.turnedTexture);
   glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   DefineTexture(0, width, height, nullptr);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
   GLuint framebuffers[2] = {0, 0};
   gl.glGenFramebuffers(2, framebuffers);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);

@@ -12,6 +12,7 @@
 #include "runtime/input/input.h"
 #include "runtime/platform/automation.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/headless_runtime.h"
 #include "tests/support/test_support.h"
 
 namespace kvn::test {
@@ -20,17 +21,7 @@ class InputTest : public ::testing::Test {
  protected:
   // Starts everything; a non-empty script becomes the KVN_SCRIPT of the process.
   void Start(const std::string& script = "", bool hidePointer = false) {
-    setenv("KVN_HEADLESS", "1", 1);
-    unsetenv("KVN_REAL_CLOCK");
-    if (script.empty()) {
-      unsetenv("KVN_SCRIPT");
-    } else {
-      WriteFile(tmp.File("input.script"), script);
-      setenv("KVN_SCRIPT", tmp.File("input.script").c_str(), 1);
-    }
-    char name[] = "input_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(platform::InitProcess(1, argv));
+    ASSERT_TRUE(StartHeadlessProcess(tmp, script, "input.script"));
     ASSERT_TRUE(platform::InitVideo());
     window = platform::CreateWindow("input test", 640, 480, 0);
     ASSERT_NE(window, nullptr);

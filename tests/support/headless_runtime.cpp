@@ -12,6 +12,20 @@
 
 namespace kvn::test {
 
+bool StartHeadlessProcess(const TempDir& folder, const std::string& script, const char* scriptName) {
+  setenv("KVN_HEADLESS", "1", 1);
+  unsetenv("KVN_REAL_CLOCK");
+  if (script.empty()) {
+    unsetenv("KVN_SCRIPT");
+  } else {
+    WriteFile(folder.File(scriptName), script);
+    setenv("KVN_SCRIPT", folder.File(scriptName).c_str(), 1);
+  }
+  char name[] = "kelvane-test";
+  char* argv[] = {name, nullptr};
+  return platform::InitProcess(1, argv);
+}
+
 HeadlessRuntime::~HeadlessRuntime() {
   if (!started_) return;
   ShutdownRuntime();
@@ -27,18 +41,8 @@ bool HeadlessRuntime::Start(const char* title, const std::string& script, void (
     previousTmpdir_ = previous;
   }
   started_ = true;
-  setenv("KVN_HEADLESS", "1", 1);
-  unsetenv("KVN_REAL_CLOCK");
   setenv("TMPDIR", tmp_.path().c_str(), 1);
-  if (script.empty()) {
-    unsetenv("KVN_SCRIPT");
-  } else {
-    WriteFile(tmp_.File("script.txt"), script);
-    setenv("KVN_SCRIPT", tmp_.File("script.txt").c_str(), 1);
-  }
-  char name[] = "kelvane-test";
-  char* argv[] = {name, nullptr};
-  const bool processReady = platform::InitProcess(1, argv);
+  const bool processReady = StartHeadlessProcess(tmp_, script, "script.txt");
   unsetenv("KVN_SCRIPT");
   if (!processReady) return false;
   ProjectSettings = ProjectSettingsRecord();

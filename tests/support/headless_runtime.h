@@ -7,6 +7,10 @@
 
 namespace kvn::test {
 
+// Starts the process's platform layer headless on the virtual clock, fed by the script (none when
+// empty), which is written into the folder as scriptName. KVN_SCRIPT stays set for the process.
+bool StartHeadlessProcess(const TempDir& folder, const std::string& script, const char* scriptName);
+
 // The runtime started in this process, headless on the virtual clock, with its temporary folder (and
 // so its log) in a folder of its own and an optional automation script. Program ends go to the
 // harness's end handler. When the object goes the runtime shuts down (in the sanitizer build that
