@@ -182,53 +182,47 @@ int32_t LowestAlpha(SpriteSlot& slot) {
 
 // The slot's image with its rows turned over, made once per picture. Windows keep their rows top
 // first and textures bottom first, so a copy from a texture into the window turns the rows over,
-// which a software rasteriser does pixel by pixel; from the turned texture it goes row for row.
-// 0 when it cannot be made, or the picture has changed too often to be worth turning again.
-GLuint TurnedTexture(const platform::GlFunctions& gl, SpriteSlot& slot) {
+// which a software rasteriser does pixel by pixel; from the turned texture it goes row for row. The
+// texels are turned here rather than by a drawn copy, which would cost the rasteriser a shader of
+// its own. 0 when it cannot be made, or the picture has changed too often to be worth turning again.
+GLuint TurnedTexture(SpriteSlot& slot) {
   if (slot.turnedTexture != 0) return slot.turnedTexture;
   if (slot.turnedMade >= kMaxTurnedCopies) return 0;
   ++slot.turnedMade;
-  const GLint width = slot.imageWidth;
-  const GLint height = slot.imageHeight;
-  GLint previousRead = 0;
-  GLint previousDraw = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+  const auto stride = static_cast<size_t>(slot.textureWidth);
+  const int32_t width = std::min(slot.imageWidth, slot.textureWidth);
+  const int32_t height = std::min(slot.imageHeight, slot.textureHeight);
+  if (width <= 0 || height <= 0) return 0;
+  std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[stride * static_cast<size_t>(slot.textureHeight) * 4]);
+  if (texels == nullptr || !ReadSpriteTexture(slot, GL_BGRA, texels.get())) return 0;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int32_t low = 0, high = height - 1; low < high; ++low, --high) {
+    std::swap_ranges(texels.get() + static_cast<size_t>(low) * stride * 4,
+                     texels.get() + static_cast<size_t>(low) * stride * 4 + rowBytes,
+                     texels.get() + static_cast<size_t>(high) * stride * 4);
+  }
   ForgetBoundTexture();  // the next draw binds its sprite again
   glGenTextures(1, &slot.turnedTexture);
   glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  DefineTexture(0, width, height, nullptr);
-  GLuint framebuffers[2] = {0, 0};
-  gl.glGenFramebuffers(2, framebuffers);
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
-  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture, 0);
-  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
-  gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.turnedTexture, 0);
-  const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                        gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (complete) gl.glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
-  gl.glDeleteFramebuffers(2, framebuffers);
-  if (!complete) {
-    glDeleteTextures(1, &slot.turnedTexture);
-    slot.turnedTexture = 0;
-  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride));
+  DefineTexture(0, width, height, texels.get());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   return slot.turnedTexture;
 }
 
 // A rectangle that shows a texture's texels one to one (shifted by whole texels, neither scaled nor
-// turned, nearest filtering, opaque white vertices) becomes a copy from the texture.
+// turned, opaque white vertices) becomes a copy from the texture. Every pixel centre then lands on a
+// texel centre, where linear filtering weighs that texel alone: either filter gives the texel.
 bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const int64_t (&x)[4], const int64_t (&y)[4],
           const Box& box) {
   const platform::GlFunctions& gl = g.gl;
   if (gl.glGenFramebuffers == nullptr || gl.glBindFramebuffer == nullptr || gl.glDeleteFramebuffers == nullptr ||
       gl.glFramebufferTexture2D == nullptr || gl.glCheckFramebufferStatus == nullptr || gl.glBlitFramebuffer == nullptr)
     return false;
-  if (key.colours || key.filter != GL_NEAREST || g.render.currentAlpha != 1.0f || key.sprite >= kFontTextureBase)
-    return false;
+  if (key.colours || g.render.currentAlpha != 1.0f || key.sprite >= kFontTextureBase) return false;
   SpriteSlot* slot = SlotOf(key.sprite);
   if (slot == nullptr || slot == ActiveSurfaceSlot(g) || slot->texture == 0 || slot->textureWidth <= 0 ||
       slot->textureHeight <= 0)
@@ -259,7 +253,7 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   FlushDraws();
   GLint drawing = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
-  const GLuint turned = drawing == 0 ? TurnedTexture(gl, *slot) : 0;
+  const GLuint turned = drawing == 0 ? TurnedTexture(*slot) : 0;
   GLint previousRead = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
   GLuint framebuffer = 0;

@@ -18,6 +18,9 @@
 namespace kvn::platform {
 namespace {
 
+// Below this the driver allocates blocks every frame, which should stay in the heap.
+constexpr int kOwnPagesFromBytes = 256 * 1024;
+
 std::string commandLine;
 volatile std::sig_atomic_t quitSignal = 0;
 volatile std::sig_atomic_t lastQuitSignal = 0;
@@ -79,6 +82,11 @@ bool InitProcess(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   action.sa_handler = OnCloseNotTaken;
   sigaction(SIGALRM, &action, nullptr);
+  // Blocks this large (textures, pictures read back, the driver's tables) get pages of their own,
+  // given back when freed and left untouched where never written. The allocator would otherwise
+  // raise the limit to the largest block freed, after which they come from the heap: a zeroed
+  // one is then written through, and what they leave behind stays resident.
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFromBytes);
   return true;
 }
 

@@ -273,13 +273,13 @@ TEST_F(RectangleShortcut, ClearsAndCopiesGiveTheRasterisersPixels) {
   holed.Set(30, 20, kClear);
   LoadPicture(opaque, 3);
   LoadPicture(holed, 4);
-  SetLinearFiltering(0);
   struct Case {
     const char* what;
     int sprite;
     double x0, y0, x1, y1, s0, t0, s1, t1;
     int colour;
     bool drawsSomething;
+    bool filtered = false;  // linear filtering: at texel centres each texel still counts alone
   };
   // clang-format off
   const Case cases[] = {
@@ -294,9 +294,13 @@ TEST_F(RectangleShortcut, ClearsAndCopiesGiveTheRasterisersPixels) {
       {"texels tinted", 3, 100, 50, 356, 178, 0, 0, 256, 128, 0x808080, true},
       {"a transparent texel under the alpha test", 4, 100, 50, 356, 178, 0, 0, 256, 128, 0xFFFFFF, true},
       {"texels at half a pixel", 3, 100.5, 50, 356.5, 178, 0, 0, 256, 128, 0xFFFFFF, true},
+      {"texels one to one, filtered", 3, 100, 50, 356, 178, 0, 0, 256, 128, 0xFFFFFF, true, true},
+      {"texels shifted, filtered", 3, 500, 400, 700, 500, 10, 5, 210, 105, 0xFFFFFF, true, true},
+      {"texels at half a pixel, filtered", 3, 100.5, 50, 356.5, 178, 0, 0, 256, 128, 0xFFFFFF, true, true},
   };
   // clang-format on
   for (const Case& c : cases) {
+    SetLinearFiltering(c.filtered ? 1 : 0);
     ExpectSameBothWays(
         [&](int mode) {
           Background();
@@ -304,6 +308,7 @@ TEST_F(RectangleShortcut, ClearsAndCopiesGiveTheRasterisersPixels) {
         },
         c.drawsSomething, c.what);
   }
+  SetLinearFiltering(0);
   // Blending, and the alpha test switched off so that the key colour's alpha 0 is written.
   ExpectSameBothWays(
       [&](int mode) {
