@@ -26,8 +26,8 @@ bool SetPrimitiveColour(const GraphicsState& g, int32_t colour) {
   FlushDraws();
   const bool key = colour == g.spriteColourKey;
   const auto alpha = static_cast<GLubyte>(key ? 0 : static_cast<int>(g.render.currentAlpha * 255));
-  glColor4ub(static_cast<GLubyte>(colour & 0xFF), static_cast<GLubyte>((colour >> 8) & 0xFF),
-             static_cast<GLubyte>((colour >> 16) & 0xFF), alpha);
+  SetCurrentColour(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                   static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>(alpha) / 255.0f);
   return key;
 }
 
@@ -42,7 +42,7 @@ void PopProjection(const GraphicsState& g) {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
-  glColor4f(1, 1, 1, g.render.currentAlpha);
+  SetCurrentColour(1, 1, 1, g.render.currentAlpha);
 }
 
 // Binds the sprite for a quad with the filtering of the render state.
@@ -272,7 +272,7 @@ void DrawBackdrop(int32_t n) {
   ForgetBoundTexture();  // the tiles are bound here, not through BindSprite
   SetCapability(GL_BLEND, false);
   g->render.currentAlpha = 1.0f;
-  glColor4f(1, 1, 1, 1);
+  SetCurrentColour(1, 1, 1, 1);
   SetCapability(GL_ALPHA_TEST, false);
   if (g->gl.glActiveTextureARB != nullptr) {
     g->gl.glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -303,7 +303,7 @@ void DrawBackdrop(int32_t n) {
   BindSprite(-1);
   SetCapability(GL_BLEND, false);
   g->render.currentAlpha = 1.0f;
-  glColor4f(1, 1, 1, 1);
+  SetCurrentColour(1, 1, 1, 1);
   RestoreAlphaTest();
 }
 

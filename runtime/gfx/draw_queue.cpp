@@ -90,7 +90,8 @@ void FlushDraws() {
   glDisableClientState(GL_VERTEX_ARRAY);
   if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   if (colours) {
-    glColor4f(1, 1, 1, g->render.currentAlpha);
+    ForgetCurrentColour();
+    SetCurrentColour(1, 1, 1, g->render.currentAlpha);
     glDisableClientState(GL_COLOR_ARRAY);
     glShadeModel(GL_FLAT);
     SetCapability(GL_DITHER, false);

@@ -50,6 +50,8 @@ void GraphicsContextCreated(int32_t width, int32_t height) {
   FlushDraws();
   g->render.bindingInPlace = false;  // a new context has bound nothing yet
   g->depthAndStencilWanted = false;  // nor made its depth and stencil buffers
+  g->render.colour = {1, 1, 1, 1};   // and its current colour is white
+  g->render.colourKnown = true;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

@@ -15,8 +15,10 @@
 namespace kvn {
 
 struct RenderState {
-  float currentAlpha = 1.0f;         // also the alpha of the current colour (1, 1, 1, currentAlpha)
-  float alphaTestThreshold = 0.05f;  // >= 1: the alpha test is off
+  float currentAlpha = 1.0f;                // also the alpha of the current colour (1, 1, 1, currentAlpha)
+  std::array<float, 4> colour{1, 1, 1, 1};  // OpenGL's current colour, when colourKnown
+  bool colourKnown = true;                  // a new context's current colour is white
+  float alphaTestThreshold = 0.05f;         // >= 1: the alpha test is off
   bool linearFiltering = true;
   int32_t boundSprite = -1;     // -1: texturing off
   bool bindingInPlace = false;  // OpenGL holds what BindSprite(boundSprite) set up

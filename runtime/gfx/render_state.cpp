@@ -86,7 +86,7 @@ void SetAlphaMode(double a) {
     SetCapability(GL_BLEND, false);
   }
   g->render.currentAlpha = alpha == 0 ? 1.0f : std::min(std::fabs(alpha), 1.0f);
-  glColor4f(1, 1, 1, g->render.currentAlpha);
+  SetCurrentColour(1, 1, 1, g->render.currentAlpha);
 }
 
 void SetAlphaTest(double threshold) {
@@ -106,6 +106,20 @@ void RestoreAlphaTest() {
   } else {
     SetCapability(GL_ALPHA_TEST, false);
   }
+}
+
+void SetCurrentColour(float red, float green, float blue, float alpha) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  const std::array<float, 4> colour{red, green, blue, alpha};
+  if (g->render.colourKnown && g->render.colour == colour) return;
+  glColor4f(red, green, blue, alpha);
+  g->render.colour = colour;
+  g->render.colourKnown = true;
+}
+
+void ForgetCurrentColour() {
+  if (GraphicsState* g = Graphics()) g->render.colourKnown = false;
 }
 
 void SetLinearFiltering(double on) {
@@ -290,7 +304,7 @@ void ResetRenderState() {
   SetCapability(GL_ALPHA_TEST, true);
   glAlphaFunc(GL_GREATER, 0.05f);
   g->render.alphaTestThreshold = 0.05f;
-  glColor4f(1, 1, 1, 1);
+  SetCurrentColour(1, 1, 1, 1);
   for (const GLenum capability :
        {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_STENCIL_TEST, GL_NORMALIZE, GL_LIGHTING, GL_COLOR_MATERIAL,
         GL_DITHER, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
@@ -303,7 +317,7 @@ void ResetRenderState() {
   BindSprite(-1);
   SetCapability(GL_BLEND, false);
   g->render.currentAlpha = 1.0f;
-  glColor4f(1, 1, 1, 1);
+  SetCurrentColour(1, 1, 1, 1);
 }
 
 }  // namespace kvn

@@ -35,6 +35,12 @@ void SetAlphaTest(double threshold);
 // Puts the alpha test back as alphaTestThreshold says.
 void RestoreAlphaTest();
 void SetLinearFiltering(double on);
+// Sets OpenGL's current colour unless it is known to be that colour already. The driver keeps a
+// buffer for vertices given one at a time, made at the first colour given that way: a program that
+// never needs another colour than a new context's white does not pay for it.
+void SetCurrentColour(float red, float green, float blue, float alpha);
+// After a draw whose vertices carried their colours, after which OpenGL's current colour is not known.
+void ForgetCurrentColour();
 // Magnification and minification of the bound texture from linearFiltering.
 void ApplyFiltering();
 
