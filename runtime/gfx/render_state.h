@@ -50,7 +50,7 @@ void BindSprite(int32_t sprite);
 // Whatever binds, deletes or changes a texture other than through BindSprite calls this first: the
 // queued draws go out, and the next BindSprite sets its texture up again.
 void ForgetBoundTexture();
-// Reads level 0 of the slot's texture into pixels (GL_RGBA or GL_ALPHA, a byte a channel, the
+// Reads level 0 of the slot's texture into pixels (GL_RGBA, GL_BGRA or GL_ALPHA, a byte a channel, the
 // texture's rows) and binds the bound sprite's texture again. False, with nothing read, when the
 // driver cut the texture to its size limit so that it no longer matches the slot's sizes.
 bool ReadSpriteTexture(const SpriteSlot& slot, GLenum format, void* pixels);
