@@ -12,6 +12,7 @@
 #include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
@@ -48,6 +49,7 @@ void PopProjection(const GraphicsState& g) {
 // Binds the sprite for a quad with the filtering of the render state.
 void BindForQuad(double sprite) {
   FlushDraws();
+  if (SpriteSlot* slot = DrawSlot(sprite)) RestoreTexture(*slot);
   BindSprite(TruncateToInt32(sprite));
   if (Graphics()->render.boundSprite >= 0) ApplyFiltering();
 }

@@ -8,6 +8,7 @@
 
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
 
 namespace kvn {
 namespace {
@@ -45,6 +46,7 @@ void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v
   if (Graphics() == nullptr || count < 3) return;
   if (queue.count > 0 && !(queue.key == key)) FlushDraws();
   if (queue.count == 0) {
+    if (SpriteSlot* slot = SlotOf(key.sprite)) RestoreTexture(*slot);  // these draws sample it
     BindSprite(key.sprite);
     if (key.filter != 0) ApplyFiltering();
     queue.key = key;

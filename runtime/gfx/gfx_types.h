@@ -37,6 +37,10 @@ struct SpriteSlot {
   int16_t lowestAlpha = -1;  // the lowest alpha among the image's texels once read; -1 not known
   uint8_t alphaReads = 0;    // reads of the texture for lowestAlpha since the slot was loaded
   uint8_t turnedMade = 0;    // turned textures made since the slot was loaded
+  // The texture gave up its storage while the turned texture holds the whole picture (see
+  // RestoreTexture); it keeps its name, and turnedParameters its filters and wraps.
+  bool onlyTurned = false;
+  uint16_t turnedParameters[4] = {};
 };
 
 struct GlyphRecord {

@@ -177,6 +177,19 @@ bool FramebufferSupported() {
   return g != nullptr && g->gl.glGenFramebuffersEXT != nullptr;
 }
 
+void AttachToSurfaces(const SpriteSlot& slot, uint32_t texture) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr || !FramebufferSupported()) return;
+  for (OffscreenSurface& record : g->surfaces) {
+    if (record.framebuffer == 0 || SlotOf(record.sprite) != &slot) continue;
+    GLint current = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
+    Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record.framebuffer);
+    Gl().glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(current));
+  }
+}
+
 void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double heightIn) {
   const int32_t n = TruncateToInt32(surfaceIn);
   const int32_t sprite = ScriptSprite(spriteIn);
@@ -239,11 +252,11 @@ void UseOffscreen(double surfaceIn) {
     SetViewport(0, 0, 0, 0);
     return;
   }
+  FreeAlphaMask(record->sprite);  // before the binding: it may give the surface its texture back
   g->activeSurface = n;
   BindFramebuffer(*record);
   if (g->depthAndStencilWanted && record->depthBuffer == 0) AttachDepthBuffer(*record, record->width, record->height);
   SetViewport(0, 0, slot->imageWidth, slot->imageHeight);
-  FreeAlphaMask(record->sprite);
 }
 
 void EndActiveSurface() {
@@ -390,8 +403,9 @@ void GrabBackdrop(int32_t n) {
 void ScreenToBackdrop() { GrabBackdrop(0); }
 
 bool ReadSpritePixels(int32_t sprite, ImageBuffer& image) {
-  const SpriteSlot* slot = SlotOf(sprite);
+  SpriteSlot* slot = SlotOf(sprite);
   if (slot == nullptr || slot->texture == 0 || slot->imageWidth <= 0 || slot->imageHeight <= 0) return false;
+  RestoreTexture(*slot);
   ForgetBoundTexture();
   glBindTexture(GL_TEXTURE_2D, slot->texture);
   GLint width = 0;

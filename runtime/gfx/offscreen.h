@@ -16,6 +16,8 @@ SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g);
 // Whether the context offers the extension's framebuffer objects (known once its entry points are
 // loaded).
 bool FramebufferSupported();
+// Makes the texture (0: none) the colour target of every surface that draws into the slot.
+void AttachToSurfaces(const SpriteSlot& slot, uint32_t texture);
 
 // Surface n (0 to 31) draws into the sprite, which gets a w × h picture of transparent black in a
 // power-of-two texture. Without the extension (or when the surface cannot be made) the problem is

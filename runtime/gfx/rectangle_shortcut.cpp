@@ -180,11 +180,26 @@ int32_t LowestAlpha(SpriteSlot& slot) {
   return lowest;
 }
 
+// Whether the texels outside the image (stride by rows, four bytes each) are all zero.
+bool MarginEmpty(const uint8_t* texels, size_t stride, size_t rows, int32_t width, int32_t height) {
+  const auto zero = [](const uint8_t* from, const uint8_t* to) {
+    return std::all_of(from, to, [](uint8_t byte) { return byte == 0; });
+  };
+  for (size_t row = 0; row < rows; ++row) {
+    const uint8_t* line = texels + row * stride * 4;
+    const size_t from = row < static_cast<size_t>(height) ? static_cast<size_t>(width) * 4 : 0;
+    if (!zero(line + from, line + stride * 4)) return false;
+  }
+  return true;
+}
+
 // The slot's image with its rows turned over, made once per picture. Windows keep their rows top
 // first and textures bottom first, so a copy from a texture into the window turns the rows over,
 // which a software rasteriser does pixel by pixel; from the turned texture it goes row for row. The
 // texels are turned here rather than by a drawn copy, which would cost the rasteriser a shader of
-// its own. 0 when it cannot be made, or the picture has changed too often to be worth turning again.
+// its own. When the rest of the texture is empty, the turned texture is all that is kept of it
+// until something else needs the texture. 0 when it cannot be made, or the picture has changed too
+// often to be worth turning again.
 GLuint TurnedTexture(SpriteSlot& slot) {
   if (slot.turnedTexture != 0) return slot.turnedTexture;
   if (slot.turnedMade >= kMaxTurnedCopies) return 0;
@@ -195,12 +210,8 @@ GLuint TurnedTexture(SpriteSlot& slot) {
   if (width <= 0 || height <= 0) return 0;
   std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[stride * static_cast<size_t>(slot.textureHeight) * 4]);
   if (texels == nullptr || !ReadSpriteTexture(slot, GL_BGRA, texels.get())) return 0;
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  for (int32_t low = 0, high = height - 1; low < high; ++low, --high) {
-    std::swap_ranges(texels.get() + static_cast<size_t>(low) * stride * 4,
-                     texels.get() + static_cast<size_t>(low) * stride * 4 + rowBytes,
-                     texels.get() + static_cast<size_t>(high) * stride * 4);
-  }
+  const bool marginEmpty = MarginEmpty(texels.get(), stride, static_cast<size_t>(slot.textureHeight), width, height);
+  TurnRowsOver(texels.get(), stride, width, height);
   ForgetBoundTexture();  // the next draw binds its sprite again
   glGenTextures(1, &slot.turnedTexture);
   glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
@@ -210,6 +221,7 @@ GLuint TurnedTexture(SpriteSlot& slot) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride));
   DefineTexture(0, width, height, texels.get());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (marginEmpty) GiveUpTexture(slot);
   return slot.turnedTexture;
 }
 
@@ -253,6 +265,7 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   FlushDraws();
   GLint drawing = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+  if (drawing != 0) RestoreTexture(*slot);
   const GLuint turned = drawing == 0 ? TurnedTexture(*slot) : 0;
   GLint previousRead = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);

@@ -1,6 +1,7 @@
 // The render state, its capability cache, the bound sprite, the quad primitive, the viewport with
 // the four screen orientations, and the default 2D state of each frame.
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/sprites.h"
 
 #include <algorithm>
 #include <array>
@@ -167,7 +168,8 @@ void ForgetBoundTexture() {
   g->render.bindingInPlace = false;
 }
 
-bool ReadSpriteTexture(const SpriteSlot& slot, GLenum format, void* pixels) {
+bool ReadSpriteTexture(SpriteSlot& slot, GLenum format, void* pixels) {
+  RestoreTexture(slot);
   ForgetBoundTexture();
   glBindTexture(GL_TEXTURE_2D, slot.texture);
   GLint width = 0;

@@ -53,7 +53,7 @@ void ForgetBoundTexture();
 // Reads level 0 of the slot's texture into pixels (GL_RGBA, GL_BGRA or GL_ALPHA, a byte a channel, the
 // texture's rows) and binds the bound sprite's texture again. False, with nothing read, when the
 // driver cut the texture to its size limit so that it no longer matches the slot's sizes.
-bool ReadSpriteTexture(const SpriteSlot& slot, GLenum format, void* pixels);
+bool ReadSpriteTexture(SpriteSlot& slot, GLenum format, void* pixels);
 
 struct QuadVertex {
   float x, y, s, t;

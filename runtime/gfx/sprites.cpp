@@ -222,8 +222,68 @@ void FreeAlphaMask(int32_t slot) {
   if (entry == nullptr) return;
   Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
   entry->lowestAlpha = -1;
+  RestoreTexture(*entry);  // the turned texture may be all there is of the picture
   if (entry->turnedTexture != 0) glDeleteTextures(1, &entry->turnedTexture);
   entry->turnedTexture = 0;
+}
+
+void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows) {
+  const size_t rowBytes = static_cast<size_t>(std::max(width, 0)) * 4;
+  for (int32_t low = 0, high = rows - 1; low < high; ++low, --high) {
+    uint8_t* lowRow = texels + static_cast<size_t>(low) * stride * 4;
+    std::swap_ranges(lowRow, lowRow + rowBytes, texels + static_cast<size_t>(high) * stride * 4);
+  }
+}
+
+namespace {
+
+// What a texture given up keeps of its sampling state, in SpriteSlot::turnedParameters.
+constexpr GLenum kKeptParameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                       GL_TEXTURE_WRAP_T};
+
+}  // namespace
+
+void GiveUpTexture(SpriteSlot& slot) {
+  ForgetBoundTexture();
+  glBindTexture(GL_TEXTURE_2D, slot.texture);
+  for (int i = 0; i < 4; ++i) {
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, kKeptParameters[i], &value);
+    slot.turnedParameters[i] = static_cast<uint16_t>(value);
+  }
+  AttachToSurfaces(slot, 0);
+  // Only deleting the texture lets the driver free it; the name comes back empty.
+  glDeleteTextures(1, &slot.texture);
+  glGenTextures(1, &slot.texture);
+  slot.onlyTurned = true;
+}
+
+void RestoreTexture(SpriteSlot& slot) {
+  if (!slot.onlyTurned) return;
+  const auto stride = static_cast<size_t>(slot.textureWidth);
+  const int32_t width = std::min(slot.imageWidth, slot.textureWidth);
+  const int32_t height = std::min(slot.imageHeight, slot.textureHeight);
+  std::vector<uint8_t> texels;
+  try {
+    texels.assign(stride * static_cast<size_t>(slot.textureHeight) * 4, 0);  // the margin was empty
+  } catch (const std::bad_alloc&) {
+    return;  // without the memory the texture stays without its picture; the turned one keeps it
+  }
+  slot.onlyTurned = false;
+  ForgetBoundTexture();
+  glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  TurnRowsOver(texels.data(), stride, width, height);
+  glBindTexture(GL_TEXTURE_2D, slot.texture);
+  for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kKeptParameters[i], slot.turnedParameters[i]);
+  SetUnpacking();
+  DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.data());
+  AttachToSurfaces(slot, slot.texture);
+  const SpriteSlot* bound = SlotOf(Graphics()->render.boundSprite);
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
 }
 
 namespace {
@@ -243,6 +303,7 @@ void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
   entry.lowestAlpha = -1;
   entry.alphaReads = 0;
   entry.turnedMade = 0;
+  entry.onlyTurned = false;
 }
 
 }  // namespace
@@ -333,8 +394,10 @@ void SetSpriteAnimSize(double sprite, double frameWidth, double frameHeight) {
 }
 
 uint32_t GetSpriteTexture(double sprite) {
-  const SpriteSlot* slot = SlotOf(ScriptSprite(sprite));
-  return slot != nullptr ? slot->texture : 0;
+  SpriteSlot* slot = SlotOf(ScriptSprite(sprite));
+  if (slot == nullptr) return 0;
+  RestoreTexture(*slot);  // whoever asks draws with it
+  return slot->texture;
 }
 
 int32_t GetFreeSprite() {

@@ -47,6 +47,15 @@ void ReleaseAllSprites();
 // The slot's picture changes or goes: its cached collision mask, lowest alpha and turned texture are
 // stale.
 void FreeAlphaMask(int32_t slot);
+// Turns the first rows rows of width texels (four bytes each, stride texels from row to row) over.
+void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows);
+// Once the slot's turned texture holds its whole picture (the rest of the texture is empty), the
+// texture gives up its storage, and the surfaces drawing into it their target: the copies into the
+// window read only the turned one. RestoreTexture brings it back (texels, filters and wraps, the
+// surfaces' target); whatever samples, reads or draws into a sprite's texture, other than a copy
+// into the window, calls it first.
+void GiveUpTexture(SpriteSlot& slot);
+void RestoreTexture(SpriteSlot& slot);
 
 // Script operations. Numbers are truncated toward zero.
 void LoadSprite(const RtString& file, double sprite);

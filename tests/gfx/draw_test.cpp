@@ -376,6 +376,77 @@ TEST_F(RectangleShortcut, ASurfaceThatChangesIsLookedAtAgain) {
   UseOffscreen(-1);
 }
 
+// A texture copied one to one into the window may give its storage up to the turned copy, which
+// then holds the whole picture. Every other use brings it back whole: drawn scaled, as a sprite,
+// repeated past its image, read back, drawn into. Each use of the copied slot is compared with the
+// same use of a twin that was never copied. A surface drawn into beyond its picture keeps that too.
+TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses) {
+  Picture picture = MakePicture(200, 100, kWhite);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x)
+      picture.Set(x, y, Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(2 * y), static_cast<uint8_t>(x + y), 255});
+  }
+  LoadPicture(picture, 4);  // the twin
+  SetLinearFiltering(0);
+  const auto copyIntoWindow = [](int sprite, int width, int height) {
+    Background();
+    Rectangle(0, sprite, 0, 0, width, height, 0, 0, width, height, 0xFFFFFF);
+  };
+  const std::pair<const char*, std::function<void(int)>> uses[] = {
+      {"drawn scaled", [](int sprite) { Rectangle(0, sprite, 10, 10, 410, 210, 0, 0, 200, 100, 0xFFFFFF); }},
+      {"drawn as a sprite", [](int sprite) { DrawSprite(sprite, 30, 40); }},
+      {"repeated past its image", [](int sprite) { Rectangle(1, sprite, 0, 0, 600, 300, 0, 0, 600, 300, 0xFFFFFF); }},
+      {"drawn into",
+       [](int sprite) {
+         CreateOffscreen(1, 30, 256, 128);
+         UseOffscreen(1);
+         Rectangle(0, sprite, 0, 0, 200, 100, 0, 0, 200, 100, 0xFFFFFF);
+         UseOffscreen(-1);
+         Rectangle(1, 30, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
+       }},
+  };
+  for (const auto& [what, use] : uses) {
+    LoadPicture(picture, 3);  // a new picture: a new turned copy
+    copyIntoWindow(3, 200, 100);
+    ASSERT_TRUE(Graphics()->sprites[3].onlyTurned) << what << ": the copy kept its texture";
+    std::vector<Rgba> images[2];
+    for (const int sprite : {3, 4}) {
+      Background();
+      use(sprite);
+      images[sprite - 3] = TargetPixels();
+    }
+    EXPECT_EQ(images[0], images[1]) << what;
+  }
+  LoadPicture(picture, 3);
+  copyIntoWindow(3, 200, 100);
+  RtArray<int32_t> texels[2];
+  SpriteToArray(texels[0], 3);
+  SpriteToArray(texels[1], 4);
+  ASSERT_EQ(texels[0].count, 200 * 100);
+  ASSERT_EQ(texels[1].count, 200 * 100);
+  for (int32_t i = 0; i < 200 * 100; ++i) ASSERT_EQ(texels[0](i), texels[1](i)) << "read back, texel " << i;
+
+  // Surfaces 20 and 21 get a red square beyond their 200 x 100 pictures, in the texture's margin.
+  for (const int surface : {0, 1}) {
+    CreateOffscreen(surface, 20 + surface, 200, 100);
+    UseOffscreen(surface);
+    Rectangle(1, 4, 0, 0, 200, 100, 0, 0, 200, 100, 0xFFFFFF);
+    SetViewport(0, 0, 256, 128);
+    DrawRect(220, 40, 20, 20, 0xFF);
+    UseOffscreen(-1);
+  }
+  copyIntoWindow(20, 200, 100);
+  EXPECT_FALSE(Graphics()->sprites[20].onlyTurned) << "a texture with more than its picture was given up";
+  std::vector<Rgba> images[2];
+  for (const int sprite : {20, 21}) {
+    Background();
+    Rectangle(1, sprite, 0, 0, 256, 128, 0, 0, 256, 128, 0xFFFFFF);
+    images[sprite - 20] = TargetPixels();
+  }
+  EXPECT_EQ(images[0], images[1]) << "the margin of a surface";
+  EXPECT_EQ(PixelAt(230, 50), kRed);
+}
+
 TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
   Picture picture = MakePicture(20, 10, kWhite);
   picture.Set(0, 0, kRed);
