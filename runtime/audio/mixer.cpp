@@ -35,15 +35,23 @@ void Mixer::Mix(int16_t* out, int frameCount) {
   const size_t count = static_cast<size_t>(std::max(frameCount, 0));
   accumulator_.assign(count * 2, 0.0f);
   for (Voice* voice : active_) {
-    const int16_t* source = voice->data->samples.data();
-    const size_t frames = std::min(count, voice->data->Frames() - voice->position);
-    const int16_t* from = source + voice->position * 2;
+    const SampleData& data = *voice->data;
+    const size_t frames = std::min(count, data.Frames() - voice->position);
     const float left = voice->gainLeft;
     const float right = voice->gainRight;
     float* to = accumulator_.data();
-    for (size_t i = 0; i < frames; ++i) {
-      to[2 * i] += from[2 * i] * left;
-      to[2 * i + 1] += from[2 * i + 1] * right;
+    if (data.channels == 1) {
+      const int16_t* from = data.samples.data() + voice->position;
+      for (size_t i = 0; i < frames; ++i) {
+        to[2 * i] += from[i] * left;
+        to[2 * i + 1] += from[i] * right;
+      }
+    } else {
+      const int16_t* from = data.samples.data() + voice->position * 2;
+      for (size_t i = 0; i < frames; ++i) {
+        to[2 * i] += from[2 * i] * left;
+        to[2 * i + 1] += from[2 * i + 1] * right;
+      }
     }
     voice->position += frames;
     if (voice->position >= voice->data->Frames()) {

@@ -1,5 +1,6 @@
-// The mixer: voices that play shared sample data in the output format (22050 frames per second,
-// interleaved 16-bit stereo) with a gain per channel, summed with saturation into the output.
+// The mixer: voices that play shared sample data at the output rate (22050 frames per second, 16-bit,
+// mono or interleaved stereo) with a gain per output channel, summed with saturation into the output
+// (interleaved stereo).
 // Voices are changed on the script thread under the output lock; Mix runs in the output callback.
 #pragma once
 
@@ -11,10 +12,12 @@ namespace kvn {
 
 constexpr int kOutputRate = 22050;
 
-// Interleaved stereo samples at kOutputRate; shared by every voice that plays them.
+// Samples at kOutputRate, one channel (played on both sides) or two interleaved; shared by every
+// voice that plays them. Mono sounds stay mono: half the memory of doubling them.
 struct SampleData {
   std::vector<int16_t> samples;
-  size_t Frames() const { return samples.size() / 2; }
+  int channels = 2;  // 1 or 2
+  size_t Frames() const { return samples.size() / static_cast<size_t>(channels); }
 };
 using SampleHandle = std::shared_ptr<const SampleData>;
 

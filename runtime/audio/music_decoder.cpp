@@ -34,7 +34,7 @@ Decoder OpenDecoder() {
 }
 
 // Decodes what the decoder can take; a piece longer than the output limit is cut there.
-void DecodeMpeg(const uint8_t* bytes, size_t size, std::vector<int16_t>* out) {
+void DecodeMpeg(const uint8_t* bytes, size_t size, SampleData* out) {
   Decoder decoder = OpenDecoder();
   if (decoder == nullptr || mpg123_feed(decoder.get(), bytes, size) != MPG123_OK) return;
   constexpr size_t kStretchBytes = size_t{1} << 20;
@@ -78,10 +78,10 @@ SampleHandle DecodeMusic(const uint8_t* bytes, size_t size) {
   auto decoded = std::make_shared<SampleData>();
   WavSound wav;
   if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0) {
-    if (!ReadWav(bytes, size, &wav) || !ConvertToOutput(wav.data, wav.frames, wav.format, &decoded->samples))
+    if (!ReadWav(bytes, size, &wav) || !ConvertToOutput(wav.data, wav.frames, wav.format, decoded.get()))
       return nullptr;
   } else {
-    DecodeMpeg(bytes, size, &decoded->samples);
+    DecodeMpeg(bytes, size, decoded.get());
   }
   if (decoded->samples.empty()) return nullptr;
   return decoded;

@@ -8,7 +8,8 @@
 
 namespace kvn {
 
-// The whole piece at 22050 Hz interleaved 16-bit stereo; null when nothing in it can be decoded.
+// The whole piece at 22050 Hz 16-bit, in one channel or two as the piece has them; null when nothing
+// in it can be decoded.
 SampleHandle DecodeMusic(const uint8_t* bytes, size_t size);
 
 }  // namespace kvn

@@ -39,7 +39,7 @@ SampleHandle ReadSoundSamples(const char* name) {
   WavSound wav;
   if (!ReadSoundFile(name, &bytes) || !ReadWav(bytes.data(), bytes.size(), &wav)) return nullptr;
   auto samples = std::make_shared<SampleData>();
-  if (!ConvertToOutput(wav.data, wav.frames, wav.format, &samples->samples)) return nullptr;
+  if (!ConvertToOutput(wav.data, wav.frames, wav.format, samples.get())) return nullptr;
   return samples;
 }
 

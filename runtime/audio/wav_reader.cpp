@@ -77,16 +77,26 @@ bool ReadWav(const uint8_t* bytes, size_t size, WavSound* sound) {
   return true;
 }
 
-bool ConvertToOutput(const uint8_t* data, size_t frames, const PcmFormat& format, std::vector<int16_t>* out) {
+bool ConvertToOutput(const uint8_t* data, size_t frames, const PcmFormat& format, SampleData* out) {
   if (frames == 0) return true;
   const auto rate = static_cast<uint64_t>(format.rate);
   const uint64_t outFrames = (static_cast<uint64_t>(frames) * kOutputRate + rate - 1) / rate;
-  if (outFrames + out->size() / 2 > kMaxOutputFrames) return false;
+  if (outFrames + out->Frames() > kMaxOutputFrames) return false;
+  std::vector<int16_t>& samples = out->samples;
+  if (samples.empty()) {
+    out->channels = format.channels == 1 ? 1 : 2;
+  } else if (out->channels == 1 && format.channels == 2) {
+    std::vector<int16_t> doubled(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) doubled[2 * i] = doubled[2 * i + 1] = samples[i];
+    samples.swap(doubled);
+    out->channels = 2;
+  }
+  const int channels = out->channels;
   const size_t frameBytes = static_cast<size_t>(format.channels * format.bitsPerSample / 8);
   const int rightChannel = format.channels - 1;
-  const size_t base = out->size();
-  out->resize(base + static_cast<size_t>(outFrames) * 2);
-  int16_t* to = out->data() + base;
+  const size_t base = samples.size();
+  samples.resize(base + static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
+  int16_t* to = samples.data() + base;
   for (uint64_t i = 0; i < outFrames; ++i) {
     // The source position i × rate / 22050 as a whole frame and a fraction; the last frame holds.
     const uint64_t scaled = i * rate;
@@ -95,11 +105,12 @@ bool ConvertToOutput(const uint8_t* data, size_t frames, const PcmFormat& format
     const double t = static_cast<double>(scaled % kOutputRate) / kOutputRate;
     const uint8_t* a = data + index * frameBytes;
     const uint8_t* b = data + nextIndex * frameBytes;
-    for (int channel = 0; channel < 2; ++channel) {
+    for (int channel = 0; channel < channels; ++channel) {
       const int source = channel == 0 ? 0 : rightChannel;
       const double sa = SampleAt(a, source, format.bitsPerSample);
       const double sb = SampleAt(b, source, format.bitsPerSample);
-      to[2 * i + static_cast<uint64_t>(channel)] = static_cast<int16_t>(sa + (sb - sa) * t);
+      to[i * static_cast<uint64_t>(channels) + static_cast<uint64_t>(channel)] =
+          static_cast<int16_t>(sa + (sb - sa) * t);
     }
   }
   return true;

@@ -1,10 +1,12 @@
 // The RIFF WAVE reader over a byte buffer: finds the "fmt " and "data" chunks, checks the PCM format,
-// and converts the samples to the output format (22050 Hz interleaved 16-bit stereo).
+// and converts the samples to the output format (22050 Hz, 16-bit, in their own channels).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "runtime/audio/mixer.h"
 
 namespace kvn {
 
@@ -29,9 +31,10 @@ constexpr size_t kMaxOutputFrames = size_t{1} << 25;  // about 25 minutes at 220
 // at least one frame of 8- or 16-bit PCM in one or two channels at a rate of 100 to 200000 Hz.
 bool ReadWav(const uint8_t* bytes, size_t size, WavSound* sound);
 
-// Appends frames of PCM in the given format to out, converted to 22050 Hz interleaved 16-bit stereo
-// (mono doubled, other rates resampled linearly). False, appending nothing, when the result would
-// pass kMaxOutputFrames in total.
-bool ConvertToOutput(const uint8_t* data, size_t frames, const PcmFormat& format, std::vector<int16_t>* out);
+// Appends frames of PCM in the given format to out, converted to 22050 Hz 16-bit (other rates
+// resampled linearly). Empty data takes the format's channels; mono appended to stereo is doubled,
+// and stereo appended to mono doubles what is there first. False, appending nothing, when the result
+// would pass kMaxOutputFrames in total.
+bool ConvertToOutput(const uint8_t* data, size_t frames, const PcmFormat& format, SampleData* out);
 
 }  // namespace kvn

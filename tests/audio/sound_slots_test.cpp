@@ -120,6 +120,20 @@ TEST_F(SoundSlots, PanAttenuatesTheOtherChannel) {
   }
 }
 
+// Mono sounds are kept in one channel and played on both sides; stereo ones keep their sides.
+TEST_F(SoundSlots, StereoSoundsKeepTheirSides) {
+  const std::vector<int16_t> tone = Tone(22050, 0.5);
+  std::vector<int16_t> leftOnly(tone.size() * 2, 0);
+  for (size_t i = 0; i < tone.size(); ++i) leftOnly[2 * i] = tone[i];
+  const std::string stereo =
+      Write("left.wav", Riff(Chunk("fmt ", FmtBody(2, 22050, 16)) + Chunk("data", Pcm16(leftOnly))));
+  LoadSound(stereo.c_str(), 3, 1);
+  ASSERT_EQ(PlaySound(3, 0, 1), 768);
+  const std::vector<int16_t> out = Mix(4400);
+  EXPECT_NEAR(LevelDb(out, 0), -3.01, 0.05);
+  EXPECT_EQ(LevelDb(out, 1), -INFINITY);
+}
+
 TEST_F(SoundSlots, OverlappingSoundsAddUpAndSaturate) {
   const std::string loud = Write(
       "loud.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 16)) + Chunk("data", Pcm16(std::vector<int16_t>(100, 30000)))));

@@ -87,45 +87,58 @@ TEST(WavReader, ReadsWellFormedFilesAndRefusesBrokenOnes) {
   }
 }
 
-TEST(WavReader, ConvertsSampleFormatsToStereo16Bit) {
-  std::vector<int16_t> out;
+// 16-bit in the source's own channels; a piece whose stretches differ in channels ends up stereo.
+TEST(WavReader, ConvertsSampleFormatsTo16BitInTheirOwnChannels) {
+  SampleData out;
   const std::string eightBit("\x00\x80\xFF", 3);
   ASSERT_TRUE(ConvertToOutput(Bytes(eightBit), 3, PcmFormat{1, 22050, 8}, &out));
-  EXPECT_EQ(out, (std::vector<int16_t>{-32768, -32768, 0, 0, 32512, 32512}));
+  EXPECT_EQ(out.channels, 1);
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{-32768, 0, 32512}));
 
-  out.clear();
   const std::string stereo = Pcm16({100, -100, 32767, -32768});
   ASSERT_TRUE(ConvertToOutput(Bytes(stereo), 2, PcmFormat{2, 22050, 16}, &out));
-  EXPECT_EQ(out, (std::vector<int16_t>{100, -100, 32767, -32768}));
+  EXPECT_EQ(out.channels, 2);
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{-32768, -32768, 0, 0, 32512, 32512, 100, -100, 32767, -32768}));
+  EXPECT_EQ(out.Frames(), 5u);
+
+  const std::string mono = Pcm16({7, -7});
+  ASSERT_TRUE(ConvertToOutput(Bytes(mono), 2, PcmFormat{1, 22050, 16}, &out));
+  EXPECT_EQ(out.Frames(), 7u);
+  EXPECT_EQ(std::vector<int16_t>(out.samples.end() - 4, out.samples.end()), (std::vector<int16_t>{7, 7, -7, -7}));
 }
 
 TEST(WavReader, ResamplesOtherRatesLinearly) {
-  std::vector<int16_t> out;
+  SampleData out;
   const std::string half = Pcm16({0, 1000, 2000});
   ASSERT_TRUE(ConvertToOutput(Bytes(half), 3, PcmFormat{1, 11025, 16}, &out));
   // Twice as many frames, the new ones halfway between their neighbours, the last one held.
-  EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 500, 500, 1000, 1000, 1500, 1500, 2000, 2000, 2000, 2000}));
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{0, 500, 1000, 1500, 2000, 2000}));
 
-  out.clear();
+  out = SampleData();
   const std::string twice = Pcm16({0, 10, 20, 30, 40, 50, 60, 70});
   ASSERT_TRUE(ConvertToOutput(Bytes(twice), 8, PcmFormat{1, 44100, 16}, &out));
-  EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 20, 20, 40, 40, 60, 60}));
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{0, 20, 40, 60}));
+
+  out = SampleData();
+  const std::string twiceStereo = Pcm16({0, 1, 10, 11, 20, 21, 30, 31});
+  ASSERT_TRUE(ConvertToOutput(Bytes(twiceStereo), 4, PcmFormat{2, 44100, 16}, &out));
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{0, 1, 20, 21}));
 
   // One second at any rate stays one second long.
   for (const int rate : {8000, 11025, 32000, 44100, 48000, 96000}) {
-    out.clear();
+    out = SampleData();
     const std::string second = Pcm16(std::vector<int16_t>(static_cast<size_t>(rate), 7));
     ASSERT_TRUE(ConvertToOutput(Bytes(second), static_cast<size_t>(rate), PcmFormat{1, rate, 16}, &out));
-    EXPECT_EQ(out.size(), 2u * 22050) << rate;
+    EXPECT_EQ(out.Frames(), 22050u) << rate;
   }
 }
 
 TEST(WavReader, RefusesAConversionBeyondTheOutputLimit) {
   // One second at 100 Hz grows 220-fold; a few thousand seconds of it pass the limit.
   const std::string lowRate(200000, '\x80');
-  std::vector<int16_t> out;
+  SampleData out;
   EXPECT_FALSE(ConvertToOutput(Bytes(lowRate), lowRate.size(), PcmFormat{1, 100, 8}, &out));
-  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(out.samples.empty());
 }
 
 }  // namespace

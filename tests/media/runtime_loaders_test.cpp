@@ -390,7 +390,7 @@ TEST_F(RuntimeMedia, EverySoundLoadsPlaysForItsLengthAndStops) {
     // Mixed at full volume, the sound keeps the level it has in the file: a misread sample format
     // would be noise or near silence.
     ASSERT_EQ(kvn::PlaySound(c.slot, 0, 1), channel);
-    std::vector<int16_t> mixed(slot.buffers[0].data->samples.size());
+    std::vector<int16_t> mixed(slot.buffers[0].data->Frames() * 2);
     kvn::MixOutput(mixed.data(), static_cast<int>(mixed.size() / 2));
     EXPECT_FALSE(kvn::IsSoundPlaying(channel));
     EXPECT_NEAR(PeakDb(mixed), PeakDb(file.samples), 1.0);
