@@ -2,7 +2,6 @@
 // the output format. Seeds: the files that the audio tests write to fuzz-corpus/wav_reader/.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "runtime/audio/wav_reader.h"
 
@@ -12,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The accepted frames must lie inside the input.
   const size_t frameBytes = static_cast<size_t>(sound.format.channels * sound.format.bitsPerSample / 8);
   if (sound.data < data || sound.frames * frameBytes > size - static_cast<size_t>(sound.data - data)) __builtin_trap();
-  std::vector<int16_t> out;
-  kvn::ConvertToOutput(sound.data, sound.frames, sound.format, &out);
+  kvn::SampleData out;
+  // Converted, the samples hold whole frames of the channels recorded.
+  if (kvn::ConvertToOutput(sound.data, sound.frames, sound.format, &out) &&
+      (out.channels != sound.format.channels || out.samples.size() % static_cast<size_t>(out.channels) != 0))
+    __builtin_trap();
   return 0;
 }

@@ -180,7 +180,8 @@ int32_t LowestAlpha(SpriteSlot& slot) {
   return lowest;
 }
 
-// Whether the texels outside the image (stride by rows, four bytes each) are all zero.
+// Whether every texel of the texture (rows of stride texels, four bytes each) outside the image's
+// width x height corner is zero.
 bool MarginEmpty(const uint8_t* texels, size_t stride, size_t rows, int32_t width, int32_t height) {
   const auto zero = [](const uint8_t* from, const uint8_t* to) {
     return std::all_of(from, to, [](uint8_t byte) { return byte == 0; });
@@ -265,7 +266,7 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   FlushDraws();
   GLint drawing = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
-  if (drawing != 0) RestoreTexture(*slot);
+  if (drawing != 0) RestoreTexture(*slot);  // a surface is drawn into from the texture itself
   const GLuint turned = drawing == 0 ? TurnedTexture(*slot) : 0;
   GLint previousRead = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);

@@ -47,7 +47,8 @@ void ReleaseAllSprites();
 // The slot's picture changes or goes: its cached collision mask, lowest alpha and turned texture are
 // stale.
 void FreeAlphaMask(int32_t slot);
-// Turns the first rows rows of width texels (four bytes each, stride texels from row to row) over.
+// Turns over the first rows of a block of texels (four bytes each, stride texels a row): the first
+// width texels of row r and of row rows - 1 - r change places.
 void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows);
 // Once the slot's turned texture holds its whole picture (the rest of the texture is empty), the
 // texture gives up its storage, and the surfaces drawing into it their target: the copies into the
