@@ -222,7 +222,10 @@ void FreeAlphaMask(int32_t slot) {
   if (entry == nullptr) return;
   Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
   entry->lowestAlpha = -1;
-  RestoreTexture(*entry);  // the turned texture may be all there is of the picture
+  RestoreTexture(*entry);
+  // Without the memory to restore it, the turned texture stays: it is all there is of the picture
+  // (and a surface without its target takes no drawing that would change it).
+  if (entry->onlyTurned) return;
   if (entry->turnedTexture != 0) glDeleteTextures(1, &entry->turnedTexture);
   entry->turnedTexture = 0;
 }
@@ -267,7 +270,7 @@ void RestoreTexture(SpriteSlot& slot) {
   try {
     texels.assign(stride * static_cast<size_t>(slot.textureHeight) * 4, 0);  // the margin was empty
   } catch (const std::bad_alloc&) {
-    return;  // without the memory the texture stays without its picture; the turned one keeps it
+    return;  // the texture stays empty; the turned one keeps the picture
   }
   slot.onlyTurned = false;
   ForgetBoundTexture();
