@@ -104,18 +104,22 @@ void BM_HeapAStar(benchmark::State& state, const Grid* grid) {
   state.counters["points"] = static_cast<double>(points);
 }
 
-// Keeps the CPU time of every run for the table at the end: on a shared machine it varies less
-// than the wall-clock time, and both searches run on one thread.
+// Keeps the median CPU time of each benchmark's repetitions for the table at the end: on a shared
+// machine CPU time varies less than the wall-clock time (both searches run on one thread), and the
+// median of several repetitions less than one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;  // in the runs' time unit
 };
+
+constexpr int kRepetitions = 5;
 
 }  // namespace
 
@@ -136,16 +140,21 @@ int main(int argc, char** argv) {
       const std::string label = std::string(kind.name) + "/" + std::to_string(side);
       labels.push_back(label);
       benchmark::RegisterBenchmark(("FindPath/" + label).c_str(), BM_FindPath, &grids.back())
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions)
+          ->DisplayAggregatesOnly(true);
       benchmark::RegisterBenchmark(("HeapAStar/" + label).c_str(), BM_HeapAStar, &grids.back())
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions)
+          ->DisplayAggregatesOnly(true);
     }
   }
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-16s %16s %16s %8s\n", "grid", "FindPath CPU ms", "heap A* CPU ms", "ratio");
+  std::printf("\nmedian of %d repetitions\n%-16s %16s %16s %8s\n", kRepetitions, "grid", "FindPath CPU ms",
+              "heap A* CPU ms", "ratio");
   for (const std::string& label : labels) {
     const auto ours = reporter.seconds.find("FindPath/" + label);
     const auto heap = reporter.seconds.find("HeapAStar/" + label);
