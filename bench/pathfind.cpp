@@ -1,11 +1,13 @@
 // FindPath against a plain binary-heap A* (std::priority_queue) on the same grids: open and
-// 30%-blocked squares of 64, 256 and 1024 cells a side, corner to corner. Prints both times and
-// their ratio; the target is at most 1 on every grid.
+// 30%-blocked squares of 64, 256 and 1024 cells a side, corner to corner. The benchmark runs time
+// each search on its own; the table at the end takes the two in turn and prints their times and
+// ratio; the target is at most 1 on every grid.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <queue>
 #include <random>
 #include <string>
@@ -104,22 +106,51 @@ void BM_HeapAStar(benchmark::State& state, const Grid* grid) {
   state.counters["points"] = static_cast<double>(points);
 }
 
-// Keeps the median CPU time of each benchmark's repetitions for the table at the end: on a shared
-// machine CPU time varies less than the wall-clock time (both searches run on one thread), and the
-// median of several repetitions less than one run.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;  // in the runs' time unit
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The figures of the table: the two searches taken in turn, call for call, for about two seconds of
+// each grid (at least 9 calls each), and the median of each one's calls in thread CPU time. Taken in
+// turn, a busy spell of this shared machine falls on both alike; the medians leave its peaks out.
+struct Figures {
+  double findPathMs = 0;
+  double heapMs = 0;
 };
 
-constexpr int kRepetitions = 5;
+Figures Interleaved(const Grid& grid) {
+  const int last = grid.side - 1;
+  kvn::RtArray<int32_t> path;
+  std::vector<double> ours;
+  std::vector<double> heap;
+  double spent = 0;
+  const auto timed = [](const auto& search) {
+    const double start = ThreadCpuMs();
+    search();
+    return ThreadCpuMs() - start;
+  };
+  const auto findPath = [&] { benchmark::DoNotOptimize(kvn::FindPath(grid.costs, path, 0.5, 0, 0, last, last)); };
+  const auto heapAStar = [&] { benchmark::DoNotOptimize(HeapAStar(grid.costs, 0, 0, last, last).size()); };
+  while (ours.size() < 9 || spent < 2000) {
+    // Each goes first every other time, so that neither always meets what the other left behind.
+    if (ours.size() % 2 == 0) {
+      ours.push_back(timed(findPath));
+      heap.push_back(timed(heapAStar));
+    } else {
+      heap.push_back(timed(heapAStar));
+      ours.push_back(timed(findPath));
+    }
+    spent += ours.back() + heap.back();
+  }
+  return {Median(ours), Median(heap)};
+}
 
 }  // namespace
 
@@ -140,26 +171,20 @@ int main(int argc, char** argv) {
       const std::string label = std::string(kind.name) + "/" + std::to_string(side);
       labels.push_back(label);
       benchmark::RegisterBenchmark(("FindPath/" + label).c_str(), BM_FindPath, &grids.back())
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(kRepetitions)
-          ->DisplayAggregatesOnly(true);
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("HeapAStar/" + label).c_str(), BM_HeapAStar, &grids.back())
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(kRepetitions)
-          ->DisplayAggregatesOnly(true);
+          ->Unit(benchmark::kMillisecond);
     }
   }
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\nmedian of %d repetitions\n%-16s %16s %16s %8s\n", kRepetitions, "grid", "FindPath CPU ms",
-              "heap A* CPU ms", "ratio");
-  for (const std::string& label : labels) {
-    const auto ours = reporter.seconds.find("FindPath/" + label);
-    const auto heap = reporter.seconds.find("HeapAStar/" + label);
-    if (ours == reporter.seconds.end() || heap == reporter.seconds.end()) continue;
-    std::printf("%-16s %16.3f %16.3f %8.2f\n", label.c_str(), ours->second, heap->second, ours->second / heap->second);
+  std::printf("\ntaken in turn, median thread CPU time a call\n%-16s %16s %16s %8s\n", "grid", "FindPath ms",
+              "heap A* ms", "ratio");
+  for (size_t i = 0; i < grids.size(); ++i) {
+    const Figures figures = Interleaved(grids[i]);
+    std::printf("%-16s %16.3f %16.3f %8.2f\n", labels[i].c_str(), figures.findPathMs, figures.heapMs,
+                figures.findPathMs / figures.heapMs);
   }
   return 0;
 }
