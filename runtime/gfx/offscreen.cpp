@@ -350,8 +350,7 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, region.data());
   }
-  const SpriteSlot* bound = SlotOf(g.render.boundSprite);
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  RebindBoundTexture();
   return true;
 }
 
@@ -396,8 +395,7 @@ void GrabBackdrop(int32_t n) {
   }
   backdrop.columns = static_cast<int8_t>(columns);
   backdrop.rows = static_cast<int8_t>(rows);
-  const SpriteSlot* bound = SlotOf(g->render.boundSprite);
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  RebindBoundTexture();
 }
 
 void ScreenToBackdrop() { GrabBackdrop(0); }
@@ -416,8 +414,7 @@ bool ReadSpritePixels(int32_t sprite, ImageBuffer& image) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-  const SpriteSlot* bound = SlotOf(Graphics()->render.boundSprite);
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  RebindBoundTexture();
   if (!image.Resize(slot->imageWidth, slot->imageHeight)) return false;
   // Texture row 0 holds the picture's bottom row.
   for (int32_t y = 0; y < image.height; ++y) {

@@ -1,7 +1,6 @@
 // The render state, its capability cache, the bound sprite, the quad primitive, the viewport with
 // the four screen orientations, and the default 2D state of each frame.
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/sprites.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/offscreen.h"
+#include "runtime/gfx/sprites.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
@@ -168,6 +168,12 @@ void ForgetBoundTexture() {
   g->render.bindingInPlace = false;
 }
 
+void RebindBoundTexture() {
+  const GraphicsState* g = Graphics();
+  const SpriteSlot* bound = g != nullptr ? SlotOf(g->render.boundSprite) : nullptr;
+  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+}
+
 bool ReadSpriteTexture(SpriteSlot& slot, GLenum format, void* pixels) {
   RestoreTexture(slot);
   ForgetBoundTexture();
@@ -182,8 +188,7 @@ bool ReadSpriteTexture(SpriteSlot& slot, GLenum format, void* pixels) {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels);
   }
-  const SpriteSlot* bound = SlotOf(Graphics()->render.boundSprite);
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  RebindBoundTexture();
   return matches;
 }
 

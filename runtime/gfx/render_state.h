@@ -50,6 +50,8 @@ void BindSprite(int32_t sprite);
 // Whatever binds, deletes or changes a texture other than through BindSprite calls this first: the
 // queued draws go out, and the next BindSprite sets its texture up again.
 void ForgetBoundTexture();
+// Binds the bound sprite's texture (or none) again after work that bound another texture.
+void RebindBoundTexture();
 // Reads level 0 of the slot's texture into pixels (GL_RGBA, GL_BGRA or GL_ALPHA, a byte a channel, the
 // texture's rows) and binds the bound sprite's texture again. False, with nothing read, when the
 // driver cut the texture to its size limit so that it no longer matches the slot's sizes.

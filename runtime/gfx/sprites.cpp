@@ -285,8 +285,7 @@ void RestoreTexture(SpriteSlot& slot) {
   SetUnpacking();
   DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.data());
   AttachToSurfaces(slot, slot.texture);
-  const SpriteSlot* bound = SlotOf(Graphics()->render.boundSprite);
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  RebindBoundTexture();
 }
 
 namespace {
