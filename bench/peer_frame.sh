@@ -4,10 +4,11 @@
 # the HUD) from the game's own media. The runs alternate between the two programs. For each it prints
 # processor time per frame (user + system of the whole process from /proc, after 30 warm-up frames),
 # frame deadline error at 30 frames per second (p50, p99, max, real clock), anonymous resident memory
-# at the 60th frame, and start to first picture and to the screen's first frame (wall), with the
-# ratios Zorvik / LÖVE. The first picture is the first frame shown that is not all of one colour
-# (bench_first_picture, preloaded, looks at each frame before it is swapped in): the game's logo, LÖVE's
-# screen. The screen's first frame is the first frame of the screen measured: the game reaches it
+# at the 60th frame, and start (wall) to the first frame shown, to the first picture and to the
+# screen's first frame, with the ratios Zorvik / LÖVE. The first frame shown is the first one swapped
+# in, whatever it holds (the game's is the cleared frame of its window's creation). The first picture
+# is the first frame shown that is not all of one colour (bench_first_picture, preloaded, looks at each
+# frame before it is swapped in): the game's logo, LÖVE's screen. The screen's first frame is the first frame of the screen measured: the game reaches it
 # after its own start-up frames (logo, "CONTACTING HISCORE SERVER", the hiscore tables).
 # Zorvik's side is bench_peer_frame: the game's own start-up and screen code, timed per frame. As a
 # cross-check, the built game itself shows the title under a KVN_SCRIPT that closes it after 60 and
@@ -304,6 +305,9 @@ run_one() {
            fi)
   [[ -n $first ]] || { echo "$program $scene: no first frame; its errors:" >&2; tail -n 20 "$work/stderr.log" >&2; exit 1; }
   echo "start-ms $(awk -v a="$started" -v b="$first" 'BEGIN { printf "%.1f", (b - a) * 1000 }')" >>"$out"
+  shown=$(awk '$1 == "first-frame" { print $2 }' "$work/picture.txt" 2>/dev/null)
+  [[ -n $shown ]] || { echo "$program $scene: no frame shown" >&2; exit 1; }
+  echo "shown-ms $(awk -v a="$started" -v b="$shown" 'BEGIN { printf "%.1f", (b - a) * 1000 }')" >>"$out"
   if [[ $program != floor ]]; then  # the floor shows cleared frames only
     shown=$(awk '$1 == "first-picture" { print $2 }' "$work/picture.txt" 2>/dev/null)
     [[ -n $shown ]] || { echo "$program $scene: no picture shown" >&2; exit 1; }
@@ -358,10 +362,11 @@ summary() {
     $1 == "cpu-seconds" { frames += $2; user += $3; sys += $4 }
     $1 == "rss-anon-kb" { rss[++nrss] = $2 }
     $1 == "start-ms" { start[++nstart] = $2 }
+    $1 == "shown-ms" { shown[++nshown] = $2 }
     $1 == "picture-ms" { picture[++npicture] = $2 }
     $1 == "deadline-errors-ms" { for (i = 2; i <= NF; i++) print $i > "/dev/stderr" }
-    END { printf "%.3f %.3f %.3f %.1f %.1f %.1f\n", 1000 * (user + sys) / frames, 1000 * user / frames,
-          1000 * sys / frames, median(rss, nrss) / 1024, median(start, nstart),
+    END { printf "%.3f %.3f %.3f %.1f %.1f %.1f %.1f\n", 1000 * (user + sys) / frames, 1000 * user / frames,
+          1000 * sys / frames, median(rss, nrss) / 1024, median(start, nstart), median(shown, nshown),
           npicture ? median(picture, npicture) : 0 }' 2>"$work/errors.txt"
   sort -g "$work/errors.txt" | awk '{ e[NR] = $1 } END {
     i50 = int(0.5 * NR + 0.999999); i99 = int(0.99 * NR + 0.999999)
@@ -370,8 +375,8 @@ summary() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 for scene in title play; do
-  { read -r zc zu zs zm zt zp; read -r z50 z99 zmax; } < <(summary zorvik "$scene")
-  { read -r lc lu ls lm lt lp; read -r l50 l99 lmax; } < <(summary love "$scene")
+  { read -r zc zu zs zm zt zf zp; read -r z50 z99 zmax; } < <(summary zorvik "$scene")
+  { read -r lc lu ls lm lt lf lp; read -r l50 l99 lmax; } < <(summary love "$scene")
   echo
   echo "== $scene"
   printf '%-40s %12s %13s %11s\n' figure Zorvik LÖVE "Z / LÖVE"  # Ö takes two bytes
@@ -382,14 +387,15 @@ for scene in title play; do
   printf '%-40s %12s %12s %10s\n' "deadline error p99 ms" "$z99" "$l99" "$(ratio "$z99" "$l99")"
   printf '%-40s %12s %12s %10s\n' "deadline error max ms" "$zmax" "$lmax" "$(ratio "$zmax" "$lmax")"
   printf '%-40s %12s %12s %10s\n' "anonymous resident MB at frame 60" "$zm" "$lm" "$(ratio "$zm" "$lm")"
-  printf '%-40s %12s %12s %10s\n' "start to first picture ms (wall)" "$zp" "$lp" "$(ratio "$zp" "$lp")"
+  printf '%-40s %12s %12s %10s\n' "start to first frame shown ms (wall)" "$zf" "$lf" "$(ratio "$zf" "$lf")"
+  printf '%-40s %12s %12s %10s\n' "start to first picture ms" "$zp" "$lp" "$(ratio "$zp" "$lp")"
   printf '%-40s %12s %12s %10s\n' "start to the screen's first frame ms" "$zt" "$lt" "$(ratio "$zt" "$lt")"
   if [[ $scene == title ]]; then
     game=$(cat "$work/results/game-title-"*.txt | awk '{ frames += $2; cpu += $5 + $6 - $3 - $4 } END { printf "%.3f", 1000 * cpu / frames }')
     printf '%-40s %12s %12s %10s\n' "processor ms a frame, built game" "$game" "$lc" "$(ratio "$game" "$lc")"
-    { read -r fc fu fs fm ft _; read -r _; } < <(summary floor title)
+    { read -r fc fu fs fm _ ff _; read -r _; } < <(summary floor title)
     printf '%-40s %12s %12s %10s\n' "floor (platform alone): processor ms" "$fc" "$lc" "$(ratio "$fc" "$lc")"
     printf '%-40s %12s %12s %10s\n' "floor: anonymous resident MB" "$fm" "$lm" "$(ratio "$fm" "$lm")"
-    printf '%-40s %12s %12s %10s\n' "floor: start to first frame ms" "$ft" "$lt" "$(ratio "$ft" "$lt")"
+    printf '%-40s %12s %12s %10s\n' "floor: start to first frame shown ms" "$ff" "$lf" "$(ratio "$ff" "$lf")"
   fi
 done

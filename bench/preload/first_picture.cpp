@@ -1,8 +1,9 @@
 // Preloaded by bench/peer_frame.sh into each program it compares: notes the moment a program first
-// shows a picture, a frame that is not all of one colour, so that a window's cleared first frames
-// do not count. Each frame is looked at just before SDL swaps it in (at most kFramesLooked of them,
-// the frame's pixels read back once), and the moment the swap returns is written to the file that
-// PEER_FRAME_PICTURE_FILE names, as "first-picture SECONDS" on the real-time clock.
+// shows a frame of any kind, and the moment it first shows a picture, a frame that is not all of one
+// colour (a window's cleared first frames do not count). Each frame is looked at just before SDL
+// swaps it in (at most kFramesLooked of them, the frame's pixels read back once), and the moments
+// the swaps return are added to the file that PEER_FRAME_PICTURE_FILE names, as "first-frame
+// SECONDS" and "first-picture SECONDS" on the real-time clock.
 // Everything is found at run time, so the library loads into any program.
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -20,6 +21,17 @@ namespace {
 
 constexpr int kFramesLooked = 64;
 int framesLooked = 0;
+
+void Note(const char* what) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const char* path = std::getenv("PEER_FRAME_PICTURE_FILE");
+  if (path == nullptr) return;
+  if (FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%s %lld.%06ld\n", what, static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+    std::fclose(file);
+  }
+}
 
 template <typename Function>
 Function Find(const char* name) {
@@ -81,14 +93,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
   const bool picture = look && FrameHasPicture(window);
   if (look) ++framesLooked;
   if (swap != nullptr) swap(window);
+  if (framesLooked == 1) Note("first-frame");
   if (!picture) return;
   framesLooked = -1;  // found: no frame is looked at again
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const char* path = std::getenv("PEER_FRAME_PICTURE_FILE");
-  if (path == nullptr) return;
-  if (FILE* file = std::fopen(path, "w")) {
-    std::fprintf(file, "first-picture %lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-    std::fclose(file);
-  }
+  Note("first-picture");
 }
