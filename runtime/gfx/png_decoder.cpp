@@ -90,18 +90,24 @@ bool DecodePng(const uint8_t* data, size_t size, ImageBuffer& image, int32_t col
   const uint32_t height = png_get_image_height(d->png, d->info);
   const size_t rowBytes = png_get_rowbytes(d->png, d->info);
   if (rowBytes < static_cast<size_t>(width) * channels) return false;
-  try {
-    d->rows.resize(rowBytes * height);
-    d->rowPointers.resize(height);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  for (uint32_t y = 0; y < height; ++y) d->rowPointers[y] = d->rows.data() + rowBytes * y;
-  png_read_image(d->png, d->rowPointers.data());
-  png_read_end(d->png, nullptr);
-
   if (!image.Resize(width, height)) return false;
   image.hasAlpha = channels == 4 ? 1 : 0;
+  // RGBA rows are the image's own: they are read straight into it.
+  const bool direct = channels == 4 && rowBytes == static_cast<size_t>(width) * 4;
+  try {
+    if (!direct) d->rows.resize(rowBytes * height);
+    d->rowPointers.resize(height);
+  } catch (const std::bad_alloc&) {
+    image.Resize(0, 0);
+    return false;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    d->rowPointers[y] = direct ? image.Pixel(0, static_cast<int32_t>(y)) : d->rows.data() + rowBytes * y;
+  }
+  png_read_image(d->png, d->rowPointers.data());
+  png_read_end(d->png, nullptr);
+  if (direct) return true;
+
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* in = d->rowPointers[y];
     uint8_t* out = image.Pixel(0, static_cast<int32_t>(y));

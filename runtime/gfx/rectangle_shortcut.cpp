@@ -160,8 +160,9 @@ bool Clear(const GraphicsState& g, const DrawKey& key, const PolygonVertex* v, c
   return true;
 }
 
-// The lowest alpha among the image's texels, read from the texture once per picture; -1 when it
-// cannot be read or the picture has changed too often to be worth reading again.
+// The lowest alpha among the image's texels: known from the upload of a loaded picture, otherwise
+// read from the texture once per picture; -1 when it cannot be read or the picture has changed too
+// often to be worth reading again.
 int32_t LowestAlpha(SpriteSlot& slot) {
   if (slot.lowestAlpha >= 0) return slot.lowestAlpha;
   if (slot.alphaReads >= kMaxAlphaReads || slot.textureWidth <= 0 || slot.textureHeight <= 0) return -1;

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -112,12 +116,40 @@ void DefineTexture(int32_t level, int32_t width, int32_t height, const uint8_t* 
   glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
 }
 
-void SwapRedAndBlue(std::vector<uint8_t>& pixels) {
+void SwapRedAndBlue(std::span<uint8_t> pixels) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
 }
 
+namespace {
+
+// One row of red-green-blue-alpha pixels into blue-green-red-alpha texels; returns the row's lowest
+// alpha.
+uint8_t CopyRowBlueFirst(const uint8_t* in, uint8_t* out, size_t pixels) {
+  uint32_t lowest = 0xFF000000u;
+  for (size_t i = 0; i < pixels; ++i, in += 4, out += 4) {
+    uint32_t colour;
+    std::memcpy(&colour, in, 4);
+    lowest = std::min(lowest, colour & 0xFF000000u);
+    colour = (colour & 0xFF00FF00u) | (colour >> 16 & 0xFFu) | (colour & 0xFFu) << 16;
+    std::memcpy(out, &colour, 4);
+  }
+  return static_cast<uint8_t>(lowest >> 24);
+}
+
+uint8_t LowestAlphaOfRow(const uint8_t* pixels, size_t count) {
+  uint8_t lowest = 255;
+  for (size_t i = 0; i < count; ++i) lowest = std::min(lowest, pixels[i * 4 + 3]);
+  return lowest;
+}
+
+struct FreeBytes {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
+}  // namespace
+
 bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture, bool bump,
-                   bool nearest) {
+                   bool nearest, int16_t* lowestAlpha) {
   const GLint limit = MaxTextureSize();
   if (w == 0) w = image.width - x;
   if (h == 0) h = image.height - y;
@@ -126,22 +158,34 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
   h = std::min(h, limit);
   const int32_t tw = TextureSize(w);
   const int32_t th = TextureSize(h);
-  std::vector<uint8_t> copy;
-  try {
-    copy.assign(static_cast<size_t>(tw) * static_cast<size_t>(th) * 4, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // Zeroed by calloc: a large block comes as fresh pages, zero without being written, so only the
+  // picture's texels are written and the margin costs nothing.
+  const size_t bytes = static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
+  const std::unique_ptr<uint8_t[], FreeBytes> copy(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  if (copy == nullptr) return false;
   const int64_t left = std::max<int64_t>(x, 0);
   const int64_t right = std::min<int64_t>({int64_t{x} + tw, int64_t{x} + w, image.width});
   const int64_t top = std::max<int64_t>(y, 0);
   const int64_t bottom = std::min<int64_t>({int64_t{y} + th, int64_t{y} + h, image.height});
-  for (int64_t sy = top; sy < bottom; ++sy) {
+  uint8_t lowest = 255;
+  for (int64_t sy = top; sy < bottom && left < right; ++sy) {
     const int64_t row = (h - 1) - (sy - y);
-    for (int64_t sx = left; sx < right; ++sx) {
-      const uint8_t* in = image.Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-      std::copy(in, in + 4, copy.data() + (row * tw + (sx - x)) * 4);
+    const uint8_t* in = image.Pixel(static_cast<int32_t>(left), static_cast<int32_t>(sy));
+    uint8_t* out = copy.get() + (row * tw + (left - x)) * 4;
+    const auto pixels = static_cast<size_t>(right - left);
+    if (bump) {
+      std::memcpy(out, in, pixels * 4);  // the normal map reads red-green-blue-alpha and keeps alpha
+      lowest = std::min(lowest, LowestAlphaOfRow(in, pixels));
+    } else {
+      lowest = std::min(lowest, CopyRowBlueFirst(in, out, pixels));
     }
+  }
+  // Texels the picture left empty count too.
+  if (right - left < w || bottom - top < h) lowest = 0;
+  if (lowestAlpha != nullptr) *lowestAlpha = lowest;
+  if (bump) {
+    MakeNormalMap({copy.get(), bytes}, tw, th);
+    SwapRedAndBlue({copy.get(), bytes});
   }
 
   ForgetBoundTexture();
@@ -156,14 +200,12 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
   const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  if (bump) MakeNormalMap(copy, tw, th);
-  SwapRedAndBlue(copy);
-  DefineTexture(0, tw, th, copy.data());
+  DefineTexture(0, tw, th, copy.get());
   return true;
 }
 
-void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
-  std::vector<uint8_t> out(pixels);
+void MakeNormalMap(std::span<uint8_t> pixels, int32_t width, int32_t height) {
+  std::vector<uint8_t> out(pixels.begin(), pixels.end());
   const auto heightAt = [&](int32_t x, int32_t y) {
     x = (x + width) % width;
     y = (y + height) % height;
@@ -182,7 +224,7 @@ void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height) 
       p[2] = static_cast<uint8_t>((k + 1) * 0.5f * 255);
     }
   }
-  pixels.swap(out);
+  std::copy(out.begin(), out.end(), pixels.begin());
 }
 
 bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump) {
@@ -190,8 +232,10 @@ bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump) {
   SpriteSlot* entry = SlotOf(slot);
   if (entry == nullptr || image.width == 0 || image.height == 0) return false;
   const bool font = slot >= kFontTextureBase;
-  const bool uploaded = UploadTexture(image, 0, 0, 0, 0, &entry->texture, bump && !font, font);
+  int16_t lowestAlpha = -1;
+  const bool uploaded = UploadTexture(image, 0, 0, 0, 0, &entry->texture, bump && !font, font, &lowestAlpha);
   SetSlotSize(*entry, image.width, image.height);
+  entry->lowestAlpha = uploaded ? lowestAlpha : int16_t{-1};
   if (!uploaded) ReleaseSprite(slot);
   return uploaded;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "runtime/gfx/gfx_types.h"
 #include "runtime/gfx/image_buffer.h"
@@ -25,13 +25,14 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight);
 // to them, and drawn by their fast paths, without each pixel being reordered.
 void DefineTexture(int32_t level, int32_t width, int32_t height, const uint8_t* bgra);
 // Red-green-blue-alpha pixels into blue-green-red-alpha ones, in place (and back).
-void SwapRedAndBlue(std::vector<uint8_t>& pixels);
+void SwapRedAndBlue(std::span<uint8_t> pixels);
 
 // Copies the region (x, y, w, h) of the image (w or h 0: to the image's edge) into a texture of
 // power-of-two size, the region's bottom row on texture row 0. A texture name of 0 gets a new name;
-// another is redefined.
+// another is redefined. lowestAlpha, when given, receives the lowest alpha of the region's w x h
+// texels.
 bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* texture, bool bump,
-                   bool nearest);
+                   bool nearest, int16_t* lowestAlpha = nullptr);
 // Uploads the whole image into a sprite table entry (font entries: nearest filtering) and records
 // its sizes. On failure the slot is released.
 bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);
@@ -40,7 +41,7 @@ bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);
 // or a font entry.
 uint32_t SpriteMipTexture(int32_t slot);
 // Replaces the RGBA pixels (rows as in the texture) with the normal map of their blue heights.
-void MakeNormalMap(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
+void MakeNormalMap(std::span<uint8_t> pixels, int32_t width, int32_t height);
 void ReleaseSprite(int32_t slot);
 // Releases every entry of the sprite table, font textures included.
 void ReleaseAllSprites();

@@ -129,6 +129,9 @@ void WritePng(const Surface& surface, const std::string& path) {
   }
   png_set_write_fn(png, &encoded, AppendPngBytes, nullptr);
   png_set_compression_level(png, 9);
+  // Rows go unfiltered: the game decodes its pictures while it starts, and undoing the filters
+  // costs it half the decoding time, where they save drawn pictures like these a few per cent.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
