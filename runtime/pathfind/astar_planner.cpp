@@ -3,7 +3,6 @@
 #include "runtime/pathfind/astar_planner.h"
 
 #include <cstdlib>
-#include <span>
 
 #include "runtime/pathfind/neighbour_steps.h"
 
@@ -20,6 +19,13 @@ void AStarPlanner::Start() {
 
 bool AStarPlanner::Search() {
   if (finished_) return true;
+  return config_.diagonalMoves == 1 ? SearchOver<kNeighbourSteps>() : SearchOver<kSideSteps>();
+}
+
+// The steps are known when this is compiled: each neighbour's bounds test is the one its step
+// needs, and the loop over them is unrolled.
+template <const auto& kSteps>
+bool AStarPlanner::SearchOver() {
   const float factor = config_.diagonalFactor == 1 ? kDiagonalFactor : 1.0f;
   const float weight = config_.weight;
   const int32_t width = config_.width;
@@ -27,8 +33,6 @@ bool AStarPlanner::Search() {
   const int32_t goalX = config_.goalX;
   const int32_t goalY = config_.goalY;
   const float* grid = grid_.get();
-  const std::span<const NeighbourStep> steps =
-      config_.diagonalMoves == 1 ? std::span<const NeighbourStep>(kNeighbourSteps) : kSideSteps;
   while (Node* current = OpenTakeNext()) {
     if (current->x == goalX && current->y == goalY) {
       closed_.InsertNode(current);
@@ -37,13 +41,16 @@ bool AStarPlanner::Search() {
       return true;
     }
     bool ranShort = false;
-    for (const NeighbourStep& step : steps) {
+#pragma GCC unroll 8
+    for (const NeighbourStep& step : kSteps) {
       const int32_t nx = current->x + step.dx;
       const int32_t ny = current->y + step.dy;
-      if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
+      if ((step.dx < 0 && nx < 0) || (step.dx > 0 && nx >= width) || (step.dy < 0 && ny < 0) ||
+          (step.dy > 0 && ny >= height))
+        continue;
       const int32_t cell = ny * width + nx;
       const float enter = grid[cell];
-      if (enter == kBlocked) continue;
+      if (enter < 0.0f) continue;  // blocked: every open cell costs 1 or more
       const float g = current->g + (step.diagonal ? enter * factor : enter);
 
       Node* node = NodeAt(cell);

@@ -13,6 +13,11 @@ class AStarPlanner : public Planner {
 
   void Start() override;
   bool Search() override;
+
+ private:
+  // The search over one set of neighbour steps.
+  template <const auto& kSteps>
+  bool SearchOver();
 };
 
 }  // namespace kvn

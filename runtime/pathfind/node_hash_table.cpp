@@ -33,21 +33,6 @@ int32_t NodeHashTable::SetBucketBits(int32_t bits) {
   return bits;
 }
 
-uint32_t NodeHashTable::BucketOf(int32_t x, int32_t y) const {
-  const int32_t shift = bits_ / 2;
-  const uint32_t mask = (1u << shift) - 1;
-  return (static_cast<uint32_t>(x) & mask) | ((static_cast<uint32_t>(y) & mask) << shift);
-}
-
-bool NodeHashTable::InsertNode(Node* node) {
-  if (!node || Contains(node)) return false;
-  Node*& head = buckets_[BucketOf(node->x, node->y)];
-  node->next = head ? head : &chainEnd_;
-  head = node;
-  ++count_;
-  return true;
-}
-
 Node* NodeHashTable::FindNode(int32_t x, int32_t y, NodeCursor& cursor) const {
   cursor.bucket = BucketOf(x, y);
   for (Node** link = &buckets_[cursor.bucket]; *link && *link != &chainEnd_; link = &(*link)->next) {

@@ -60,4 +60,21 @@ class NodeHashTable {
   uint32_t count_ = 0;
 };
 
+// A search inserts every node it expands: kept here so that it is compiled into the search.
+
+inline uint32_t NodeHashTable::BucketOf(int32_t x, int32_t y) const {
+  const int32_t shift = bits_ / 2;
+  const uint32_t mask = (1u << shift) - 1;
+  return (static_cast<uint32_t>(x) & mask) | ((static_cast<uint32_t>(y) & mask) << shift);
+}
+
+inline bool NodeHashTable::InsertNode(Node* node) {
+  if (!node || Contains(node)) return false;
+  Node*& head = buckets_[BucketOf(node->x, node->y)];
+  node->next = head ? head : &chainEnd_;
+  head = node;
+  ++count_;
+  return true;
+}
+
 }  // namespace kvn
