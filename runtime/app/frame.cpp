@@ -17,6 +17,7 @@
 #include "runtime/input/input.h"
 #include "runtime/platform/automation.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/values/error_state.h"
 
 namespace kvn {
@@ -30,10 +31,7 @@ CallbackLookup messageCallbackLookup = CallbackLookup::NotYet;
 ScriptFunction messageCallback = nullptr;
 int64_t presentedFrames = 0;
 
-constexpr int kEscape = 1;
-constexpr int kQuitKey129 = 129;
-constexpr int kLeftAlt = 56;
-constexpr int kF4 = 62;
+constexpr int kQuitKey129 = 129;  // the quit test's second key, which no key of a PC keyboard sends
 
 // The frame wait wakes this long before the deadline (the sleep may overrun by the kernel's timer
 // slack) and then reads the clock until at most kFinishAheadMs remain.
@@ -56,7 +54,7 @@ ScriptFunction ResolveMessageCallback() {
   return messageCallback;
 }
 
-bool QuitKeyDown() { return quitKeysEnabled != 0 && (KeyState(kEscape) != 0 || KeyState(kQuitKey129) != 0); }
+bool QuitKeyDown() { return quitKeysEnabled != 0 && (KeyState(scan::kEscape) != 0 || KeyState(kQuitKey129) != 0); }
 
 void EndWithSuccess() {
   SetLastError(0);
@@ -120,7 +118,7 @@ void PresentFrame() {
   MouseSample sample;
   UpdateMouse(&sample, true);
 
-  const bool altF4 = KeyState(kLeftAlt) != 0 && KeyState(kF4) != 0;
+  const bool altF4 = KeyState(scan::kLeftAlt) != 0 && KeyState(scan::kF4) != 0;
   if (QuitKeyDown() || altF4) {
     EndWithSuccess();
     return;

@@ -12,12 +12,10 @@
 #include <sstream>
 
 #include "runtime/platform/platform_state.h"
+#include "runtime/platform/scan_codes.h"
 
 namespace kvn::platform {
 namespace {
-
-constexpr int kScanAlt = 56;
-constexpr int kScanRightAlt = 184;
 
 struct Script {
   bool active = false;
@@ -264,7 +262,8 @@ bool ScriptPollEvent(Event* event) {
   if (!Due(script, script.pumpCursor)) return false;
   *event = script.events[script.pumpCursor++].event;
   // The keyboard poll of the frame has already applied its key states.
-  if (event->type == EventType::KeyDown) event->alt = script.keys[kScanAlt] != 0 || script.keys[kScanRightAlt] != 0;
+  if (event->type == EventType::KeyDown)
+    event->alt = script.keys[scan::kLeftAlt] != 0 || script.keys[scan::kRightAlt] != 0;
   return true;
 }
 

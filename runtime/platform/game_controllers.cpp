@@ -10,20 +10,13 @@
 
 #include "runtime/platform/automation.h"
 #include "runtime/platform/platform_state.h"
+#include "runtime/platform/scan_codes.h"
 
 namespace kvn::platform {
 namespace {
 
-constexpr int kScanKey1 = 2;
-constexpr int kScanKey0 = 11;
-constexpr int kScanSpace = 57;
-constexpr int kScanUp = 200;
-constexpr int kScanLeft = 203;
-constexpr int kScanRight = 205;
-constexpr int kScanDown = 208;
-
-constexpr int kKeyOfButton[kControllerButtonCount] = {kScanUp,    kScanDown, kScanLeft, kScanRight,
-                                                      kScanSpace, kScanKey1, kScanKey0};
+constexpr int kKeyOfButton[kControllerButtonCount] = {scan::kUp,    scan::kDown, scan::kLeft, scan::kRight,
+                                                      scan::kSpace, scan::kKey1, scan::kKey0};
 
 constexpr SDL_GameControllerButton kSdlButton[kControllerButtonCount] = {
     SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
@@ -64,10 +57,10 @@ void AddControllerKeys(const ControllerState& controller, uint8_t state[kKeyCoun
   for (int button = 0; button < kControllerButtonCount; ++button) {
     if (controller.buttons[button]) state[kKeyOfButton[button]] = 0x80;
   }
-  if (controller.stickY <= -kStickThreshold) state[kScanUp] = 0x80;
-  if (controller.stickY >= kStickThreshold) state[kScanDown] = 0x80;
-  if (controller.stickX <= -kStickThreshold) state[kScanLeft] = 0x80;
-  if (controller.stickX >= kStickThreshold) state[kScanRight] = 0x80;
+  if (controller.stickY <= -kStickThreshold) state[scan::kUp] = 0x80;
+  if (controller.stickY >= kStickThreshold) state[scan::kDown] = 0x80;
+  if (controller.stickX <= -kStickThreshold) state[scan::kLeft] = 0x80;
+  if (controller.stickX >= kStickThreshold) state[scan::kRight] = 0x80;
 }
 
 ControllerState ReadControllers() {
