@@ -56,6 +56,9 @@ int RuntimeStartup(int showCommand, const RtString& title) {
                                   settings.multisampleLevel, settings.fullscreen != 0))
     return 0;
 
+  // The sound driver starts here, ahead of the sound engine: the frame presented below waits a frame
+  // time after the window's first one, and the steps up to it leave most of that time spare.
+  platform::PrepareAudio();
   platform::SetWindowTitle(Engine->window, title.c_str());
   WriteLog("Cptn\n");
   WindowTitle() = title;

@@ -28,17 +28,30 @@ void DeviceCallback(void* user, Uint8* stream, int bytes) {
   out->callback(out->user, reinterpret_cast<int16_t*>(stream), bytes / 4);
 }
 
+// The output holds one start of SDL's audio part, from PrepareAudio or OpenAudio until CloseAudio.
+bool AudioStarted() { return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+
+// Closes the device and forgets the callback; SDL's audio part stays started.
+void CloseDevice() {
+  if (output.device != 0) SDL_CloseAudioDevice(output.device);
+  output = Output();
+}
+
 }  // namespace
 
+void PrepareAudio() {
+  if (!State().headless) AudioStarted();
+}
+
 bool OpenAudio(int rate, AudioCallback callback, void* user) {
-  CloseAudio();
+  CloseDevice();
   if (callback == nullptr || rate <= 0) return false;
   output.callback = callback;
   output.user = user;
   output.rate = rate;
   output.pumpedFrames = 0;
   output.startMicros = CounterValue();
-  if (State().headless || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return true;
+  if (State().headless || !AudioStarted()) return true;
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
   wanted.format = AUDIO_S16SYS;
@@ -52,11 +65,8 @@ bool OpenAudio(int rate, AudioCallback callback, void* user) {
 }
 
 void CloseAudio() {
-  if (output.device != 0) {
-    SDL_CloseAudioDevice(output.device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  output = Output();
+  CloseDevice();
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void LockAudio() {

@@ -203,6 +203,10 @@ bool ReadJoystick(int index, JoystickState* state);
 // The mixer fills 16-bit interleaved stereo frames at the device rate.
 using AudioCallback = void (*)(void* user, int16_t* frames, int frameCount);
 
+// Starts the sound driver ahead of OpenAudio, which then only opens the device: probing the sound
+// servers and devices takes milliseconds that a caller can spend while it waits anyway. Headless,
+// or when the driver cannot start, OpenAudio goes on as it would without it.
+void PrepareAudio();
 // Opens the one output device (22050 Hz, 2 channels, 16 bits). With no device, or headless, the
 // callback is driven from the clock by PumpAudio instead. Returns false when nothing can be had.
 bool OpenAudio(int rate, AudioCallback callback, void* user);
