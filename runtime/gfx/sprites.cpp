@@ -145,6 +145,11 @@ uint8_t LowestAlphaOfRow(const uint8_t* pixels, size_t count) {
 struct FreeBytes {
   void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
+using TexelBlock = std::unique_ptr<uint8_t[], FreeBytes>;
+
+// A block of zero texels from calloc: a large block comes as fresh pages, zero without being
+// written, so a texture's empty margin costs nothing. None when the memory cannot be had.
+TexelBlock ZeroTexels(size_t bytes) { return TexelBlock(static_cast<uint8_t*>(std::calloc(bytes, 1))); }
 
 }  // namespace
 
@@ -158,10 +163,8 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
   h = std::min(h, limit);
   const int32_t tw = TextureSize(w);
   const int32_t th = TextureSize(h);
-  // Zeroed by calloc: a large block comes as fresh pages, zero without being written, so only the
-  // picture's texels are written and the margin costs nothing.
   const size_t bytes = static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
-  const std::unique_ptr<uint8_t[], FreeBytes> copy(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  const TexelBlock copy = ZeroTexels(bytes);  // only the picture's texels are written
   if (copy == nullptr) return false;
   const int64_t left = std::max<int64_t>(x, 0);
   const int64_t right = std::min<int64_t>({int64_t{x} + tw, int64_t{x} + w, image.width});
@@ -310,24 +313,20 @@ void RestoreTexture(SpriteSlot& slot) {
   const auto stride = static_cast<size_t>(slot.textureWidth);
   const int32_t width = std::min(slot.imageWidth, slot.textureWidth);
   const int32_t height = std::min(slot.imageHeight, slot.textureHeight);
-  std::vector<uint8_t> texels;
-  try {
-    texels.assign(stride * static_cast<size_t>(slot.textureHeight) * 4, 0);  // the margin was empty
-  } catch (const std::bad_alloc&) {
-    return;  // the texture stays empty; the turned one keeps the picture
-  }
+  const TexelBlock texels = ZeroTexels(stride * static_cast<size_t>(slot.textureHeight) * 4);  // the margin was empty
+  if (texels == nullptr) return;  // the texture stays empty; the turned one keeps the picture
   slot.onlyTurned = false;
   ForgetBoundTexture();
   glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.get());
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  TurnRowsOver(texels.data(), stride, width, height);
+  TurnRowsOver(texels.get(), stride, width, height);
   glBindTexture(GL_TEXTURE_2D, slot.texture);
   for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kKeptParameters[i], slot.turnedParameters[i]);
   SetUnpacking();
-  DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.data());
+  DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.get());
   AttachToSurfaces(slot, slot.texture);
   RebindBoundTexture();
 }
