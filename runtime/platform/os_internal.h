@@ -21,6 +21,12 @@ bool QuitSignalPending();
 // Tunes the heap for the runtime's large blocks, where the system's allocator allows it.
 void TuneHeap();
 
+// ---- OpenGL library --------------------------------------------------------------------------------
+
+// Whether the system's OpenGL library has a function of this name (gl_library_posix.cpp,
+// gl_library_win32.cpp).
+bool GLLibraryExports(const char* name);
+
 // ---- Clock -----------------------------------------------------------------------------------------
 
 // Microseconds of a monotonic clock.
