@@ -217,6 +217,7 @@ bool CloseSocket(SocketHandle socket) {
 }
 
 bool ParseIpv4(const char* text, uint32_t* address) {
+  if (!StartSockets()) return false;  // the conversion is Winsock's, like every call here
   in_addr numeric{};
   if (inet_pton(AF_INET, text, &numeric) != 1) return false;
   *address = ntohl(numeric.s_addr);
