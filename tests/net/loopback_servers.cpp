@@ -70,11 +70,14 @@ bool SendAllBytes(int connection, const std::string& bytes) {
 
 }  // namespace
 
-uint16_t FreeLoopbackPort() {
-  const int handle = ListenOnLoopback(0, 1);
-  const uint16_t port = LocalPort(handle);
-  ::close(handle);
-  return port;
+RefusingPort::RefusingPort() {
+  handle_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in address = LoopbackAddress(0);
+  if (::bind(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) port_ = LocalPort(handle_);
+}
+
+RefusingPort::~RefusingPort() {
+  if (handle_ >= 0) ::close(handle_);
 }
 
 uint16_t LocalPort(int handle) {
@@ -201,16 +204,30 @@ NeverAcceptingServer::~NeverAcceptingServer() {
 
 // ---- PlainHttpServer ----------------------------------------------------------------------------
 
-PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopbackPort()) {
-  const std::string portText = std::to_string(port_);
-  const char* argv[] = {"python3",   "-m",          "http.server",  portText.c_str(), "--bind",
-                        "127.0.0.1", "--directory", folder.c_str(), nullptr};
+// The server takes over a socket already listening on a port of the kernel's choice (descriptor 3),
+// so that nothing can take the port between choosing and serving it.
+constexpr const char* kServeInheritedSocket =
+    "import functools, http.server, socket, sys\n"
+    "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+    "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler, bind_and_activate=False)\n"
+    "server.socket.close()\n"
+    "server.socket = socket.socket(fileno=3)\n"
+    "server.server_name, server.server_port = server.socket.getsockname()\n"
+    "server.serve_forever()\n";
+
+PlainHttpServer::PlainHttpServer(const std::string& folder) {
+  const int listening = ListenOnLoopback(0, 16);
+  if (listening < 0) return;
+  port_ = LocalPort(listening);
+  const char* argv[] = {"python3", "-c", kServeInheritedSocket, folder.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, listening, 3);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const int status = ::posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
+  ::close(listening);
   if (status != 0) {
     pid_ = -1;
     return;
@@ -222,8 +239,11 @@ PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopback
       pid_ = -1;  // it ended (and is reaped): nothing to stop later
       return;
     }
+    // The kernel accepts connections from the start: ready once the server answers one.
     const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ready_ = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    char byte = 0;
+    ready_ = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+             SendAllBytes(probe, "HEAD / HTTP/1.0\r\n\r\n") && Readable(probe) && ::recv(probe, &byte, 1, 0) == 1;
     ::close(probe);
     if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

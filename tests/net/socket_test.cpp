@@ -5,9 +5,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -171,14 +173,10 @@ TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
   for (const auto& c : cases) EXPECT_EQ(NormaliseConnectTimeout(c.given), c.used) << c.given;
 }
 
-// Opens a socket on a port found free; another process may take such a port before it is bound
-// (other loopback tests run beside these), so a few ports are tried.
+// Listens on port 0, a free port of the kernel's choice, and reads that port back.
 int32_t OnAFreePort(int32_t (*open)(double port), uint16_t* port) {
-  int32_t slot = -1;
-  for (int attempt = 0; attempt < 20 && slot < 0; ++attempt) {
-    *port = test::FreeLoopbackPort();
-    slot = open(*port);
-  }
+  const int32_t slot = open(0);
+  if (slot >= 0) *port = test::LocalPort(SocketSlots[slot].handle);
   return slot;
 }
 
@@ -245,11 +243,21 @@ TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
 }
 
 TEST_F(SocketTest, UdpDatagramsBothWays) {
-  uint16_t port = 0;
-  const int32_t a = OnAFreePort(OpenUdp, &port);
+  const int32_t a = OpenUdp(0);
   const int32_t b = OpenUdp(0);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
+  // A slot opened on port 0 takes a port of the kernel's choice at its first send: one datagram to
+  // a socket of the test's own gives slot a its port.
+  const int sink = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(sink, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback), 0);
+  EXPECT_EQ(SendUdp(a, "first", kLoopback, test::LocalPort(sink)), 5);
+  ::close(sink);
+  const uint16_t port = test::LocalPort(SocketSlots[a].handle);
+  ASSERT_NE(port, 0);
   for (int32_t slot : {a, b}) {
     int broadcast = 0;
     socklen_t length = sizeof broadcast;
@@ -326,8 +334,8 @@ TEST_F(SocketTest, NumbersOutsideTheTableAreRefused) {
 }
 
 TEST_F(SocketTest, ConnectFailures) {
-  const uint16_t closedPort = test::FreeLoopbackPort();
-  EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort, 1000), -1);
+  const test::RefusingPort closedPort;
+  EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort.port(), 1000), -1);
   EXPECT_EQ(SocketLastError(), ECONNREFUSED);
   EXPECT_EQ(ConnectTcp("no-such-host.invalid", 80, 1000), -1);
 
