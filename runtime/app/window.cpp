@@ -33,7 +33,8 @@ constexpr const char* kBuiltInNotice =
     "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
     "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE unterst\xFCtzt!";
 
-// The notice file is Windows-1252 text; the message box wants UTF-8.
+// The notice is read as Latin-1 (the built-in text is); the message box wants UTF-8. Windows-1252
+// text differs from Latin-1 only in bytes 0x80 to 0x9F, which come out as control characters.
 std::string Latin1ToUtf8(const std::string& text) {
   std::string out;
   for (const char c : text) {
