@@ -1,8 +1,16 @@
 // The one audio output: an SDL device pulling frames from the runtime's mixer, or, without a device
-// (or headless), the same mixer driven from the clock so that sounds still play out in time.
+// (or headless), the same mixer driven from the clock so that sounds still play out in time. What the
+// sound library says while SDL starts it (without a sound card, lines of its own on standard error)
+// is kept for the runtime's log instead.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "runtime/platform/platform.h"
@@ -23,13 +31,61 @@ struct Output {
 
 Output output;
 
+// The sound library's messages, each one once a process (its device search repeats them every few
+// seconds): those not taken yet, joined, and every one seen, both bounded.
+constexpr size_t kMessagesMaxBytes = 2048;
+constexpr size_t kDistinctMessagesMax = 64;
+std::mutex messagesLock;
+std::string messages;
+std::vector<std::string> seenMessages;
+
+// ALSA, which SDL loads by name, writes its errors to standard error unless a handler of this shape
+// takes them. The process has one copy of the library, so the handler set here is the one SDL's use
+// of it meets.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void KeepAlsaMessage(const char* /*file*/, int /*line*/, const char* function, int error, const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::string message = std::string("ALSA ") + (function != nullptr ? function : "?") + ": " + text;
+  if (error < 0) message += std::string(" (") + std::strerror(-error) + ")";
+  const std::lock_guard lock(messagesLock);
+  if (seenMessages.size() >= kDistinctMessagesMax ||
+      std::find(seenMessages.begin(), seenMessages.end(), message) != seenMessages.end())
+    return;
+  seenMessages.push_back(message);
+  if (messages.size() >= kMessagesMaxBytes) return;
+  if (!messages.empty()) messages += "; ";
+  messages += message.substr(0, kMessagesMaxBytes - messages.size());
+}
+
+// Once a process: the library stays loaded (and with it the handler) for the process's life.
+void CatchSoundLibraryMessages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  if (auto setHandler = reinterpret_cast<AlsaSetErrorHandler>(::dlsym(library, "snd_lib_error_set_handler")))
+    setHandler(KeepAlsaMessage);
+}
+
 void DeviceCallback(void* user, Uint8* stream, int bytes) {
   auto* out = static_cast<Output*>(user);
   out->callback(out->user, reinterpret_cast<int16_t*>(stream), bytes / 4);
 }
 
 // The output holds one start of SDL's audio part, from PrepareAudio or OpenAudio until CloseAudio.
-bool AudioStarted() { return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+bool AudioStarted() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+  CatchSoundLibraryMessages();
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
 
 // Closes the device and forgets the callback; SDL's audio part stays started.
 void CloseDevice() {
@@ -78,6 +134,13 @@ void UnlockAudio() {
 }
 
 bool AudioDeviceOpen() { return output.device != 0; }
+
+std::string TakeSoundLibraryMessages() {
+  const std::lock_guard lock(messagesLock);
+  std::string taken;
+  taken.swap(messages);
+  return taken;
+}
 
 void PumpAudio() {
   if (output.callback == nullptr || output.device != 0) return;

@@ -222,6 +222,10 @@ void CloseAudio();
 void LockAudio();
 void UnlockAudio();
 bool AudioDeviceOpen();
+// What the sound library reported since the last call (a machine without a sound card gets a few
+// errors when SDL starts it), each message once a process, as one line; empty when it said nothing
+// new. The library's own printing to standard error is switched off.
+std::string TakeSoundLibraryMessages();
 // Without a device: calls the callback for the frames that the clock says have played since the
 // previous call. Harmless with a device.
 void PumpAudio();

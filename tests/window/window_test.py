@@ -4,7 +4,7 @@ taller than the picture, switched to fullscreen with F11 and back with Alt+Enter
 the picture's size and away from it. Each time a
 photograph of the window (xwd) must show the game's own 640x480 screenshot scaled with its aspect
 kept, centred, with black bars beside it and nothing cut off. A --scale that does not fit the screen
-is said in one line on standard error, and the largest scale that fits is taken.
+is said in one line on standard error, the only one there, and the largest scale that fits is taken.
 
 Usage: window_test.py BUILD_FOLDER
 """
@@ -271,12 +271,14 @@ def main():
         if "does not fit" in open(os.path.join(work, "game.log")).read():
             fail("scale 2 fits a %dx%d screen, yet the game said it does not" % (SCREEN_W, SCREEN_H))
 
-        # Scale 3 (1920x1440) fits no part of this screen: the game says so and opens at scale 2.
+        # Scale 3 (1920x1440) fits no part of this screen: the game says so and opens at scale 2. That
+        # is all its standard error holds: what the sound library says without a sound card goes to
+        # the log.
         with open(script, "w") as f:
             f.write("5 close\n")
         third = subprocess.run([game, "--scale", "3"], env=game_env, cwd=work, capture_output=True, text=True,
                                timeout=TIME_LIMIT)
-        lines = [line for line in third.stderr.splitlines() if "scale" in line]
+        lines = third.stderr.splitlines()
         if third.returncode != 0 or len(lines) != 1 or \
                 not re.fullmatch(r"scale 3 does not fit a \d+x\d+ screen; using 2", lines[0]):
             fail("--scale 3 on a %dx%d screen: status %d, standard error %r"
