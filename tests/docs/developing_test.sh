@@ -23,7 +23,12 @@ cd "$work/zorvik"
 # The same cache whatever home the blocks get; paths inside the clone are hashed relative to it.
 ccache_dir=""
 command -v ccache >/dev/null && ccache_dir=$(ccache -k cache_dir)
-clean_env=(env -i "PATH=$PATH" "HOME=$work/home" "TMPDIR=$work/tmp" "LANG=C.UTF-8")
+# Every ctest of the blocks fails when its filter matches nothing, whether or not the block asks for
+# that: a command that finds no tests has not shown what it says it shows.
+mkdir -p "$work/shim"
+printf '#!/bin/sh\nexec %q --no-tests=error "$@"\n' "$(command -v ctest)" >"$work/shim/ctest"
+chmod +x "$work/shim/ctest"
+clean_env=(env -i "PATH=$work/shim:$PATH" "HOME=$work/home" "TMPDIR=$work/tmp" "LANG=C.UTF-8")
 [[ -n "$ccache_dir" ]] && clean_env+=("CCACHE_DIR=$ccache_dir")
 
 echo "== what ./run.sh builds before it starts anything"
