@@ -62,10 +62,13 @@ bool JoysticksStarted() {
 const PolledPresses& LastPolledPresses() { return polled; }
 
 void WatchPresses() {
+  // SDL calls the watch under a lock of its own, so ours is never held while SDL's is taken here.
   SDL_DelEventWatch(NotePress, nullptr);
-  const std::lock_guard lock(pressesLock);
-  noted = PolledPresses();
-  polled = PolledPresses();
+  {
+    const std::lock_guard lock(pressesLock);
+    noted = PolledPresses();
+    polled = PolledPresses();
+  }
   SDL_AddEventWatch(NotePress, nullptr);
 }
 
