@@ -20,7 +20,8 @@ constexpr const char* kHelp =
     "  --scale N               open the window N times 640x480 (1 to 8; also ZORVIK_SCALE=N)\n"
     "  --hiscore HOST[:PORT]   the hiscore server (port 80 unless given); else ZORVIK_HISCORE_HOST\n"
     "                          and ZORVIK_HISCORE_PORT, else hiscore=HOST[:PORT] in\n"
-    "                          $XDG_CONFIG_HOME/zorvik/zorvik.ini (~/.config), else " ZORVIK_HISCORE_SERVER "\n"
+    "                          $XDG_CONFIG_HOME/zorvik/zorvik.ini (~/.config), else " ZORVIK_HISCORE_SERVER
+    "\n"
     "  --help                  print this text and exit\n"
     "  --version               print the version and exit\n"
     "Keys: W A S D or the arrows walk, SPACE drops a fish, 1 starts, 0 pauses, 5 switches the\n"
@@ -65,7 +66,8 @@ CommandLineChoice ParseCommandLine(int argc, const char* const* argv, const char
       choice.hiscoreServer = argument == "--hiscore" ? argv[++i] : argument.substr(std::strlen("--hiscore="));
       HiScoreServer server;
       if (!ParseHiScoreServer(choice.hiscoreServer, &server))
-        return Refuse("--hiscore takes HOST or HOST:PORT with PORT from 1 to 65535, not '" + choice.hiscoreServer + "'");
+        return Refuse("--hiscore takes HOST or HOST:PORT with PORT from 1 to 65535, not '" + choice.hiscoreServer +
+                      "'");
       continue;
     }
     const char* value = nullptr;

@@ -10,7 +10,7 @@ struct CommandLineChoice {
   enum class Action { Play, PrintHelp, PrintVersion, Refuse } action = Action::Play;
   int windowScale = 1;
   std::string hiscoreServer;  // --hiscore as given; empty when not given
-  std::string text;  // what to print for PrintHelp, PrintVersion and Refuse
+  std::string text;           // what to print for PrintHelp, PrintVersion and Refuse
 };
 
 inline constexpr int kMaxWindowScale = 8;

@@ -29,8 +29,7 @@ bool ParsePort(const std::string& text, int* port) {
 }
 
 bool IsHostCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -95,9 +94,9 @@ HiScoreServerChoice ChooseHiScoreServer(const char* commandLine, const char* hos
 }
 
 void ReadHiScoreServerSetting() {
-  const HiScoreServerChoice choice = ChooseHiScoreServer(
-      HiScoreServerOption.c_str(), std::getenv("ZORVIK_HISCORE_HOST"), std::getenv("ZORVIK_HISCORE_PORT"),
-      SettingsFilePath());
+  const HiScoreServerChoice choice =
+      ChooseHiScoreServer(HiScoreServerOption.c_str(), std::getenv("ZORVIK_HISCORE_HOST"),
+                          std::getenv("ZORVIK_HISCORE_PORT"), SettingsFilePath());
   if (!choice.ok) return;
   HiScoreHost = choice.server.host.c_str();
   HiScorePort = choice.server.port;

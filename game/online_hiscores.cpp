@@ -3,7 +3,6 @@
 // A table that arrives without its "eof" line counts as a failed download.
 #include "game/online_hiscores.h"
 
-
 #include "game/data_folders.h"
 #include "game/game_state.h"
 #include "runtime/app/frame.h"

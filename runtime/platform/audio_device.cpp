@@ -42,8 +42,7 @@ std::vector<std::string> seenMessages;
 // ALSA, which SDL loads by name, writes its errors to standard error unless a handler of this shape
 // takes them. The process has one copy of the library, so the handler set here is the one SDL's use
 // of it meets.
-using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
-                                  ...);
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
 using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
 
 void KeepAlsaMessage(const char* /*file*/, int /*line*/, const char* function, int error, const char* format, ...) {

@@ -62,11 +62,10 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
   };
   for (const Case& c : cases) {
     const HiScoreServerChoice choice = ChooseHiScoreServer(c.commandLine, c.host, c.port, c.file);
-    const std::string got =
-        choice.ok ? choice.server.host + ":" + std::to_string(choice.server.port) : choice.error;
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got << " for " << (c.commandLine ? c.commandLine : "-") << " "
-                                            << (c.host ? c.host : "-") << " " << (c.port ? c.port : "-") << " "
-                                            << c.file;
+    const std::string got = choice.ok ? choice.server.host + ":" + std::to_string(choice.server.port) : choice.error;
+    EXPECT_EQ(got.rfind(c.expected, 0), 0u)
+        << got << " for " << (c.commandLine ? c.commandLine : "-") << " " << (c.host ? c.host : "-") << " "
+        << (c.port ? c.port : "-") << " " << c.file;
     EXPECT_EQ(got.find('\n'), std::string::npos) << got;
   }
   // Reading never writes: the files are as they were.
@@ -121,9 +120,9 @@ TEST(HiScoreServerChoice, TheGameAsksTheServerItsSourcesName) {
     }
     WriteFile(tmp.File("script.txt"), "5 close\n");
     kvn::test::ProcessOptions options;
-    options.env = {{"KVN_HEADLESS", "1"},         {"KVN_SCRIPT", tmp.File("script.txt")},
-                   {"TMPDIR", tmp.path()},        {"XDG_CONFIG_HOME", tmp.File("config")},
-                   {"ZORVIK_HISCORE_HOST", ""},   {"ZORVIK_HISCORE_PORT", c.portVariable}};
+    options.env = {{"KVN_HEADLESS", "1"},       {"KVN_SCRIPT", tmp.File("script.txt")},
+                   {"TMPDIR", tmp.path()},      {"XDG_CONFIG_HOME", tmp.File("config")},
+                   {"ZORVIK_HISCORE_HOST", ""}, {"ZORVIK_HISCORE_PORT", c.portVariable}};
     options.workingDir = tmp.path();
     std::vector<std::string> argv{game + "/zorvik"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());

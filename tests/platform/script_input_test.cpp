@@ -103,8 +103,9 @@ TEST_F(LoadedScript, TheControllerHoldsThePlayersKeys) {
 TEST_F(LoadedScript, APressReleasedWithinOneFrameReadsAsDownForOnePoll) {
   // Key 30 and the south button (Space) are tapped inside frame 0; key 31 goes down, up and down
   // again inside frame 2 and stays held until frame 4.
-  Load("0 key 30 down\n0 key 30 up\n0 pad south down\n0 pad south up\n"
-       "2 key 31 down\n2 key 31 up\n2 key 31 down\n4 key 31 up\n");
+  Load(
+      "0 key 30 down\n0 key 30 up\n0 pad south down\n0 pad south up\n"
+      "2 key 31 down\n2 key 31 up\n2 key 31 down\n4 key 31 up\n");
   const std::vector<std::vector<int>> down = {{30, kScanSpace}, {}, {31}, {31}, {}};
   uint8_t keys[kKeyCount];
   for (size_t frame = 0; frame < down.size(); ++frame) {
