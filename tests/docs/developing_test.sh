@@ -4,8 +4,8 @@
 # makes there (its Debian packages, then the game, its media and the hiscore server). Each block runs
 # in the clone's folder under bash -e with a clean environment and a home folder of its own, and must
 # end with status 0 within its time limit. Compiles go through the ccache of the build that runs the
-# test, so a clone compiles little that is not already cached; a whole run takes about ten minutes
-# on two cores, most of it linking and the sanitizer and fuzzing builds.
+# test, so a clone compiles little that is not already cached; a whole run took 5.5 to 10 minutes
+# here on two shared cores, most of it linking and the sanitizer and fuzzing builds.
 # Usage: developing_test.sh SOURCE_FOLDER
 set -euo pipefail
 source=$(cd "$1" && pwd)
