@@ -1,9 +1,12 @@
-// The game's command line: --help, --version and --scale N (or ZORVIK_SCALE). A scale is a whole
-// number from 1 to kMaxWindowScale, so a typo cannot ask for a window larger than any screen.
+// The game's command line: --help, --version, --scale N (or ZORVIK_SCALE) and --hiscore
+// HOST[:PORT]. A scale is a whole number from 1 to kMaxWindowScale, so a typo cannot ask for a window
+// larger than any screen.
 #include "game/command_line.h"
 
 #include <charconv>
 #include <cstring>
+
+#include "game/hiscore_server.h"
 
 namespace zorvik {
 
@@ -12,11 +15,15 @@ int WindowScale = 1;
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: zorvik [--scale N]\n"
+    "Usage: zorvik [--scale N] [--hiscore HOST[:PORT]]\n"
     "Zorvik, a maze arcade game: collect the bones, dodge the penguins.\n"
-    "  --scale N   open the window N times 640x480 (1 to 8; also ZORVIK_SCALE=N)\n"
-    "  --help      print this text and exit\n"
-    "  --version   print the version and exit\n"
+    "  --scale N               open the window N times 640x480 (1 to 8; also ZORVIK_SCALE=N)\n"
+    "  --hiscore HOST[:PORT]   the hiscore server (port 80 unless given); else ZORVIK_HISCORE_HOST\n"
+    "                          and ZORVIK_HISCORE_PORT, else hiscore=HOST[:PORT] in\n"
+    "                          $XDG_CONFIG_HOME/zorvik/zorvik.ini (~/.config), else " ZORVIK_HISCORE_SERVER
+    "\n"
+    "  --help                  print this text and exit\n"
+    "  --version               print the version and exit\n"
     "Keys: W A S D or the arrows walk, SPACE drops a fish, 1 starts, 0 pauses, 5 switches the\n"
     "sound, Alt+Enter or F11 switches fullscreen, Escape quits. A game controller plays too.\n";
 
@@ -53,6 +60,15 @@ CommandLineChoice ParseCommandLine(int argc, const char* const* argv, const char
       choice.action = CommandLineChoice::Action::PrintVersion;
       choice.text = "zorvik " ZORVIK_VERSION "\n";
       return choice;
+    }
+    if (argument == "--hiscore" || argument.rfind("--hiscore=", 0) == 0) {
+      if (argument == "--hiscore" && i + 1 >= argc) return Refuse("--hiscore needs HOST or HOST:PORT");
+      choice.hiscoreServer = argument == "--hiscore" ? argv[++i] : argument.substr(std::strlen("--hiscore="));
+      HiScoreServer server;
+      if (!ParseHiScoreServer(choice.hiscoreServer, &server))
+        return Refuse("--hiscore takes HOST or HOST:PORT with PORT from 1 to 65535, not '" + choice.hiscoreServer +
+                      "'");
+      continue;
     }
     const char* value = nullptr;
     if (argument == "--scale") {

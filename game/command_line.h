@@ -1,5 +1,5 @@
-// The game's command line: --help, --version and --scale N (or ZORVIK_SCALE), the only options a
-// player gives; anything else is refused with a pointer to --help.
+// The game's command line: --help, --version, --scale N (or ZORVIK_SCALE) and --hiscore
+// HOST[:PORT], the only options a player gives; anything else is refused with a pointer to --help.
 #pragma once
 
 #include <string>
@@ -9,7 +9,8 @@ namespace zorvik {
 struct CommandLineChoice {
   enum class Action { Play, PrintHelp, PrintVersion, Refuse } action = Action::Play;
   int windowScale = 1;
-  std::string text;  // what to print for PrintHelp, PrintVersion and Refuse
+  std::string hiscoreServer;  // --hiscore as given; empty when not given
+  std::string text;           // what to print for PrintHelp, PrintVersion and Refuse
 };
 
 inline constexpr int kMaxWindowScale = 8;

@@ -116,8 +116,8 @@ extern kvn::RtString LineText;
 extern kvn::RtString EntryName;
 extern kvn::RtString TypedKey;
 
-// The hiscore server: "localhost" on port 80 unless ZORVIK_HISCORE_HOST and ZORVIK_HISCORE_PORT
-// say otherwise (read by the main program before the first exchange).
+// The hiscore server, as hiscore_server.h chooses it (read by the main program before the first
+// exchange).
 extern kvn::RtString HiScoreHost;
 extern double HiScorePort;
 

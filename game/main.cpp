@@ -1,9 +1,11 @@
-// Zorvik's process entry: answers --help and --version, takes the window scale, and hands the
-// game's settings, main program and script table to the runtime.
+// Zorvik's process entry: answers --help and --version, takes the window scale and the hiscore
+// server (refusing a wrong one before anything starts), and hands the game's settings, main program
+// and script table to the runtime.
 #include <cstdio>
 #include <cstdlib>
 
 #include "game/command_line.h"
+#include "game/hiscore_server.h"
 #include "game/program.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +17,13 @@ int main(int argc, char** argv) {
     case zorvik::CommandLineChoice::Action::Play: break;
   }
   zorvik::WindowScale = choice.windowScale;
+  const zorvik::HiScoreServerChoice server =
+      zorvik::ChooseHiScoreServer(choice.hiscoreServer.c_str(), std::getenv("ZORVIK_HISCORE_HOST"),
+                                  std::getenv("ZORVIK_HISCORE_PORT"), zorvik::SettingsFilePath());
+  if (!server.ok) {
+    std::fprintf(stderr, "zorvik: %s\n", server.error.c_str());
+    return 2;
+  }
+  zorvik::HiScoreServerOption = choice.hiscoreServer;
   return kvn::ProgramEntry(argc, argv, zorvik::Program());
 }

@@ -3,9 +3,6 @@
 // A table that arrives without its "eof" line counts as a failed download.
 #include "game/online_hiscores.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "game/data_folders.h"
 #include "game/game_state.h"
 #include "runtime/app/frame.h"
@@ -61,15 +58,6 @@ bool ReadOnlineTable() {
 }
 
 }  // namespace
-
-void ReadHiScoreServerSetting() {
-  if (const char* host = std::getenv("ZORVIK_HISCORE_HOST"); host != nullptr && host[0] != 0) HiScoreHost = host;
-  if (const char* port = std::getenv("ZORVIK_HISCORE_PORT"); port != nullptr) {
-    char* end = nullptr;
-    const long value = std::strtol(port, &end, 10);
-    if (end != port && *end == 0 && value >= 1 && value <= 65535) HiScorePort = static_cast<double>(value);
-  }
-}
 
 double CheckOnlineHiScore() {
   const kvn::HttpResponseLimits limits{.maxDurationMs = kTableTimeoutMs, .maxBytes = kTableMaxBytes};

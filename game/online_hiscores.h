@@ -7,10 +7,6 @@ namespace zorvik {
 // The key of every name and score exchanged with the server.
 inline constexpr const char* kOnlineKey = "7rezomib";
 
-// HiScoreHost and HiScorePort from ZORVIK_HISCORE_HOST and ZORVIK_HISCORE_PORT when they are set
-// (a port outside 1 to 65535 keeps the default).
-void ReadHiScoreServerSetting();
-
 double CheckOnlineHiScore();
 
 // Reads the downloaded "global.ini" of the current folder into OnlineEntries and the best ten of

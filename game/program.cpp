@@ -7,6 +7,7 @@
 #include "game/data_folders.h"
 #include "game/game_state.h"
 #include "game/gameplay.h"
+#include "game/hiscore_server.h"
 #include "game/hiscore_table.h"
 #include "game/level_setup.h"
 #include "game/online_hiscores.h"

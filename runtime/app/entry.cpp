@@ -2,6 +2,8 @@
 #include "runtime/app/entry.h"
 
 #include "runtime/app/settings.h"
+#include "runtime/app/shutdown.h"
+#include "runtime/base/end_handler.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 
@@ -11,6 +13,8 @@ int ProgramEntry(int argc, char** argv, const ProgramDefinition& program) {
   if (!platform::InitProcess(argc, argv)) return 2;
   SetScriptFunctionTable(program.scriptFunctions);
   CommandLine() = platform::ProcessCommandLine().c_str();
+  // An end inside the settings function is already the runtime's: quit callback and end report.
+  SetEndHandler(EndRuntimeProgram);
   if (program.setProjectSettings != nullptr) program.setProjectSettings();
   RuntimeStartup(1, AppId());
   LastError.code = 0;

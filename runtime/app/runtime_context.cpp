@@ -9,12 +9,14 @@ namespace kvn {
 namespace {
 
 std::unique_ptr<RuntimeContext> current;
+bool shutdownBegun = false;
 
 }  // namespace
 
 RuntimeContext& BeginRun() {
   EndRun();
   current = std::make_unique<RuntimeContext>();
+  shutdownBegun = false;
   ResetFrameState();
   ResetPauseState();
   ResetGraphicsState();
@@ -22,6 +24,8 @@ RuntimeContext& BeginRun() {
 }
 
 RuntimeContext* CurrentRun() { return current.get(); }
+
+bool& ShutdownBegun() { return shutdownBegun; }
 
 void EndRun() {
   if (current == nullptr) return;

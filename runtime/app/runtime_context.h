@@ -18,7 +18,6 @@ struct RuntimeContext {
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
   std::unique_ptr<NetworkObject> network;
-  bool shuttingDown = false;  // ShutdownRuntime runs once a run
 };
 
 // Start-up's first step: a new context, and the frame counters, quit keys, pause state, script
@@ -28,5 +27,8 @@ RuntimeContext& BeginRun();
 RuntimeContext* CurrentRun();
 // Shutdown's last step: the context goes with whatever it still holds.
 void EndRun();
+// Whether ShutdownRuntime has begun since the last BeginRun, or, before the first one, since the
+// process started (an end inside the settings function): it runs once either way.
+bool& ShutdownBegun();
 
 }  // namespace kvn

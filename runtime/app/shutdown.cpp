@@ -26,11 +26,12 @@
 namespace kvn {
 
 void ShutdownRuntime() {
-  RuntimeContext* run = CurrentRun();
-  if (run == nullptr || run->shuttingDown) return;
-  run->shuttingDown = true;
+  if (ShutdownBegun()) return;
+  ShutdownBegun() = true;
+  // The quit callback runs even when the program ends before start-up (inside the settings function).
   CallByName("KVN_ON_QUIT");
-  if (run->engine == nullptr) {
+  RuntimeContext* run = CurrentRun();
+  if (run == nullptr || run->engine == nullptr) {
     EndRun();
     return;
   }

@@ -33,7 +33,8 @@ constexpr const char* kBuiltInNotice =
     "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
     "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE unterst\xFCtzt!";
 
-// The notice file is Windows-1252 text; the message box wants UTF-8.
+// The notice is read as Latin-1 (the built-in text is); the message box wants UTF-8. Windows-1252
+// text differs from Latin-1 only in bytes 0x80 to 0x9F, which come out as control characters.
 std::string Latin1ToUtf8(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -182,8 +183,15 @@ bool OpenGLDovizide::SetWindowedMode() {
   const platform::DisplaySize area = platform::WorkArea(window);
   // The window opens at the largest multiple of the screen size asked for that fits the work area;
   // the picture keeps the screen size whatever the window's.
-  int32_t scale = platform::IsHeadless() ? 1 : std::max(1, ProjectSettings.windowScale);
+  const int32_t asked = platform::IsHeadless() ? 1 : std::max(1, ProjectSettings.windowScale);
+  int32_t scale = asked;
   while (scale > 1 && (clientWidth * scale > area.width || clientHeight * scale > area.height)) --scale;
+  // Said once, when the window first opens: a return from fullscreen would only repeat it.
+  static bool fitReported = false;
+  if (scale < asked && !fitReported) {
+    std::fprintf(stderr, "scale %d does not fit a %dx%d screen; using %d\n", asked, area.width, area.height, scale);
+    fitReported = true;
+  }
   const int32_t width = clientWidth * scale;
   const int32_t height = clientHeight * scale;
   platform::PlaceWindow(window, (area.width - width) / 2, (area.height - height) / 2, width, height);

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "runtime/audio/media_file.h"
 #include "runtime/audio/sound_engine.h"
 #include "runtime/audio/wav_reader.h"
+#include "runtime/base/log.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
@@ -21,6 +23,13 @@ constexpr int32_t kChannelLimit = kSoundSlotCount * 256;
 void MixCallback(void* user, int16_t* frames, int frameCount) { static_cast<Mixer*>(user)->Mix(frames, frameCount); }
 
 bool SlotInTable(int32_t slot) { return slot >= 0 && slot < kSoundSlotCount && Sound().created; }
+
+// The sound library's own complaints (no sound card, say) go to the log in one line, a driver
+// problem being no business of the player's.
+void LogSoundLibraryMessages() {
+  const std::string said = platform::TakeSoundLibraryMessages();
+  if (!said.empty()) WriteLogF("Sound library: %s\n", said.c_str());
+}
 
 // Stops and rewinds every buffer of the slot and lets go of its samples.
 void ReleaseSoundSlot(SoundSlot& slot) {
@@ -69,6 +78,7 @@ void InitSound() {
   engine.music.rewindAtEnd = false;
   engine.created = true;
   engine.output = platform::OpenAudio(kOutputRate, MixCallback, &engine.mixer);
+  LogSoundLibraryMessages();
 }
 
 void ReleaseSound() {
@@ -76,6 +86,7 @@ void ReleaseSound() {
   if (!engine.created) return;
   StopMusic();
   platform::CloseAudio();
+  LogSoundLibraryMessages();
   engine.mixer.StopAll();
   engine.slots.Clear();
   engine.music = Voice();

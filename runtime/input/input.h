@@ -18,6 +18,8 @@ bool InputExists();
 // ---- Keyboard ----------------------------------------------------------------------------------
 
 void ResetKeyQueryCounter();
+// The input poll (while the window has the focus): a key, mouse button or controller button pressed
+// since the previous poll reads as down until the next one, even when it was already released.
 void RefreshKeyboard();
 // 1 when the key with this scan code is down, else 0. Refreshes the keyboard itself after 128
 // queries within one frame, running the keyboard wait step first.

@@ -22,6 +22,7 @@ void ResetKeyQueryCounter() { keyQueryCounter = 0; }
 void RefreshKeyboard() {
   InputState& input = Input();
   if (!platform::WindowHasFocus()) return;
+  platform::PollInput();
   if (input.keyboardDevice) {
     platform::ReadKeyboard(input.keyStates);
   } else {

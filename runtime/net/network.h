@@ -1,6 +1,6 @@
 // The network object: the home of the message layer for networked games (not used by the game) and
-// the owner of the socket library's life. Shutdown closes its two sockets and every socket the
-// scripts opened.
+// the owner of the socket library's life. Shutdown closes the object's own two sockets;
+// ReleaseSocketLibrary closes every socket the scripts opened.
 #pragma once
 
 #include <mutex>
@@ -16,7 +16,8 @@ class NetworkObject {
   NetworkObject(const NetworkObject&) = delete;
   NetworkObject& operator=(const NetworkObject&) = delete;
 
-  // Sends a leave message to every connected peer, waits for the worker, closes both sockets.
+  // Waits, in 50 ms steps, until a message layer's worker has stopped (none runs unless a networked
+  // game started one, and its leave messages are its own), then closes both sockets.
   void Shutdown();
 
   std::mutex lock;

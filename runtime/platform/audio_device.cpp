@@ -1,10 +1,15 @@
 // The one audio output: an SDL device pulling frames from the runtime's mixer, or, without a device
-// (or headless), the same mixer driven from the clock so that sounds still play out in time.
+// (or headless), the same mixer driven from the clock so that sounds still play out in time. What the
+// sound library says while SDL starts it (without a sound card, lines of its own on standard error)
+// is kept for the runtime's log instead.
 #include <SDL.h>
 
 #include <algorithm>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "runtime/platform/os_internal.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 
@@ -23,13 +28,40 @@ struct Output {
 
 Output output;
 
+// The sound library's messages, each one once a process (its device search repeats them every few
+// seconds): those not taken yet, joined, and every one seen, both bounded.
+constexpr size_t kMessagesMaxBytes = 2048;
+constexpr size_t kDistinctMessagesMax = 64;
+std::mutex messagesLock;
+std::string messages;
+std::vector<std::string> seenMessages;
+
+}  // namespace
+
+void KeepSoundLibraryMessage(const std::string& message) {
+  const std::lock_guard lock(messagesLock);
+  if (seenMessages.size() >= kDistinctMessagesMax ||
+      std::find(seenMessages.begin(), seenMessages.end(), message) != seenMessages.end())
+    return;
+  seenMessages.push_back(message);
+  if (messages.size() >= kMessagesMaxBytes) return;
+  if (!messages.empty()) messages += "; ";
+  messages += message.substr(0, kMessagesMaxBytes - messages.size());
+}
+
+namespace {
+
 void DeviceCallback(void* user, Uint8* stream, int bytes) {
   auto* out = static_cast<Output*>(user);
   out->callback(out->user, reinterpret_cast<int16_t*>(stream), bytes / 4);
 }
 
 // The output holds one start of SDL's audio part, from PrepareAudio or OpenAudio until CloseAudio.
-bool AudioStarted() { return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+bool AudioStarted() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+  CatchSoundLibraryMessages();
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
 
 // Closes the device and forgets the callback; SDL's audio part stays started.
 void CloseDevice() {
@@ -78,6 +110,13 @@ void UnlockAudio() {
 }
 
 bool AudioDeviceOpen() { return output.device != 0; }
+
+std::string TakeSoundLibraryMessages() {
+  const std::lock_guard lock(messagesLock);
+  std::string taken;
+  taken.swap(messages);
+  return taken;
+}
 
 void PumpAudio() {
   if (output.callback == nullptr || output.device != 0) return;

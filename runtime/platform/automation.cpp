@@ -26,6 +26,9 @@ struct Script {
   bool closeInjected = false;
   uint8_t keys[kKeyCount] = {};
   ControllerState controller;
+  // Pressed by the events the last poll applied, whether or not they were released again.
+  uint8_t pressedKeys[kKeyCount] = {};
+  bool pressedButtons[kControllerButtonCount] = {};
 };
 
 constexpr const char* kControllerButtonNames[kControllerButtonCount] = {
@@ -230,20 +233,33 @@ void ScriptWaitStep(bool unbounded) {
   ++script.dueFrame;
 }
 
-bool ScriptReadKeyboard(uint8_t state[kKeyCount]) {
+bool ScriptPollInput() {
   Script& script = TheScript();
   if (!script.active) return false;
+  std::fill(std::begin(script.pressedKeys), std::end(script.pressedKeys), 0);
+  std::fill(std::begin(script.pressedButtons), std::end(script.pressedButtons), false);
   for (; Due(script, script.keyCursor); ++script.keyCursor) {
     const Event& event = script.events[script.keyCursor].event;
-    if (event.type == EventType::KeyDown || event.type == EventType::KeyUp)
+    if (event.type == EventType::KeyDown || event.type == EventType::KeyUp) {
       script.keys[event.scanCode] = event.down ? 0x80 : 0;
-    if (event.type == EventType::ControllerButton) script.controller.buttons[event.button] = event.down;
+      if (event.down) script.pressedKeys[event.scanCode] = 0x80;
+    }
+    if (event.type == EventType::ControllerButton) {
+      script.controller.buttons[event.button] = event.down;
+      if (event.down) script.pressedButtons[event.button] = true;
+    }
     if (event.type == EventType::ControllerStick) {
       script.controller.stickX = event.stickX;
       script.controller.stickY = event.stickY;
     }
   }
-  std::copy(std::begin(script.keys), std::end(script.keys), state);
+  return true;
+}
+
+bool ScriptReadKeyboard(uint8_t state[kKeyCount]) {
+  const Script& script = TheScript();
+  if (!script.active) return false;
+  for (int code = 0; code < kKeyCount; ++code) state[code] = script.keys[code] | script.pressedKeys[code];
   return true;
 }
 
@@ -251,6 +267,8 @@ bool ScriptReadController(ControllerState* controller) {
   const Script& script = TheScript();
   if (!script.active) return false;
   *controller = script.controller;
+  for (int button = 0; button < kControllerButtonCount; ++button)
+    controller->buttons[button] = controller->buttons[button] || script.pressedButtons[button];
   return true;
 }
 

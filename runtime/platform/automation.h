@@ -1,6 +1,6 @@
 // Scripted input for running without a person at the keyboard or controller (KVN_SCRIPT): one
 // event a line, "FRAME EVENT". The events of frame N are delivered during the N-th frame present (counted from 0):
-// key states at its keyboard poll, everything else at its message pump. A wait that presents no
+// key states at its input poll, everything else at its message pump. A wait that presents no
 // frames takes the events of the next frame instead, so a script can always end a wait.
 #pragma once
 
@@ -34,10 +34,13 @@ void ScriptBeginFrame();
 // script has nothing left, an unbounded wait would never end: a close request is made due instead.
 void ScriptWaitStep(bool unbounded);
 
-// Applies the due key and controller events to the scripted keyboard and controller and gives the
-// keyboard; false when no script runs.
+// The input poll: applies the due key and controller events to the scripted keyboard and
+// controller, noting every key and button they press; false when no script runs.
+bool ScriptPollInput();
+// The scripted keyboard as the last poll left it: held keys, and the keys pressed since the poll
+// before (a key pressed and released within one frame reads as down once); false when no script runs.
 bool ScriptReadKeyboard(uint8_t state[kKeyCount]);
-// The scripted controller as the last keyboard read left it; false when no script runs.
+// The scripted controller by the same rule; false when no script runs.
 bool ScriptReadController(ControllerState* controller);
 // Takes the next due event that travels through the message pump.
 bool ScriptPollEvent(Event* event);

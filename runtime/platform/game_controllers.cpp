@@ -63,9 +63,17 @@ void AddControllerKeys(const ControllerState& controller, uint8_t state[kKeyCoun
   if (controller.stickX >= kStickThreshold) state[scan::kRight] = 0x80;
 }
 
+int ControllerButtonFromSdl(int sdlButton) {
+  for (int button = 0; button < kControllerButtonCount; ++button)
+    if (kSdlButton[button] == sdlButton) return button;
+  return -1;
+}
+
 ControllerState ReadControllers() {
   ControllerState merged;
   if (ScriptReadController(&merged)) return merged;
+  for (int button = 0; button < kControllerButtonCount; ++button)
+    merged.buttons[button] = LastPolledPresses().controllerButtons[button];
   if (State().headless || !State().videoStarted || !ControllersStarted()) return merged;
   FollowConnections();
   for (SDL_GameController* controller : controllers) {

@@ -21,6 +21,9 @@ inline constexpr int kStickThreshold = 16384;
 // Adds the keys that the controller holds down to a keyboard state by scan code (0x80: held).
 void AddControllerKeys(const ControllerState& controller, uint8_t state[kKeyCount]);
 
+// The ControllerButton that SDL's controller button plays; -1 for none.
+int ControllerButtonFromSdl(int sdlButton);
+
 // The scripted controller while a script runs; otherwise every connected controller merged (none
 // when headless).
 ControllerState ReadControllers();

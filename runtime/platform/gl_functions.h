@@ -1,6 +1,9 @@
-// The OpenGL entry points beyond OpenGL 1.1 that the runtime calls, and their one loader. Each user
-// of a context (the 2D graphics, the window's picture) loads a table once the context is current and
-// keeps it for the context's life; an entry point that the driver lacks stays null.
+// The OpenGL entry points beyond OpenGL 1.1 that start-up loads, and their one loader: the
+// multitexture and buffer group and the shader-object group (loaded for scripts; of them the
+// runtime itself calls only glActiveTextureARB), the EXT framebuffer objects of the off-screen
+// surfaces and the OpenGL 3.0 framebuffers and blit of the window's picture. Each user of a context
+// (the 2D graphics, the window's picture) loads a table once the context is current and keeps it for
+// the context's life; an entry point that the driver lacks stays null.
 #pragma once
 
 #include <GL/gl.h>
@@ -20,7 +23,7 @@ struct GlFunctions {
   PFNGLMAPBUFFERARBPROC glMapBufferARB = nullptr;
   PFNGLUNMAPBUFFERARBPROC glUnmapBufferARB = nullptr;
   PFNGLGETBUFFERPARAMETERIVARBPROC glGetBufferParameterivARB = nullptr;
-  // GL_ARB_fragment_program: the shader objects.
+  // The shader objects, looked up when the extension string names GL_ARB_fragment_program.
   PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = nullptr;
   PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = nullptr;
   PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB = nullptr;

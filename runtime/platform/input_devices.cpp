@@ -1,9 +1,12 @@
 // Keyboard, mouse and joystick state from SDL, by the runtime's scan codes, with the keys that game
 // controllers hold; scripted keys and controller replace the real ones when an automation script runs.
+// The input poll: presses are noted as SDL receives them, so that a tap shorter than a frame still
+// reads as down at the next poll.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "runtime/platform/automation.h"
@@ -16,6 +19,39 @@ namespace {
 
 std::vector<SDL_Joystick*> joysticks;
 
+// Presses noted since the last poll, and those the last poll took. SDL may deliver events on a
+// thread of its own, hence the lock.
+std::mutex pressesLock;
+PolledPresses noted;
+PolledPresses polled;
+
+int SDLCALL NotePress(void* /*user*/, SDL_Event* event) {
+  const std::lock_guard lock(pressesLock);
+  switch (event->type) {
+    case SDL_KEYDOWN:
+      if (event->key.repeat == 0) {
+        if (const int code = ScanCodeFromSdl(event->key.keysym.scancode); code != 0) noted.keys[code] = 0x80;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN: {
+      const int bit = event->button.button == SDL_BUTTON_LEFT     ? 0
+                      : event->button.button == SDL_BUTTON_RIGHT  ? 1
+                      : event->button.button == SDL_BUTTON_MIDDLE ? 2
+                      : event->button.button == SDL_BUTTON_X1     ? 3
+                      : event->button.button == SDL_BUTTON_X2     ? 4
+                                                                  : -1;
+      if (bit >= 0) noted.mouseButtons |= 1u << bit;
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (const int button = ControllerButtonFromSdl(event->cbutton.button); button >= 0)
+        noted.controllerButtons[button] = true;
+      break;
+    default: break;
+  }
+  return 1;
+}
+
 bool JoysticksStarted() {
   if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) return true;
   return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
@@ -23,9 +59,35 @@ bool JoysticksStarted() {
 
 }  // namespace
 
+const PolledPresses& LastPolledPresses() { return polled; }
+
+void WatchPresses() {
+  // SDL calls the watch under a lock of its own, so ours is never held while SDL's is taken here.
+  SDL_DelEventWatch(NotePress, nullptr);
+  {
+    const std::lock_guard lock(pressesLock);
+    noted = PolledPresses();
+    polled = PolledPresses();
+  }
+  SDL_AddEventWatch(NotePress, nullptr);
+}
+
+void PollInput() {
+  const bool scripted = ScriptPollInput();
+  if (State().videoStarted) SDL_PumpEvents();
+  const std::lock_guard lock(pressesLock);
+  polled = noted;
+  noted = PolledPresses();
+  // A script's keys and controller stand in for the real ones.
+  if (scripted) {
+    std::memset(polled.keys, 0, sizeof polled.keys);
+    std::fill(std::begin(polled.controllerButtons), std::end(polled.controllerButtons), false);
+  }
+}
+
 void ReadKeyboard(uint8_t state[kKeyCount]) {
   if (!ScriptReadKeyboard(state)) {
-    std::memset(state, 0, kKeyCount);
+    std::memcpy(state, polled.keys, kKeyCount);
     if (State().videoStarted && !State().headless) {
       SDL_PumpEvents();
       int count = 0;
@@ -48,6 +110,7 @@ bool WindowHasFocus() {
 
 MouseState ReadMouse() {
   MouseState mouse;
+  mouse.buttons = polled.mouseButtons;
   if (State().headless) {
     mouse.x = State().pointerX;
     mouse.y = State().pointerY;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kvn::platform {
 
@@ -20,6 +21,14 @@ bool TakeQuitSignal();
 bool QuitSignalPending();
 // Tunes the heap for the runtime's large blocks, where the system's allocator allows it.
 void TuneHeap();
+
+// ---- Sound library --------------------------------------------------------------------------------
+
+// Routes what the system's sound library would print on standard error into KeepSoundLibraryMessage
+// (sound_library_posix.cpp, sound_library_win32.cpp); once a process.
+void CatchSoundLibraryMessages();
+// Keeps one message of the sound library for TakeSoundLibraryMessages (audio_device.cpp).
+void KeepSoundLibraryMessage(const std::string& message);
 
 // ---- OpenGL library --------------------------------------------------------------------------------
 

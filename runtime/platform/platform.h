@@ -162,7 +162,14 @@ bool CloseRequestPending();
 
 constexpr int kKeyCount = 256;
 
-// Fills state[0..255] with 0x80 for keys held down, by the runtime's scan codes.
+// Input is read in polls, one a frame: a key, mouse button or controller button pressed since the
+// previous poll reads as down from this poll until the next one, even when it was released again
+// before this poll, so that no tap between two polls is lost (the scripted keys and controller of
+// the frame's events the same way). Between polls the reads below give the state held now plus the
+// presses this poll took.
+void PollInput();
+// Fills state[0..255] with 0x80 for keys held down or pressed since the poll before the last one,
+// by the runtime's scan codes.
 void ReadKeyboard(uint8_t state[kKeyCount]);
 // Turns a held scan code into the runtime's scan-code numbering; 0 for keys without one.
 int ScanCodeFromSdl(int sdlScancode);
@@ -178,9 +185,10 @@ bool WindowHasFocus();
 struct MouseState {
   int x = 0, y = 0;      // pointer position on the picture (outside it in the black bars)
   int dx = 0, dy = 0;    // movement since the previous read
-  uint32_t buttons = 0;  // bit n: button n held
+  uint32_t buttons = 0;  // bit n: button n held, or pressed before the last poll (PollInput)
 };
-// Headless, the pointer stays where WarpMouse last put it and never moves by itself.
+// Headless, the pointer stays where WarpMouse last put it and never moves by itself, and holds no
+// button.
 MouseState ReadMouse();
 void SetRelativeMouse(bool relative);
 void ShowCursor(bool show);
@@ -212,6 +220,10 @@ void CloseAudio();
 void LockAudio();
 void UnlockAudio();
 bool AudioDeviceOpen();
+// What the sound library reported since the last call (a machine without a sound card gets a few
+// errors when SDL starts it), each message once a process, as one line; empty when it said nothing
+// new. The library's own printing to standard error is switched off.
+std::string TakeSoundLibraryMessages();
 // Without a device: calls the callback for the frames that the clock says have played since the
 // previous call. Harmless with a device.
 void PumpAudio();

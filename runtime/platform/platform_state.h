@@ -43,4 +43,16 @@ void ShowPicture(Window* window);
 // Where the picture lies in the window, in window coordinates (the mouse's).
 PictureRect PictureInWindow(const Window* window);
 
+// The presses the last input poll took from the window's events (input_devices.cpp): keys by the
+// runtime's scan codes (0x80), mouse buttons by bit as MouseState has them, controller buttons.
+struct PolledPresses {
+  uint8_t keys[kKeyCount] = {};
+  uint32_t mouseButtons = 0;
+  bool controllerButtons[kControllerButtonCount] = {};
+};
+const PolledPresses& LastPolledPresses();
+// Notes every press as SDL receives it, for the next poll; again after the event subsystem restarted
+// (its end drops the watch).
+void WatchPresses();
+
 }  // namespace kvn::platform

@@ -81,6 +81,7 @@ bool InitVideo() {
     return false;
   }
   SDL_DisableScreenSaver();
+  WatchPresses();
   state.videoStarted = true;
   return true;
 }

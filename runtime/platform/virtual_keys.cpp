@@ -84,6 +84,10 @@ void ReadVirtualKeys(uint8_t state[kKeyCount]) {
     return;
   }
   std::memset(state, 0, kKeyCount);
+  // Keys tapped before the last poll go by their position, as do the controller's.
+  for (int code = 0; code < kKeyCount; ++code)
+    if (LastPolledPresses().keys[code] != 0 && kByPosition[static_cast<size_t>(code)] != 0)
+      state[kByPosition[static_cast<size_t>(code)]] = 0x80;
   SDL_PumpEvents();
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);

@@ -1,5 +1,6 @@
 // The runtime's end handler, run in child processes: in debug mode the end report goes to the log
-// once, however often EndProgram is called during the end; then "exit" and status 0.
+// once, however often EndProgram is called during the end; then "exit" and status 0. An end inside
+// the settings function, before start-up, goes the same way and runs the quit callback once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/app/callbacks.h"
+#include "runtime/app/entry.h"
 #include "runtime/app/settings.h"
 #include "runtime/app/shutdown.h"
 #include "runtime/base/end_handler.h"
@@ -39,6 +42,57 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
   const std::string report = "-End On Line\n9\n-1\n0\n0\n";
   EXPECT_NE(text.find(report), std::string::npos) << text;
   EXPECT_EQ(text.find("-End On Line"), text.rfind("-End On Line")) << text;
+}
+
+double QuitCallback() {
+  std::fputs("quit callback\n", stderr);
+  EndProgram();  // an end under way: returns at once
+  return 0;
+}
+
+void SettingsThatEndInDebugMode() {
+  ProjectSettings.debugMode = 1;
+  SetScriptPosition(4, 12);
+  SetLastError(9);
+  EndProgram();
+}
+
+void SettingsThatEnd() {
+  SetLastError(9);
+  EndProgram();
+}
+
+double MainThatMustNotRun() {
+  std::fputs("main program ran\n", stderr);
+  return 0;
+}
+
+TEST(RuntimeEndDeath, AnEndInsideTheSettingsFunctionRunsTheQuitCallbackAndTheReport) {
+  static const ScriptFunctionEntry kFunctions[] = {{QuitCallback, "KVN_ON_QUIT"}, {nullptr, nullptr}};
+  struct Case {
+    void (*settings)();
+    bool report;
+  };
+  for (const Case& c : {Case{SettingsThatEndInDebugMode, true}, Case{SettingsThatEnd, false}}) {
+    const test::TempDir folder;
+    const std::string folderText = folder.path() + "/";
+    const ProgramDefinition program{c.settings, MainThatMustNotRun, kFunctions};
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
+          setenv("TMPDIR", folderText.c_str(), 1);
+          unsetenv("KVN_SCRIPT");
+          SetEndHandler(nullptr);
+          char name[] = "zorvik";
+          char* argv[2] = {};
+          argv[0] = name;
+          ProgramEntry(1, argv, program);
+        },
+        testing::ExitedWithCode(0), "^quit callback\nexit\n$");
+    const std::string log = test::ReadFile(folder.File("ErrorLog.txt"));
+    EXPECT_EQ(log.find("-End On Line\n9\n11\n12\n4\n") != std::string::npos, c.report) << log;
+    EXPECT_EQ(log.find("Shutdown KVN"), std::string::npos) << log;  // no engine: the end stops there
+  }
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ TEST(CommandLine, OptionsAndScale) {
       {{"level2"}, nullptr, Action::Refuse, 1},
       {{}, "99999999999999999999", Action::Refuse, 1},
       {{"--help"}, "junk", Action::Refuse, 1},
+      {{"--hiscore", "scores.example:8080", "--scale", "2"}, nullptr, Action::Play, 2},
+      {{"--hiscore=scores.example"}, nullptr, Action::Play, 1},
+      {{"--hiscore", "scores.example:0"}, nullptr, Action::Refuse, 1},
+      {{"--hiscore="}, nullptr, Action::Refuse, 1},
+      {{"--hiscore"}, nullptr, Action::Refuse, 1},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"zorvik"};

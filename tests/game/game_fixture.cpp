@@ -1,6 +1,7 @@
 // The game tests' fixture: headless runtime in-process, hand-made maps and a fresh game state.
 #include "tests/game/game_fixture.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -71,6 +72,8 @@ bool SlotPlaying(int slot) {
 }
 
 void GameTest::StartRuntime(const std::string& script) {
+  // The player's own settings file stays out of the game's tests.
+  setenv("XDG_CONFIG_HOME", tmp.File("config").c_str(), 1);
   ASSERT_TRUE(runtime.Start("AORB09_Zorvik", script, SetProjectSettings));
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);
   ResetGame();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/hiscore_server.h"
 #include "game/hiscore_table.h"
 #include "game/online_hiscores.h"
 #include "game/program.h"

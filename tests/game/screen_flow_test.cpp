@@ -93,6 +93,21 @@ TEST_F(Flow, TitleKeysStartOnAFreshPressAndSwitchSoundOncePerPress) {
   EXPECT_EQ(next, std::size(expected));
 }
 
+TEST_F(Flow, KeysTappedWithinOneFrameCountOnce) {
+  // Key 5 and then key 1 go down and up again between two frames, as a quick tap does.
+  Start("2 key 6 down\n2 key 6 up\n4 key 2 down\n4 key 2 up\n");
+  GameState = kStateTitle;
+  SoundOn = 1;
+  KeyStartHeld = 0;
+  const double expected[][2] = {{0, 1}, {0, 1}, {0, 0}, {0, 0}, {1, 0}};  // GameState, SoundOn by frame
+  for (int frame = 0; frame < static_cast<int>(std::size(expected)); ++frame) {
+    kvn::PresentFrame();
+    TitleKeys();
+    EXPECT_EQ(GameState, expected[frame][0]) << "frame " << frame;
+    EXPECT_EQ(SoundOn, expected[frame][1]) << "frame " << frame;
+  }
+}
+
 TEST_F(Flow, TitleScreenWaitsForKey1ToBeReleasedAndSetsUpANewGame) {
   // The first title: key 1 already down starts at once. The second: key 1 must be seen up first.
   Start("0 key 2 down\n4 key 2 up\n9 key 2 down\n11 key 2 up\n");

@@ -114,8 +114,10 @@ void TableServer::Reply(int client, const std::string& reply, Answer answer) {
 }
 
 int RefusingPort() {
+  // Bound and never listening: connections are refused, and the socket stays open until the process
+  // ends so that no other test can take the port meanwhile.
   int port = 0;
-  close(BoundSocket(&port));
+  BoundSocket(&port);
   return port;
 }
 

@@ -43,7 +43,7 @@ class TableServer {
   std::thread thread_;
 };
 
-// A port on the loopback interface where nothing listens.
+// A port on the loopback interface where nothing listens, for the rest of the process's life.
 int RefusingPort();
 
 // The downloaded table's text for (server value, name, score) entries, with or without "eof".

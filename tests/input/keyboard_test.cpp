@@ -67,6 +67,25 @@ TEST_F(Keyboard, WithoutAKeyboardDeviceKeysAreVirtualKeysOfTheGermanTable) {
   }
 }
 
+TEST_F(Keyboard, ATapWithinOneFrameIsDownForThatFrameOnly) {
+  // Key 30 (A) is pressed and released inside frame 1; the frame's poll sees it down and every
+  // query of that frame answers 1, through the keyboard device and through the virtual-key fallback.
+  for (const bool device : {true, false}) {
+    if (!device) setenv("KVN_NO_KEYBOARD_DEVICE", "1", 1);
+    Start("1 key 30 down\n1 key 30 up\n");
+    const int expected[] = {0, 1, 0};
+    for (const int down : expected) {
+      NextFrame();
+      for (int query = 0; query < 3; ++query) EXPECT_EQ(KeyState(30), down) << (device ? "device" : "fallback");
+      EXPECT_EQ(AnyKeyDown(), down == 1) << (device ? "device" : "fallback");
+    }
+    ReleaseInput();
+    platform::DestroyWindow(window);
+    window = nullptr;
+    unsetenv("KVN_NO_KEYBOARD_DEVICE");
+  }
+}
+
 TEST_F(Keyboard, KeysStayAsLastReadWhileTheWindowIsInactive) {
   Start("0 key 30 down\n1 focus lost\n1 key 30 up\n2 focus gained\n");
   NextFrame();

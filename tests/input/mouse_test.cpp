@@ -1,5 +1,7 @@
 // The mouse on the headless pointer: positions limited to the screen under each orientation, the
 // movement and wheel of advancing and non-advancing reads, and hiding and showing the pointer.
+#include <SDL.h>
+
 #include "tests/input/input_fixture.h"
 
 namespace kvn::test {
@@ -63,6 +65,34 @@ TEST_F(Mouse, MovementIsMeasuredFromTheLastAdvancingRead) {
   EXPECT_EQ(ReadMouseAxis(1), 0);
   for (const double n : {3.0, 4.0, 5.0, 6.0, -1.0, double(NAN)}) EXPECT_EQ(ReadMouseAxis(n), 0) << n;
   EXPECT_EQ(CountMice(), 1);
+}
+
+TEST_F(Mouse, AClickBetweenTwoPollsReadsAsPressedUntilTheNextPoll) {
+  // The headless pointer holds no button: what the reads see is the window's press and release
+  // events, both arriving between two polls.
+  Start();
+  NextFrame();
+  for (const Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.button.button = button;
+      event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+  }
+  EXPECT_EQ(Read().button1, 0);  // not before the poll
+  NextFrame();
+  const Position p = Read();
+  EXPECT_EQ(p.button1, 1);
+  EXPECT_EQ(p.button2, 1);
+  EXPECT_EQ(ReadMouseAxis(3), 1);
+  EXPECT_EQ(ReadMouseAxis(4), 1);
+  EXPECT_EQ(ReadMouseAxis(5), 0);
+  EXPECT_EQ(Read().button1, 1);  // every read until the next poll
+  NextFrame();
+  EXPECT_EQ(Read().button1, 0);
+  EXPECT_EQ(ReadMouseAxis(4), 0);
 }
 
 TEST_F(Mouse, WheelStepsGatherUntilAnAdvancingRead) {

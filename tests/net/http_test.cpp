@@ -3,7 +3,17 @@
 // UrlEncode. The response shapes also become the seed corpus of the fuzz target http_response.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -182,7 +192,8 @@ TEST(HttpFailureTest, EveryFailureLeavesTheFreshFile) {
     EXPECT_EQ(test::ReadFile(file), "");
   };
 
-  failsWithEmptyFile("127.0.0.1", test::FreeLoopbackPort(), 1000);
+  const test::RefusingPort refusing;
+  failsWithEmptyFile("127.0.0.1", refusing.port(), 1000);
   EXPECT_EQ(SocketLastError(), kRefused);
   failsWithEmptyFile("no-such-host.invalid", 80, 1000);
 
@@ -237,7 +248,8 @@ TEST(HttpFileTest, WhatHasTheNameIsReplaced) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out.File("link"))));
   }
 
-  EXPECT_EQ(HttpDownload("127.0.0.1", "/", test::FreeLoopbackPort(), out.File("full").c_str(), 1000), 0);
+  const test::RefusingPort refusing;
+  EXPECT_EQ(HttpDownload("127.0.0.1", "/", refusing.port(), out.File("full").c_str(), 1000), 0);
   EXPECT_EQ(test::ReadFile(out.File("full/keep")), "kept");
 }
 
@@ -297,11 +309,48 @@ TEST(HttpGetTextTest, EndsAsSoonAsTheTextIsFull) {
   EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", zero.port(), 100, 3000)), "ab");
 }
 
-TEST(HttpPortTest, PortZeroIsPort80) {
-  ScriptedServer server({Send("HTTP/1.0 200 OK\r\n\r\nport 80")}, 80);
-  if (!server.listening()) GTEST_SKIP() << "127.0.0.1:80 is not free here";
-  EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", 0, 100, 2000)), "port 80");
+#ifndef _WIN32
+// Makes the calling process the only one on a loopback interface of its own (a network namespace,
+// in a user namespace when it is not root), so that its port 80 is no other program's.
+bool EnterPrivateNetwork() {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+    test::WriteFile("/proc/self/setgroups", "deny");
+    test::WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    test::WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::strcpy(request.ifr_name, "lo");
+  const bool up = ::ioctl(handle, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags |= IFF_UP) != 0 &&
+                  ::ioctl(handle, SIOCSIFFLAGS, &request) == 0;
+  ::close(handle);
+  return up;
 }
+
+TEST(HttpPortTest, PortZeroIsPort80) {
+  // In a child, on a private loopback interface: port 80 of the machine is left alone.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!EnterPrivateNetwork()) ::_exit(3);
+    ScriptedServer server({Send("HTTP/1.0 200 OK\r\n\r\nport 80")}, 80);
+    const bool answered = server.listening() && Text(HttpGetText("127.0.0.1", "/", 0, 100, 2000)) == "port 80";
+    ::_exit(answered ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no network namespace can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a request to port 0 did not reach the server on port 80";
+}
+#else
+TEST(HttpPortTest, PortZeroIsPort80) {
+  GTEST_SKIP() << "a loopback interface of the test's own needs Linux's network namespaces";
+}
+#endif
 
 TEST(UrlEncodeTest, Table) {
   const struct {

@@ -68,11 +68,14 @@ bool SendAllBytes(SocketHandle connection, const std::string& bytes) {
 
 }  // namespace
 
-uint16_t FreeLoopbackPort() {
-  const SocketHandle handle = ListenOnLoopback(0, 1);
-  const uint16_t port = LocalPort(handle);
-  platform::CloseSocket(handle);
-  return port;
+RefusingPort::RefusingPort() {
+  platform::StartSockets();
+  handle_ = platform::OpenSocket(false);
+  if (handle_ != kNoSocket && platform::BindSocket(handle_, {kLoopbackAddress, 0})) port_ = LocalPort(handle_);
+}
+
+RefusingPort::~RefusingPort() {
+  if (handle_ != kNoSocket) platform::CloseSocket(handle_);
 }
 
 uint16_t LocalPort(SocketHandle handle) {
@@ -197,17 +200,34 @@ NeverAcceptingServer::~NeverAcceptingServer() {
 
 #ifndef _WIN32
 
-PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopbackPort()) {
-  const std::string portText = std::to_string(port_);
-  const char* argv[] = {"python3",   "-m",          "http.server",  portText.c_str(), "--bind",
-                        "127.0.0.1", "--directory", folder.c_str(), nullptr};
+// The server takes over a socket already listening on a port of the kernel's choice (descriptor 3),
+// so that nothing can take the port between choosing and serving it.
+constexpr const char* kServeInheritedSocket =
+    "import functools, http.server, socket, sys\n"
+    "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+    "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler, bind_and_activate=False)\n"
+    "server.socket.close()\n"
+    "server.socket = socket.socket(fileno=3)\n"
+    "server.server_name, server.server_port = server.socket.getsockname()\n"
+    "server.serve_forever()\n";
+
+PlainHttpServer::PlainHttpServer(const std::string& folder) {
+  const SocketHandle listening = ListenOnLoopback(0, 16);
+  if (listening == kNoSocket) return;
+  port_ = LocalPort(listening);
+  platform::SetSocketBlockingMode(listening, true);  // the server's own sockets block, as it expects
+  // Inherited across the start even when it already is descriptor 3, where the dup below does nothing.
+  ::fcntl(static_cast<int>(listening), F_SETFD, 0);
+  const char* argv[] = {"python3", "-c", kServeInheritedSocket, folder.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, static_cast<int>(listening), 3);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   const int status = ::posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
+  ::close(static_cast<int>(listening));  // only this copy: a shutdown would stop the server's listening too
   if (status != 0) return;
   pid_ = pid;
   const Clock::time_point end = Clock::now() + kLongestServerWait;
@@ -216,11 +236,16 @@ PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopback
       pid_ = -1;  // it ended (and is reaped): nothing to stop later
       return;
     }
+    // The kernel accepts connections from the start: ready once the server answers one.
     const SocketHandle probe = platform::OpenSocket(false);
     bool pending = false;
+    char byte = 0;
     ready_ = platform::StartConnect(probe, {kLoopbackAddress, port_}, &pending) &&
              (!pending ||
-              (platform::WaitOnSocket(probe, SocketWait::kWritable, 1000) > 0 && platform::ConnectOutcome(probe) == 0));
+              (platform::WaitOnSocket(probe, SocketWait::kWritable, 1000) > 0 && platform::ConnectOutcome(probe) == 0)) &&
+             SendAllBytes(probe, "HEAD / HTTP/1.0\r\n\r\n") &&
+             platform::WaitOnSocket(probe, SocketWait::kReadable, 1000) > 0 &&
+             platform::ReceiveOnSocket(probe, &byte, 1, nullptr) == 1;
     platform::CloseSocket(probe);
     if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -17,8 +17,20 @@ namespace kvn::test {
 
 using platform::SocketHandle;
 
-// A port on 127.0.0.1 that was free a moment ago.
-uint16_t FreeLoopbackPort();
+// A port on 127.0.0.1 that refuses connections for as long as the object lives: bound by it and
+// never listening, so that no other test can take the port meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t port() const { return port_; }
+
+ private:
+  SocketHandle handle_ = platform::kNoSocket;
+  uint16_t port_ = 0;
+};
 // The local port a socket is bound to.
 uint16_t LocalPort(SocketHandle handle);
 

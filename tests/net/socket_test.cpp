@@ -185,14 +185,22 @@ TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
   for (const auto& c : cases) EXPECT_EQ(NormaliseConnectTimeout(c.given), c.used) << c.given;
 }
 
-// Opens a socket on a port found free; another process may take such a port before it is bound
-// (other loopback tests run beside these), so a few ports are tried.
+// Listens on port 0, a free port of the system's choice, and reads that port back.
 int32_t OnAFreePort(int32_t (*open)(double port), uint16_t* port) {
-  int32_t slot = -1;
-  for (int attempt = 0; attempt < 20 && slot < 0; ++attempt) {
-    *port = test::FreeLoopbackPort();
-    slot = open(*port);
-  }
+  const int32_t slot = open(0);
+  if (slot >= 0) *port = test::LocalPort(SocketSlots[slot].handle);
+  return slot;
+}
+
+// A UDP slot opened on port 0, which takes a port of the system's choice at its first send: one
+// datagram to a socket of the test's own gives it that port, read back into *port.
+int32_t UdpOnAKnownPort(uint16_t* port) {
+  const int32_t slot = OpenUdp(0);
+  if (slot < 0) return slot;
+  const platform::SocketHandle sink = platform::OpenSocket(true);
+  if (platform::BindSocket(sink, {0x7F000001, 0})) SendUdp(slot, "first", kLoopback, test::LocalPort(sink));
+  platform::CloseSocket(sink);
+  *port = test::LocalPort(SocketSlots[slot].handle);
   return slot;
 }
 
@@ -259,10 +267,11 @@ TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
 
 TEST_F(SocketTest, UdpDatagramsBothWays) {
   uint16_t port = 0;
-  const int32_t a = OnAFreePort(OpenUdp, &port);
+  const int32_t a = UdpOnAKnownPort(&port);
   const int32_t b = OpenUdp(0);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
+  ASSERT_NE(port, 0);
 #ifndef _WIN32
   for (int32_t slot : {a, b}) {
     int broadcast = 0;
@@ -347,8 +356,8 @@ TEST_F(SocketTest, NumbersOutsideTheTableAreRefused) {
 }
 
 TEST_F(SocketTest, ConnectFailures) {
-  const uint16_t closedPort = test::FreeLoopbackPort();
-  EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort, 1000), -1);
+  const test::RefusingPort closedPort;
+  EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort.port(), 1000), -1);
   EXPECT_EQ(SocketLastError(), kRefused);
   EXPECT_EQ(ConnectTcp("no-such-host.invalid", 80, 1000), -1);
 
@@ -385,8 +394,9 @@ TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
 // in blocking mode it waits for the datagram another thread sends a little later.
 TEST_F(SocketTest, BlockingModeSwitch) {
   uint16_t port = 0;
-  const int32_t slot = OnAFreePort(OpenUdp, &port);
+  const int32_t slot = UdpOnAKnownPort(&port);
   ASSERT_GE(slot, 0);
+  ASSERT_NE(port, 0);
   RtString text;
   EXPECT_EQ(ReceiveOnSocket(slot, text, 10), -2) << "created non-blocking";
   EXPECT_EQ(SetSocketBlocking(slot, 1), 0);

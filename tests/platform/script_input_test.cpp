@@ -35,6 +35,7 @@ class LoadedScript : public ::testing::Test {
   // Begins the next frame and reads the keyboard as its poll does.
   void NextFrame(uint8_t keys[kKeyCount]) {
     ScriptBeginFrame();
+    PollInput();
     ReadKeyboard(keys);
   }
   std::vector<Event> PumpedEvents() {
@@ -96,6 +97,27 @@ TEST_F(LoadedScript, TheControllerHoldsThePlayersKeys) {
     std::vector<int> expected = held[frame];
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(down, expected) << "frame " << frame;
+  }
+}
+
+TEST_F(LoadedScript, APressReleasedWithinOneFrameReadsAsDownForOnePoll) {
+  // Key 30 and the south button (Space) are tapped inside frame 0; key 31 goes down, up and down
+  // again inside frame 2 and stays held until frame 4.
+  Load(
+      "0 key 30 down\n0 key 30 up\n0 pad south down\n0 pad south up\n"
+      "2 key 31 down\n2 key 31 up\n2 key 31 down\n4 key 31 up\n");
+  const std::vector<std::vector<int>> down = {{30, kScanSpace}, {}, {31}, {31}, {}};
+  uint8_t keys[kKeyCount];
+  for (size_t frame = 0; frame < down.size(); ++frame) {
+    NextFrame(keys);
+    std::vector<int> seen;
+    for (int code = 0; code < kKeyCount; ++code)
+      if (keys[code] != 0) seen.push_back(code);
+    EXPECT_EQ(seen, down[frame]) << "frame " << frame;
+    // Reads between two polls agree with the poll.
+    uint8_t again[kKeyCount];
+    ReadKeyboard(again);
+    EXPECT_TRUE(std::equal(keys, keys + kKeyCount, again)) << "frame " << frame;
   }
 }
 

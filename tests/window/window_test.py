@@ -3,11 +3,13 @@
 taller than the picture, switched to fullscreen with F11 and back with Alt+Enter, resized to exactly
 the picture's size and away from it. Each time a
 photograph of the window (xwd) must show the game's own 640x480 screenshot scaled with its aspect
-kept, centred, with black bars beside it and nothing cut off.
+kept, centred, with black bars beside it and nothing cut off. A --scale that does not fit the screen
+is said in one line on standard error, the only one there, and the largest scale that fits is taken.
 
 Usage: window_test.py BUILD_FOLDER
 """
 import os
+import re
 import shutil
 import signal
 import struct
@@ -124,7 +126,8 @@ def fit_picture(window_w, window_h):
 
 
 def check_photograph(name, photo, reference):
-    """Bars black, picture edges reached, and the picture the reference scaled into its place."""
+    """Bars black, picture edges reached, and the picture the reference scaled into its place: the
+    problems found, none when the photograph is right."""
     height, width = len(photo), len(photo[0])
     x0, y0, w, h = fit_picture(width, height)
     problems = []
@@ -165,8 +168,7 @@ def check_photograph(name, photo, reference):
         problems.append("differs from the screenshot by %.1f per channel on average" % difference)
     print("%s: window %dx%d, picture at (%d, %d) %dx%d, average difference %.1f"
           % (name, width, height, x0, y0, w, h, difference))
-    if problems:
-        fail(name + ": " + "; ".join(problems))
+    return problems
 
 
 def main():
@@ -222,11 +224,22 @@ def main():
 
         def photograph(name, expected_size):
             wait_for("a window of %dx%d" % expected_size, lambda: size() == expected_size)
-            time.sleep(1.0)  # the paused game shows its picture again on the size change
+            # The paused game shows its picture again on the size change: photograph until the
+            # window shows it, and fail with what the last photograph got wrong.
             path = os.path.join(work, name + ".xwd")
-            if run(env, "xwd", "-silent", "-id", window, "-out", path) is None:
-                fail("xwd could not photograph the window")
-            check_photograph(name, read_xwd_rgb(path), reference)
+            problems = []
+
+            def shows_picture():
+                if run(env, "xwd", "-silent", "-id", window, "-out", path) is None:
+                    fail("xwd could not photograph the window")
+                problems[:] = check_photograph(name, read_xwd_rgb(path), reference)
+                return not problems
+
+            deadline = time.monotonic() + TIME_LIMIT
+            while not shows_picture():
+                if time.monotonic() > deadline:
+                    fail(name + ": " + "; ".join(problems))
+                time.sleep(0.1)
 
         photograph("scale 2", (2 * PICTURE_W, 2 * PICTURE_H))
         run(env, "xdotool", "windowsize", window, "1000", "500")
@@ -254,6 +267,23 @@ def main():
             log.flush()
             print(open(os.path.join(work, "game.log")).read(), file=sys.stderr)
             fail("the game ended with status %d" % status)
+        log.flush()
+        if "does not fit" in open(os.path.join(work, "game.log")).read():
+            fail("scale 2 fits a %dx%d screen, yet the game said it does not" % (SCREEN_W, SCREEN_H))
+
+        # Scale 3 (1920x1440) fits no part of this screen: the game says so and opens at scale 2. That
+        # is all its standard error holds: what the sound library says without a sound card goes to
+        # the log.
+        with open(script, "w") as f:
+            f.write("5 close\n")
+        third = subprocess.run([game, "--scale", "3"], env=game_env, cwd=work, capture_output=True, text=True,
+                               timeout=TIME_LIMIT)
+        lines = third.stderr.splitlines()
+        if third.returncode != 0 or len(lines) != 1 or \
+                not re.fullmatch(r"scale 3 does not fit a \d+x\d+ screen; using 2", lines[0]):
+            fail("--scale 3 on a %dx%d screen: status %d, standard error %r"
+                 % (SCREEN_W, SCREEN_H, third.returncode, third.stderr))
+        print(lines[0])
         print("all window checks passed")
     finally:
         for process in reversed(processes):
