@@ -595,6 +595,10 @@ void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
   if (n == 0) {
     c.peerClosed = true;
   } else {
+    // Room for a slice and what was left of the last one, so that the buffer does not double.
+    if (c.in.size() + static_cast<std::size_t>(n) > c.in.capacity()) {
+      c.in.reserve(std::max(c.in.size() + static_cast<std::size_t>(n), kReadSlice + 1024));
+    }
     c.in.append(scratch_.data(), static_cast<std::size_t>(n));
   }
   Process(c, now);
@@ -664,6 +668,9 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
     out.erase(0, c.outSent);
     c.outSent = 0;
   }
+  // Answers pile up only while the client does not read them: room for the bound at once rather
+  // than growing by doubling past it.
+  if (!out.empty() && out.capacity() < kUnsentBound + 4096) out.reserve(kUnsentBound + 4096);
   out += "HTTP/1.1 ";
   out += std::to_string(response.status);
   out += ' ';

@@ -156,14 +156,11 @@ TEST_F(PostgresServerTest, StartUpWaitsForAnUnreachableDatabase) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "--db-wait 0 gives up at once";
   EXPECT_NE(output.find("zorvik-hiscore: cannot reach database " + uri_), std::string::npos) << output;
 
-  std::thread later([&] {
-    sleep(3);
-    cluster_.Restart();
-  });
-  ServerProcess server(uri_, {}, 60);
-  later.join();
-  ASSERT_TRUE(server.started()) << "the server starts once the database is back";
-  EXPECT_TRUE(HasLine(server, "; waiting for it, trying again in 2 seconds"));
+  // The database comes back once the server has said that it waits for it.
+  ServerProcess server(uri_, {}, 0);
+  ASSERT_TRUE(server.WaitForOutput("; waiting for it, trying again in 2 seconds", 30));
+  ASSERT_TRUE(cluster_.Restart());
+  ASSERT_TRUE(server.WaitUntilListening(60)) << "the server starts once the database is back";
   EXPECT_EQ(RawRequest(server.port(), GameRequest(WritePath("Late", "1"))).status, 200);
   EXPECT_EQ(server.Stop(), 0);
 }
