@@ -19,6 +19,7 @@
 #include "server/server_options.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
+#include "tests/support/test_support.h"
 
 namespace hiscore {
 namespace {
@@ -143,11 +144,13 @@ TEST(WriteQuery, AcceptsWhatTheGameSends) {
       {Query(Enc("'OR'1'='1"), Enc("5")), "'OR'1'='1", 5},
       {"eakcs=" + Enc("70") + "&isoud=" + Enc("<b>&amp;") + "&extra=1", "<b>&amp;", 70},
   };
+  int seed = 0;
   for (const Case& c : cases) {
     const RowCheck check = CheckWriteQuery(c.query);
     ASSERT_TRUE(check.row) << c.query << ": " << check.reason;
     EXPECT_EQ(check.row->name, c.name);
     EXPECT_EQ(check.row->score, c.score);
+    kvn::test::WriteFuzzSeed("server_write_query", "accepted" + std::to_string(seed++), c.query);
   }
 }
 
