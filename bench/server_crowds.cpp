@@ -10,7 +10,7 @@
 //       Prints "idle-KiB peak-KiB per-connection-KiB after-close-KiB": idle is with the
 //       connections open but silent.
 //   writes PORT COUNT SOURCE PATH-FILE
-//       COUNT connections from SOURCE send one write each (the first COUNT lines of PATH-FILE, as
+//       COUNT connections from SOURCE ("spread": 100 from each of 127.0.5.x) send one write each (the first COUNT lines of PATH-FILE, as
 //       the game sends them over a proxy: HTTP/1.0) at once. Prints "200s 503s 502s others
 //       unanswered max-seconds".
 // PIDS: the server's processes, comma-separated; memory is the sum of their VmRSS.
@@ -198,7 +198,8 @@ int Writes(int port, int count, const std::string& source, const std::string& pa
   for (Writer& w : writers) {
     std::string path;
     std::getline(paths, path);
-    w.fd = Connect(port, source, false);
+    const std::size_t index = static_cast<std::size_t>(&w - writers.data());
+    w.fd = Connect(port, source == "spread" ? "127.0.5." + std::to_string(index / 100 + 1) : source, false);
     const std::string request = "GET " + path + " HTTP/1.0\r\nHost:127.0.0.1\r\nUser-Agent: Kelvane\r\n\r\n";
     if (w.fd < 0 || send(w.fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
       w.done = true;

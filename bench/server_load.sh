@@ -266,7 +266,7 @@ CONF
   port=$started_port
   hold_lock "$db" 15
   local locked_reads locked_writes
-  locked_writes=$("$crowd_tool" writes "$port" 300 127.0.0.2 <(sed -n '1001,1300p' "$work/paths.txt"))
+  locked_writes=$("$crowd_tool" writes "$port" 300 spread <(sed -n '1001,1300p' "$work/paths.txt"))
   read -r locked_read_rps locked_read_p99 _ < <(seconds=5 run_wrk "http://127.0.0.1:$port/123/oerynread.php")
   ( "$crowd_tool" writes "$port" 50 127.0.0.3 <(sed -n '2001,2050p' "$work/paths.txt") >"$work/stop-writes.txt" ) &
   local stop_writers=$!

@@ -6,6 +6,7 @@
 #include "server/http_server.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -50,6 +51,10 @@ constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr int kAcceptsPerTurn = 64;
+// After this many connections closed, the memory they held is handed back to the system: the
+// allocator keeps freed memory for the process otherwise, and a flood that has gone would leave
+// the server large.
+constexpr std::size_t kClosedBeforeTrim = 512;
 constexpr rlim_t kReservedFiles = 32;
 
 const char* Reason(int status) {
@@ -189,6 +194,7 @@ class HttpServer::Loop {
   std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
   std::atomic<int> evictions_{0};
   std::uint64_t nextRequest_ = 1;
+  std::size_t closedSinceTrim_ = 0;
   std::unordered_map<std::uint64_t, std::uint64_t> waiting_;  // request id -> connection id
   std::list<std::uint64_t> idle_;                             // connection ids, longest idle first
   std::atomic<Clock::rep> oldestIdle_{Clock::time_point::max().time_since_epoch().count()};
@@ -762,6 +768,7 @@ void HttpServer::Loop::Close(Connection& c) {
   Abandon(c);
   close(c.fd);
   c.closed = true;
+  ++closedSinceTrim_;
   TrackIdle(c, Clock::time_point());
   closed_.push_back(c.id);
   server_.Release(c.client);
@@ -769,6 +776,10 @@ void HttpServer::Loop::Close(Connection& c) {
 
 void HttpServer::Loop::Sweep(Clock::time_point now) {
   if (!stopping_ && now >= listenerPausedUntil_) WatchListener(true);
+  if (closedSinceTrim_ >= kClosedBeforeTrim) {
+    malloc_trim(0);
+    closedSinceTrim_ = 0;
+  }
   for (auto& [id, connection] : connections_) {
     Connection& c = *connection;
     if (c.closed || now < c.deadline) continue;
