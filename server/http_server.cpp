@@ -51,10 +51,10 @@ constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr int kAcceptsPerTurn = 64;
-// After this many connections closed, the memory they held is handed back to the system: the
-// allocator keeps freed memory for the process otherwise, and a flood that has gone would leave
-// the server large.
-constexpr std::size_t kClosedBeforeTrim = 512;
+// Once a loop holds half the connections it held at its peak, and that peak was a crowd, the
+// memory they held is handed back to the system: the allocator keeps freed memory for the process
+// otherwise, and a flood that has gone would leave the server large.
+constexpr std::size_t kCrowd = 512;
 constexpr rlim_t kReservedFiles = 32;
 
 const char* Reason(int status) {
@@ -194,7 +194,7 @@ class HttpServer::Loop {
   std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
   std::atomic<int> evictions_{0};
   std::uint64_t nextRequest_ = 1;
-  std::size_t closedSinceTrim_ = 0;
+  std::size_t peakSinceTrim_ = 0;
   std::unordered_map<std::uint64_t, std::uint64_t> waiting_;  // request id -> connection id
   std::list<std::uint64_t> idle_;                             // connection ids, longest idle first
   std::atomic<Clock::rep> oldestIdle_{Clock::time_point::max().time_since_epoch().count()};
@@ -522,6 +522,7 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
     Connection& c = *connection;
     connections_.emplace(connection->id, std::move(connection));
+    peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
     TrackIdle(c, now);
   }
 }
@@ -768,7 +769,6 @@ void HttpServer::Loop::Close(Connection& c) {
   Abandon(c);
   close(c.fd);
   c.closed = true;
-  ++closedSinceTrim_;
   TrackIdle(c, Clock::time_point());
   closed_.push_back(c.id);
   server_.Release(c.client);
@@ -776,9 +776,9 @@ void HttpServer::Loop::Close(Connection& c) {
 
 void HttpServer::Loop::Sweep(Clock::time_point now) {
   if (!stopping_ && now >= listenerPausedUntil_) WatchListener(true);
-  if (closedSinceTrim_ >= kClosedBeforeTrim) {
+  if (peakSinceTrim_ >= kCrowd && connections_.size() <= peakSinceTrim_ / 2) {
     malloc_trim(0);
-    closedSinceTrim_ = 0;
+    peakSinceTrim_ = connections_.size();
   }
   for (auto& [id, connection] : connections_) {
     Connection& c = *connection;
