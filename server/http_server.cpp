@@ -553,9 +553,13 @@ bool HttpServer::Loop::EvictOldestIdle() {
 }
 
 void HttpServer::Loop::TrackIdle(Connection& c, Clock::time_point now) {
-  // Idle: waiting for a request's first byte, with nothing to send. A connection mid-request is
-  // never closed to make room.
-  const bool idle = !c.closed && c.phase == Connection::Phase::Idle && c.in.empty() && c.Unsent() == 0;
+  // Idle: between requests, waiting for the next one's first byte or for the client to take the
+  // answers it has not read (its further requests, already here, wait for that), or done with its
+  // requests and waiting for the client to read or close. A connection in the middle of a
+  // request, or waiting for its answer, is never closed to make room.
+  using Phase = Connection::Phase;
+  const bool idle =
+      !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
   if (idle == c.idle) return;
   const bool first = idle ? idle_.empty() : c.idlePlace == idle_.begin();
   if (idle) {

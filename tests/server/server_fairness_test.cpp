@@ -440,11 +440,16 @@ TEST_F(FairnessTest, ATrustedProxysClientsAreCountedApart) {
   for (const auto& c : cases) {
     EXPECT_EQ(writeVia(c.source, c.forwarded, "P" + std::to_string(n++)), c.status) << c.source << " " << c.forwarded;
   }
+  // The log is written after the answers: its lines are awaited.
   int proxied = 0;
   int direct = 0;
-  for (const std::string& line : server.OutputLines()) {
-    proxied += line.find(" 203.0.113.5 GET /123/oerynwrite.php ") != std::string::npos;
-    direct += line.find(" 127.0.0.2 GET /123/oerynwrite.php ") != std::string::npos;
+  for (int waited = 0; waited < 3000 && (proxied < 4 || direct < 3); waited += 20) {
+    usleep(20'000);
+    proxied = direct = 0;
+    for (const std::string& line : server.OutputLines()) {
+      proxied += line.find(" 203.0.113.5 GET /123/oerynwrite.php ") != std::string::npos;
+      direct += line.find(" 127.0.0.2 GET /123/oerynwrite.php ") != std::string::npos;
+    }
   }
   EXPECT_EQ(proxied, 4);
   EXPECT_EQ(direct, 3);
@@ -487,10 +492,11 @@ TEST_F(FairnessTest, ATrustedProxysClientsAreCountedApart) {
 }
 
 // Clients that send requests without end and never read their answers: the server stops reading
-// each one once its unsent answers pass a small bound, so it holds little per connection, and it
-// answers every request in order once the client reads.
+// each one once its unsent answers pass a small bound, so it holds little per connection; with
+// every place taken by them a normal client is still served; and every request is answered in
+// order once its client reads.
 TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
-  ServerProcess server(Database(), {"--write-limit", "0"});
+  ServerProcess server(Database(), {"--write-limit", "0", "--max-connections", "300"});
   ASSERT_TRUE(server.started());
   for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(RawRequest(server.port(), GameRequest(WritePath("Row" + std::to_string(i), std::to_string(i)))).status,
@@ -528,6 +534,7 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
   std::printf("%d pipelining connections: %ld KiB over the %ld KiB before, %.1f KiB each\n", kConnections,
               during - before, before, static_cast<double>(during - before) / kConnections);
   EXPECT_LT(during - before, kConnections * 40L) << "at most 40 KiB a connection";
+  EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz"), 3000).status, 200) << "a normal client among them";
 
   for (const int sock : socks) close(sock);
 
