@@ -533,7 +533,11 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
   const long during = server.ResidentKiB();
   std::printf("%d pipelining connections: %ld KiB over the %ld KiB before, %.1f KiB each\n", kConnections,
               during - before, before, static_cast<double>(during - before) / kConnections);
+#if defined(KVN_SANITIZE)
+  // AddressSanitizer keeps freed memory in quarantine: the figure says nothing of the server here.
+#else
   EXPECT_LT(during - before, kConnections * 40L) << "at most 40 KiB a connection";
+#endif
   EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz"), 3000).status, 200) << "a normal client among them";
 
   for (const int sock : socks) close(sock);
