@@ -215,7 +215,7 @@ run_attacks() {
   cp "$work/attack-table.txt" "$work/attack-html/123/oerynread.php"
   echo ok >"$work/attack-html/healthz"
   chmod -R a+rX "$work/attack-html"
-  local nginx_port=${BENCH_NGINX_PORT:-18481} proxy_port=$((${BENCH_NGINX_PORT:-18481} + 1))
+  local nginx_port=$((${BENCH_NGINX_PORT:-18481} + 1)) proxy_port=$((${BENCH_NGINX_PORT:-18481} + 2))
   cat >"$work/attack-nginx/nginx.conf" <<CONF
 worker_processes auto;
 daemon off;
@@ -441,5 +441,7 @@ awk -v ours="$read_rps" -v theirs="$nginx_rps" -v p99="$read_p99" -v wrps="$writ
   printf "resident memory with them: %.1f MB (target under 64 MB: %s)\n", slowpeak / 1024, (slowpeak < 65536) ? verdict : miss
   printf "memory growth from 64 MB of headers: %d KiB, from a 256 MB request line: %d KiB (target under 1 MB: %s)\n", hgrow, lgrow, (hgrow < 1024 && lgrow < 1024) ? verdict : miss
 }'
+kill "$nginx_pid" && wait "$nginx_pid" || true
+nginx_pid=""
 run_attacks
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
