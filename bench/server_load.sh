@@ -8,7 +8,8 @@
 # argument): 16 addresses x 256 busy kept-alive connections and a normal client's reads; 4,096
 # connections pipelining without reading and the memory each costs; reads, writes and SIGTERM while
 # another process holds the SQLite write lock; 300 writes through nginx as a reverse proxy (the
-# server started with --trusted-proxy) during a 15 s lock. nginx faces the same crowds.
+# server started with --trusted-proxy) during a 15 s lock; reads, writes and SIGTERM with a PostgreSQL
+# database frozen (SIGSTOP on a throw-away cluster). nginx faces the same crowds.
 # With "postgres" as third argument it measures instead one server on SQLite beside two servers on one
 # PostgreSQL database (a throw-away cluster, durable commits) and prints their combined throughput.
 # Usage: bench/server_load.sh [BUILD_DIR] [SECONDS] [postgres|attacks]
@@ -53,6 +54,14 @@ server_pid=""
 nginx_pid=""
 pg_pids=()
 pg_bin=""
+frozen_pg=""
+frozen_pg_bin=""
+# Sends SIG$1 to every process of the PostgreSQL cluster in folder $2.
+signal_cluster() {
+  local postmaster
+  postmaster=$(head -n 1 "$2/data/postmaster.pid" 2>/dev/null) || return 0
+  [[ -n "$postmaster" ]] && kill -"$1" "$postmaster" $(pgrep -P "$postmaster") 2>/dev/null || true
+}
 as_postgres=()
 [[ $(id -u) -eq 0 ]] && as_postgres=(runuser -u postgres --)
 cleanup() {
@@ -60,6 +69,10 @@ cleanup() {
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   for pid in "${pg_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   [[ -n "$pg_bin" ]] && "${as_postgres[@]}" "$pg_bin/pg_ctl" -w -m fast -D "$work/pg/data" stop >/dev/null 2>&1 || true
+  if [[ -n "$frozen_pg" ]]; then
+    signal_cluster CONT "$frozen_pg"
+    "${as_postgres[@]}" "$frozen_pg_bin/pg_ctl" -w -m fast -D "$frozen_pg/data" stop >/dev/null 2>&1 || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -295,6 +308,38 @@ CONF
   kill "$server_pid" && wait "$server_pid" || true
   server_pid=""
 
+  # 5. PostgreSQL frozen (every process of a throw-away cluster stopped; its socket still takes
+  # connections): reads, 300 writes, and SIGTERM with writes waiting.
+  local pg_frozen="" pg_stop_seconds="-"
+  local -a fw=(- - - - - -) sfw=(- - - - - -)
+  if ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+    frozen_pg_bin=$(dirname "$(ls /usr/lib/postgresql/*/bin/initdb | sort -V | tail -n 1)")
+    frozen_pg="$work/pg-frozen"
+    mkdir -p "$frozen_pg"
+    [[ $(id -u) -eq 0 ]] && chown postgres: "$frozen_pg"
+    "${as_postgres[@]}" "$frozen_pg_bin/initdb" -A trust -U postgres -D "$frozen_pg/data" >"$work/pg-frozen-init.log" 2>&1
+    "${as_postgres[@]}" "$frozen_pg_bin/pg_ctl" -w -D "$frozen_pg/data" -l "$frozen_pg/log" \
+      -o "-c listen_addresses= -k $frozen_pg" start >/dev/null
+    start_server "postgresql://postgres@/postgres?host=$frozen_pg" --write-deadline 5
+    server_pid=$started_pid
+    port=$started_port
+    curl -sf -o /dev/null "http://127.0.0.1:$port$(sed -n '5001p' "$work/paths.txt")"
+    signal_cluster STOP "$frozen_pg"
+    read -r -a fw <<<"$("$crowd_tool" writes "$port" 300 spread <(sed -n '5002,5301p' "$work/paths.txt"))"
+    read -r frozen_read_rps frozen_read_p99 _ < <(seconds=5 run_wrk "http://127.0.0.1:$port/123/oerynread.php")
+    ( "$crowd_tool" writes "$port" 50 127.0.0.3 <(sed -n '6001,6050p' "$work/paths.txt") >"$work/pg-stop-writes.txt" ) &
+    stop_writers=$!
+    sleep 0.5
+    pg_stop_seconds=$(time_stop "$server_pid")
+    server_pid=""
+    wait "$stop_writers" || true
+    read -r -a sfw <<<"$(cat "$work/pg-stop-writes.txt")"
+    signal_cluster CONT "$frozen_pg"
+    "${as_postgres[@]}" "$frozen_pg_bin/pg_ctl" -w -m fast -D "$frozen_pg/data" stop >/dev/null 2>&1 || true
+    frozen_pg=""
+    pg_frozen="reads during the freeze: $frozen_read_rps/s, p99 $frozen_read_p99 ms"
+  fi
+
   # nginx against the same crowds.
   local nginx_pids
   nginx_pids=$(echo "$nginx_pid" $(pgrep -P "$nginx_pid") | tr ' ' ',')
@@ -330,9 +375,17 @@ CONF
   printf '%-34s %6s %6s %6s %6s %11s %12s\n' "50 writes waiting at SIGTERM" "${sw[@]}"
   echo "reads during the lock: $locked_read_rps/s, p99 $locked_read_p99 ms (nginx's static table: $nginx_read_rps/s, p99 $nginx_read_p99 ms)"
   echo "SIGTERM to exit with the lock held: $stop_seconds s"
+  echo
+  echo "PostgreSQL frozen (SIGSTOP on every process of its cluster; --write-deadline 5)"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "" "200" "503" "502" "other" "unanswered" "slowest s"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "300 writes at once" "${fw[@]}"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "50 writes waiting at SIGTERM" "${sfw[@]}"
+  echo "${pg_frozen:-PostgreSQL is not installed: not measured}"
+  echo "SIGTERM to exit with the database frozen: $pg_stop_seconds s"
   awk -v oa="${oc[0]}" -v omax="${oc[3]}" -v per="${op[2]}" -v nper="${np[2]}" -v lp99="$locked_read_p99" \
       -v l502="${lw[2]}" -v lun="${lw[4]}" -v lother="${lw[3]}" -v lslow="${lw[5]}" \
-      -v p502="${pw[2]}" -v pun="${pw[4]}" -v pother="${pw[3]}" -v stop="$stop_seconds" 'BEGIN {
+      -v p502="${pw[2]}" -v pun="${pw[4]}" -v pother="${pw[3]}" -v stop="$stop_seconds" \
+      -v pgstop="$pg_stop_seconds" -v pgp99="${frozen_read_p99:-0}" -v pg503="${fw[1]}" -v pgslow="${fw[5]}" 'BEGIN {
     verdict = "met"; miss = "NOT met"
     printf "normal reads among the busy crowd: %d of 100, slowest %.2f ms (target 100 of 100 under 100 ms: %s)\n", oa, omax, (oa == 100 && omax < 100) ? verdict : miss
     printf "memory per pipelining connection: %.1f KiB, nginx %.1f KiB (target at most 32 KiB: %s)\n", per, nper, (per <= 32) ? verdict : miss
@@ -340,6 +393,9 @@ CONF
     printf "writes with the database locked all answered within the deadline: slowest %.2f s (target within 5 s: %s)\n", lslow, (l502 + lun + lother == 0 && lslow <= 5.3) ? verdict : miss
     printf "writes through nginx all answered, no 502: %s\n", (p502 + pun + pother == 0) ? verdict : miss
     printf "SIGTERM with the database locked: %.2f s (target within 5 s: %s)\n", stop, (stop < 5) ? verdict : miss
+    if (pgstop != "-") {
+      printf "PostgreSQL frozen: read p99 %.2f ms (target under 10 ms: %s), writes slowest %.2f s (target all 503 within 5 s: %s), SIGTERM %.2f s (target within 5 s: %s)\n", pgp99, (pgp99 < 10) ? verdict : miss, pgslow, (pg503 == 300 && pgslow <= 5.3) ? verdict : miss, pgstop, (pgstop < 5) ? verdict : miss
+    }
   }'
 }
 
