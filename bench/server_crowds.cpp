@@ -10,9 +10,9 @@
 //       Prints "idle-KiB peak-KiB per-connection-KiB after-close-KiB": idle is with the
 //       connections open but silent.
 //   writes PORT COUNT SOURCE PATH-FILE
-//       COUNT connections from SOURCE ("spread": 100 from each of 127.0.5.x) send one write each (the first COUNT lines of PATH-FILE, as
-//       the game sends them over a proxy: HTTP/1.0) at once. Prints "200s 503s 502s others
-//       unanswered max-seconds".
+//       COUNT connections from SOURCE ("spread": 100 from each of 127.0.5.x) send one write each (the first COUNT lines
+//       of PATH-FILE, as the game sends them over a proxy: HTTP/1.0) at once. Prints "200s 503s 502s others unanswered
+//       max-seconds".
 // PIDS: the server's processes, comma-separated; memory is the sum of their VmRSS.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -81,7 +81,8 @@ double TimedRead(int port) {
   std::string received;
   if (send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
     char buffer[4096];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
   }
   close(sock);
   if (!received.starts_with("HTTP/1.1 200") || !received.ends_with("eof\r\n")) return -1;
@@ -266,7 +267,8 @@ int main(int argc, char** argv) {
     return Crowd(std::atoi(argv[2]), ParsePids(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                  argv[7]);
   }
-  if (mode == "pipeline" && argc == 6) return Pipeline(std::atoi(argv[2]), ParsePids(argv[3]), std::atoi(argv[4]), argv[5]);
+  if (mode == "pipeline" && argc == 6)
+    return Pipeline(std::atoi(argv[2]), ParsePids(argv[3]), std::atoi(argv[4]), argv[5]);
   if (mode == "writes" && argc == 6) return Writes(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
   std::fprintf(stderr,
                "usage: %s crowd PORT PIDS ADDRESSES PER-ADDRESS SECONDS PATH | pipeline PORT PIDS CONNECTIONS PATH |"

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Lower(ValueOf(query, "isoud")) == nameHex);
   Check(Lower(ValueOf(query, "eakcs")) == scoreHex);
 
-  for (const std::string& again : {"isoud=" + nameHex + "&eakcs=" + scoreHex,
-                                   "eakcs=" + scoreHex + "&x=1&&isoud=" + nameHex + "&isoudx="}) {
+  for (const std::string& again :
+       {"isoud=" + nameHex + "&eakcs=" + scoreHex, "eakcs=" + scoreHex + "&x=1&&isoud=" + nameHex + "&isoudx="}) {
     const hiscore::RowCheck same = hiscore::CheckWriteQuery(again);
     Check(same.row && same.row->name == row.name && same.row->score == row.score);
   }

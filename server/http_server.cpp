@@ -131,11 +131,11 @@ struct Connection {
   unsigned served = 0;
   bool peerClosed = false;
   bool closed = false;
-  bool trusted = false;         // the peer is a trusted proxy
-  std::string requestClient;    // who the current request is from (the log, the handler)
+  bool trusted = false;          // the peer is a trusted proxy
+  std::string requestClient;     // who the current request is from (the log, the handler)
   std::uint64_t waitingFor = 0;  // the request id whose answer the connection waits for
   std::uint32_t watched = 0;
-  bool idle = false;            // in the loop's idle list, since idleSince
+  bool idle = false;  // in the loop's idle list, since idleSince
   Clock::time_point idleSince;
   std::list<std::uint64_t>::iterator idlePlace;
 
@@ -233,9 +233,9 @@ HttpServer::HttpServer(ServerLimits limits, int loops) : limits_(std::move(limit
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur != RLIM_INFINITY) {
-      maxConnections_ = std::min<std::size_t>(limits_.maxConnections, files.rlim_cur > kReservedFiles * 2
-                                                                           ? files.rlim_cur - kReservedFiles - kEvictionSlack
-                                                                           : files.rlim_cur / 2);
+      maxConnections_ = std::min<std::size_t>(
+          limits_.maxConnections,
+          files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles - kEvictionSlack : files.rlim_cur / 2);
     }
   } else {
     maxConnections_ = limits_.maxConnections;
@@ -306,7 +306,8 @@ HttpServer::Admission HttpServer::Admit(const std::string& client, bool trusted,
   std::lock_guard lock(capsMutex_);
   const auto counted = perAddress_.try_emplace(client, 0).first;
   // A proxy carries many clients: it may take every place.
-  const std::size_t perAddress = trusted ? maxConnections_ : std::min(maxConnections_, limits_.maxConnectionsPerAddress);
+  const std::size_t perAddress =
+      trusted ? maxConnections_ : std::min(maxConnections_, limits_.maxConnectionsPerAddress);
   Admission admission = Admission::Admitted;
   if (counted->second >= perAddress) {
     admission = Admission::AddressFull;
@@ -558,8 +559,7 @@ void HttpServer::Loop::TrackIdle(Connection& c, Clock::time_point now) {
   // requests and waiting for the client to read or close. A connection in the middle of a
   // request, or waiting for its answer, is never closed to make room.
   using Phase = Connection::Phase;
-  const bool idle =
-      !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
+  const bool idle = !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
   if (idle == c.idle) return;
   const bool first = idle ? idle_.empty() : c.idlePlace == idle_.begin();
   if (idle) {
@@ -652,7 +652,8 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
     c.bodyLeft -= dropped;
     if (c.bodyLeft > 0) break;
     c.phase = Phase::Waiting;
-    c.requestClient = c.trusted ? ClientAddress(c.client, c.head.forwardedFor, server_.limits_.trustedProxies) : c.client;
+    c.requestClient =
+        c.trusted ? ClientAddress(c.client, c.head.forwardedFor, server_.limits_.trustedProxies) : c.client;
     const std::uint64_t request = nextRequest_++ << kLoopBits | static_cast<std::uint64_t>(index_);
     std::optional<HttpResponse> response =
         server_.handler_(HttpRequest{request, c.head.method, c.head.target, c.requestClient});

@@ -193,8 +193,7 @@ OpenedStore PostgresStore::Open(const std::string& uri) {
   if (migrated != Migration::Done || !store->SetUpSession()) {
     result.error =
         (migrated == Migration::TooNew ? uri + ": " : "cannot use database " + uri + ": ") + store->lastError_;
-    result.unreachable =
-        migrated != Migration::TooNew && (!store->conn_ || PQstatus(store->conn_) != CONNECTION_OK);
+    result.unreachable = migrated != Migration::TooNew && (!store->conn_ || PQstatus(store->conn_) != CONNECTION_OK);
     return result;
   }
   result.store = std::move(store);
@@ -240,13 +239,14 @@ bool PostgresStore::SetUpSession() {
   };
   return Check(Exec("SET statement_timeout = '10s'"), PGRES_COMMAND_OK, "session") &&
          Check(Exec(std::string("LISTEN ") + kChannel), PGRES_COMMAND_OK, "listen") &&
-         Check(prepare("insert",
-                       "INSERT INTO entries(name, score) VALUES($1, $2::BIGINT) ON CONFLICT (name, score) DO NOTHING",
-                       2),
-               PGRES_COMMAND_OK, "statements") &&
-         Check(prepare("best",
-                       std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY score DESC, id LIMIT $1::INT", 1),
-               PGRES_COMMAND_OK, "statements") &&
+         Check(
+             prepare("insert",
+                     "INSERT INTO entries(name, score) VALUES($1, $2::BIGINT) ON CONFLICT (name, score) DO NOTHING", 2),
+             PGRES_COMMAND_OK, "statements") &&
+         Check(
+             prepare("best",
+                     std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY score DESC, id LIMIT $1::INT", 1),
+             PGRES_COMMAND_OK, "statements") &&
          Check(prepare("all", std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY id", 0),
                PGRES_COMMAND_OK, "statements");
 }

@@ -137,8 +137,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
     if (number) {
       const auto parsed = ParseNumber(*value, number->max);
       if (!parsed || *parsed < number->min) {
-        error = std::string(number->name) + " wants " + number->what + " from " + std::to_string(number->min) +
-                " to " + std::to_string(number->max) + ", not \"" + *value + "\"";
+        error = std::string(number->name) + " wants " + number->what + " from " + std::to_string(number->min) + " to " +
+                std::to_string(number->max) + ", not \"" + *value + "\"";
         return std::nullopt;
       }
       options.*(number->field) = *parsed;

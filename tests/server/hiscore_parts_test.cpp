@@ -81,7 +81,8 @@ TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
        "POST /x 1.1 keep body 4096 head 73"},
       {"GET / HTTP/1.1\r\nHost: x\r\n", "more"},
       {longestLine, "more"},
-      {longestLine + "Host: x\r\n\r\n", "GET /" + std::string(kMaxRequestLine - 16, 'a') + " 1.1 keep body 0 head 8203"},
+      {longestLine + "Host: x\r\n\r\n",
+       "GET /" + std::string(kMaxRequestLine - 16, 'a') + " 1.1 keep body 0 head 8203"},
       {"GET /" + std::string(kMaxRequestLine, 'a'), "414"},
       {std::string(kMaxRequestLine + 1, '\n'), "414"},
       {withHeaders(100, 153), "GET / 1.1 keep body 0 head 16318"},
@@ -121,8 +122,8 @@ TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
       {"GET http:///healthz HTTP/1.1\r\nHost: x\r\n\r\n", "400"},
       {"GET ftp://x/healthz HTTP/1.1\r\nHost: x\r\n\r\n", "GET ftp://x/healthz 1.1 keep body 0 head 41"},
       // What X-Forwarded-For may hold in all is bounded, over any number of lines.
-      {"GET / HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + std::string(600, '1') + "\r\nX-Forwarded-For: " +
-           std::string(600, '2') + "\r\n\r\n",
+      {"GET / HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + std::string(600, '1') +
+           "\r\nX-Forwarded-For: " + std::string(600, '2') + "\r\n\r\n",
        "431"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadHead(c.bytes), c.verdict) << c.bytes.substr(0, 80);

@@ -418,8 +418,8 @@ TEST_F(FairnessTest, ATrustedProxysClientsAreCountedApart) {
   ASSERT_TRUE(server.started());
   const auto writeVia = [&](const std::string& source, const std::string& forwarded, const std::string& name) {
     const int sock = ConnectFrom(server.port(), source);
-    const std::string request = "GET " + WritePath(name, "3") +
-                                " HTTP/1.0\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n";
+    const std::string request =
+        "GET " + WritePath(name, "3") + " HTTP/1.0\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n";
     return sock >= 0 && SendAll(sock, request) ? ReadReply(sock, 5000).status : 0;
   };
   const struct {

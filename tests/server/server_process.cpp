@@ -109,9 +109,9 @@ bool ServerProcess::WaitUntilListening(int seconds) {
 
 bool ServerProcess::WaitForOutput(const std::string& text, int seconds) {
   std::unique_lock lock(outputMutex_);
-  return outputChanged_.wait_for(lock, std::chrono::seconds(seconds),
-                                 [&] { return output_.find(text) != std::string::npos || outputEnded_; }) &&
-         output_.find(text) != std::string::npos;
+  return outputChanged_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+    return output_.find(text) != std::string::npos || outputEnded_;
+  }) && output_.find(text) != std::string::npos;
 }
 
 ServerProcess::~ServerProcess() {
