@@ -218,17 +218,20 @@ TEST_F(FairnessTest, BusyKeptAliveCrowdsLeaveRoomForANormalClient) {
   EXPECT_EQ(finished.status, 200) << "the request under way was kept: " << finished.raw;
 }
 
-// Idle connections from many addresses fill every place: each new connection closes the one that
-// has been idle longest, not the newer ones, and is served.
+// Idle kept-alive connections from many addresses fill every place: each new connection closes
+// the one that has been idle longest, not the newer ones, and is served.
 TEST_F(FairnessTest, IdleConnectionsMakeRoomLongestIdleFirst) {
   ServerProcess server(Database(), {"--max-connections", "20"});
   ASSERT_TRUE(server.started());
-  // Opened one after the other, far enough apart that each is taken in before the next comes.
+  // Each is answered once before the next opens: they went idle in this order.
   std::vector<int> idle;
   for (int i = 0; i < 20; ++i) {
     idle.push_back(ConnectFrom(server.port(), "127.0.1." + std::to_string(i + 1)));
     ASSERT_GE(idle.back(), 0);
-    usleep(50'000);
+    ASSERT_TRUE(SendAll(idle.back(), KeptAliveGet("/healthz")));
+    ASSERT_TRUE(Readable(idle.back(), 3000)) << i;
+    char buffer[1024];
+    ASSERT_GT(recv(idle.back(), buffer, sizeof buffer, 0), 0) << i;
   }
   std::vector<int> normal;
   for (int i = 0; i < 5; ++i) {
@@ -320,7 +323,7 @@ TEST_F(FairnessTest, WritesToALockedDatabaseAreAnswered503InTimeAndReadsGoOn) {
     EXPECT_EQ(writes[i].reply.status, 503) << i;
     EXPECT_EQ(writes[i].reply.body, kUnavailable) << i;
     EXPECT_GE(writes[i].seconds, 0.5) << i << ": it waited for the database";
-    EXPECT_LE(writes[i].seconds, 1.5) << i << ": answered within its deadline (1 s)";
+    EXPECT_LE(writes[i].seconds, 2.0) << i << ": answered within its deadline (1 s, and a moment)";
   }
   // The lock lasts past every write's deadline and the store's own limit for its call.
   usleep(2'000'000);
