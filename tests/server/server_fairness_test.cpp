@@ -527,6 +527,17 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
       if (n > 0) sent[i] += static_cast<std::size_t>(n);
     }
   }
+  // Each stream ends with a whole request where the server still reads it: a connection left in
+  // the middle of a request is one the server may not close to make room.
+  for (int i = 0; i < kConnections; ++i) {
+    const std::size_t rest = (request.size() - sent[i] % request.size()) % request.size();
+    if (rest == 0) continue;
+    pollfd watch{socks[i], POLLOUT, 0};
+    if (poll(&watch, 1, 100) > 0) {
+      const ssize_t n = send(socks[i], request.data() + request.size() - rest, rest, MSG_NOSIGNAL);
+      if (n > 0) sent[i] += static_cast<std::size_t>(n);
+    }
+  }
   // The server has taken what it will once its memory stops changing.
   long previous = 0;
   for (int waited = 0; waited < 3000 && server.ResidentKiB() != previous; waited += 100) {
