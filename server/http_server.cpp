@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <list>
+#include <set>
 #include <thread>
 
 #include "server/http_request.h"
@@ -137,7 +137,7 @@ struct Connection {
   std::uint32_t watched = 0;
   bool idle = false;  // in the loop's idle list, since idleSince
   Clock::time_point idleSince;
-  std::list<std::uint64_t>::iterator idlePlace;
+  Clock::time_point quietSince;  // when it was accepted or last answered: idle from then on
 
   std::size_t Unsent() const { return out.size() - outSent; }
 };
@@ -153,10 +153,9 @@ class HttpServer::Loop {
   bool Run(int signals);
   void Post(std::uint64_t id, HttpResponse response);
   void Wake();
-  // Asks the loop to close its longest idle connection, from another loop's thread.
-  void RequestEviction();
-  // When the loop's longest idle connection went idle; max when it has none. From any thread.
-  Clock::rep OldestIdle() const { return oldestIdle_.load(std::memory_order_relaxed); }
+  // Asks the loop to close its connection `id`, claimed as the longest idle one while it went idle
+  // at `since` (kept when it has been busy since). From another loop's thread.
+  void RequestEviction(std::uint64_t id, Clock::rep since);
 
  private:
   void Accept(Clock::time_point now);
@@ -173,8 +172,7 @@ class HttpServer::Loop {
   void BeginShutdown(Clock::time_point now);
   void Abandon(Connection& c);
   void TrackIdle(Connection& c, Clock::time_point now);
-  void PublishOldestIdle();
-  bool EvictOldestIdle();
+  void Evict(std::uint64_t id, Clock::rep since);
   bool MakeRoom();
 
   HttpServer& server_;
@@ -192,12 +190,10 @@ class HttpServer::Loop {
   std::vector<char> scratch_;
   std::mutex answersMutex_;
   std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
-  std::atomic<int> evictions_{0};
+  std::vector<std::pair<std::uint64_t, Clock::rep>> evictions_;  // under answersMutex_
   std::uint64_t nextRequest_ = 1;
   std::size_t peakSinceTrim_ = 0;
   std::unordered_map<std::uint64_t, std::uint64_t> waiting_;  // request id -> connection id
-  std::list<std::uint64_t> idle_;                             // connection ids, longest idle first
-  std::atomic<Clock::rep> oldestIdle_{Clock::time_point::max().time_since_epoch().count()};
 };
 
 std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
@@ -396,8 +392,12 @@ bool HttpServer::Loop::Run(int signals) {
         std::uint64_t count = 0;
         while (read(wake_, &count, sizeof count) > 0) {
         }
-        for (int asked = evictions_.exchange(0); asked > 0 && EvictOldestIdle(); --asked) {
+        std::vector<std::pair<std::uint64_t, Clock::rep>> evictions;
+        {
+          std::lock_guard lock(answersMutex_);
+          evictions.swap(evictions_);
         }
+        for (const auto& [victim, since] : evictions) Evict(victim, since);
         TakeAnswers(now);
       } else {
         const auto found = connections_.find(id);
@@ -453,8 +453,11 @@ void HttpServer::Loop::Post(std::uint64_t id, HttpResponse response) {
   Wake();
 }
 
-void HttpServer::Loop::RequestEviction() {
-  evictions_.fetch_add(1);
+void HttpServer::Loop::RequestEviction(std::uint64_t id, Clock::rep since) {
+  {
+    std::lock_guard lock(answersMutex_);
+    evictions_.emplace_back(id, since);
+  }
   Wake();
 }
 
@@ -515,6 +518,7 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     connection->requestClient = connection->client;
     connection->trusted = trusted;
     connection->born = now;
+    connection->quietSince = now;
     connection->deadline = now + kIdleTimeout;
     epoll_event event{};
     event.events = EPOLLIN;
@@ -529,28 +533,31 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
 }
 
 bool HttpServer::Loop::MakeRoom() {
-  // The loop whose longest idle connection has been idle longest closes it.
-  Loop* oldest = nullptr;
-  Clock::rep since = Clock::time_point::max().time_since_epoch().count();
-  for (const auto& loop : server_.loops_) {
-    const Clock::rep its = loop->OldestIdle();
-    if (its < since) {
-      since = its;
-      oldest = loop.get();
-    }
+  // The connection idle longest, whichever loop has it, is taken out of the idle connections at
+  // once (the next one to make room takes the next) and closed by its loop.
+  std::pair<Clock::rep, std::uint64_t> victim;
+  {
+    std::lock_guard lock(server_.idleMutex_);
+    if (server_.idle_.empty()) return false;
+    victim = *server_.idle_.begin();
+    server_.idle_.erase(server_.idle_.begin());
   }
-  if (!oldest) return false;
-  if (oldest == this) return EvictOldestIdle();
-  oldest->RequestEviction();
+  Loop& owner = *server_.loops_[victim.second & (kMaxLoops - 1)];
+  if (&owner == this) {
+    Evict(victim.second, victim.first);
+  } else {
+    owner.RequestEviction(victim.second, victim.first);
+  }
   return true;
 }
 
-bool HttpServer::Loop::EvictOldestIdle() {
-  if (idle_.empty()) return false;
-  const auto found = connections_.find(idle_.front());
-  if (found == connections_.end()) return false;
-  Close(*found->second);
-  return true;
+void HttpServer::Loop::Evict(std::uint64_t id, Clock::rep since) {
+  const auto found = connections_.find(id);
+  if (found == connections_.end()) return;
+  Connection& c = *found->second;
+  // One that has had a request since it was claimed keeps its place.
+  if (c.closed || !c.idle || c.idleSince.time_since_epoch().count() != since) return;
+  Close(c);
 }
 
 void HttpServer::Loop::TrackIdle(Connection& c, Clock::time_point now) {
@@ -559,26 +566,24 @@ void HttpServer::Loop::TrackIdle(Connection& c, Clock::time_point now) {
   // requests and waiting for the client to read or close. A connection in the middle of a
   // request, or waiting for its answer, is never closed to make room.
   using Phase = Connection::Phase;
-  const bool idle = !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
+  const bool idle =
+      !stopping_ && !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
   if (idle == c.idle) return;
-  const bool first = idle ? idle_.empty() : c.idlePlace == idle_.begin();
   if (idle) {
-    c.idleSince = now;
-    c.idlePlace = idle_.insert(idle_.end(), c.id);
-  } else {
-    idle_.erase(c.idlePlace);
+    // From its last answer (or its accepting), which its client may have seen before this loop
+    // got here: a connection another loop took in since then is younger.
+    c.idleSince = std::min(now, c.quietSince);
+  }
+  const std::pair<Clock::rep, std::uint64_t> key(c.idleSince.time_since_epoch().count(), c.id);
+  {
+    std::lock_guard lock(server_.idleMutex_);
+    if (idle) {
+      server_.idle_.insert(key);
+    } else {
+      server_.idle_.erase(key);  // nothing when another loop claimed it already
+    }
   }
   c.idle = idle;
-  if (first) PublishOldestIdle();
-}
-
-void HttpServer::Loop::PublishOldestIdle() {
-  Clock::time_point oldest = Clock::time_point::max();
-  if (!stopping_ && !idle_.empty()) {
-    const auto found = connections_.find(idle_.front());
-    if (found != connections_.end()) oldest = found->second->idleSince;
-  }
-  oldestIdle_.store(oldest.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void HttpServer::Loop::Abandon(Connection& c) {
@@ -716,6 +721,7 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
   c.phase = keep ? Connection::Phase::Idle : Connection::Phase::Closing;
   c.deadline = now + (keep ? std::chrono::duration_cast<Clock::duration>(kIdleTimeout) : kSendDeadline);
   c.requestClient = c.client;
+  c.quietSince = now;
   Flush(c, now);
 }
 
@@ -806,7 +812,6 @@ void HttpServer::Loop::Sweep(Clock::time_point now) {
 void HttpServer::Loop::BeginShutdown(Clock::time_point now) {
   stopping_ = true;
   stopAnswerBy_ = now + kShutdownAnswerBy;
-  PublishOldestIdle();
   WatchListener(false);
   // Connections between requests go now; requests under way are answered first.
   for (auto& [id, connection] : connections_) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,6 +130,9 @@ class HttpServer {
   std::mutex capsMutex_;
   std::size_t open_ = 0;
   std::unordered_map<std::string, std::size_t> perAddress_;
+  // Every loop's idle connections, longest idle first: (when it went idle, its id).
+  std::mutex idleMutex_;
+  std::set<std::pair<std::chrono::steady_clock::rep, std::uint64_t>> idle_;
   std::mutex logMutex_;
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Loop>> loops_;
