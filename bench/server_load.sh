@@ -4,9 +4,15 @@
 # 64 connections); a normal read's latency and the resident memory while 1,000 slow (a byte a
 # second) and 1,000 idle connections are open; the memory growth from one client sending 64 MB of
 # header lines or a 256 MB request line. Installs wrk and nginx from Debian when missing.
+# Then the attacks of many clients at once and a stuck database (also alone with "attacks" as third
+# argument): 16 addresses x 256 busy kept-alive connections and a normal client's reads; 4,096
+# connections pipelining without reading and the memory each costs; reads, writes and SIGTERM while
+# another process holds the SQLite write lock; 300 writes through nginx as a reverse proxy (the
+# server started with --trusted-proxy) during a 15 s lock; reads, writes and SIGTERM with a PostgreSQL
+# database frozen (SIGSTOP on a throw-away cluster). nginx faces the same crowds.
 # With "postgres" as third argument it measures instead one server on SQLite beside two servers on one
 # PostgreSQL database (a throw-away cluster, durable commits) and prints their combined throughput.
-# Usage: bench/server_load.sh [BUILD_DIR] [SECONDS] [postgres]
+# Usage: bench/server_load.sh [BUILD_DIR] [SECONDS] [postgres|attacks]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -17,9 +23,10 @@ threads=2
 server="$build/zorvik-hiscore"
 paths_tool="$build/bench/bench_server_write_paths"
 attack_tool="$build/bench/bench_server_slow_clients"
-for needed in "$server" "$paths_tool" "$attack_tool"; do
+crowd_tool="$build/bench/bench_server_crowds"
+for needed in "$server" "$paths_tool" "$attack_tool" "$crowd_tool"; do
   [[ -x "$needed" ]] || {
-    echo "missing $needed: build zorvik-hiscore, bench_server_write_paths and bench_server_slow_clients" >&2
+    echo "missing $needed: build zorvik-hiscore, bench_server_write_paths, bench_server_slow_clients and bench_server_crowds" >&2
     exit 1
   }
 done
@@ -47,6 +54,14 @@ server_pid=""
 nginx_pid=""
 pg_pids=()
 pg_bin=""
+frozen_pg=""
+frozen_pg_bin=""
+# Sends SIG$1 to every process of the PostgreSQL cluster in folder $2.
+signal_cluster() {
+  local postmaster
+  postmaster=$(head -n 1 "$2/data/postmaster.pid" 2>/dev/null) || return 0
+  [[ -n "$postmaster" ]] && kill -"$1" "$postmaster" $(pgrep -P "$postmaster") 2>/dev/null || true
+}
 as_postgres=()
 [[ $(id -u) -eq 0 ]] && as_postgres=(runuser -u postgres --)
 cleanup() {
@@ -54,15 +69,19 @@ cleanup() {
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   for pid in "${pg_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   [[ -n "$pg_bin" ]] && "${as_postgres[@]}" "$pg_bin/pg_ctl" -w -m fast -D "$work/pg/data" stop >/dev/null 2>&1 || true
+  if [[ -n "$frozen_pg" ]]; then
+    signal_cluster CONT "$frozen_pg"
+    "${as_postgres[@]}" "$frozen_pg_bin/pg_ctl" -w -m fast -D "$frozen_pg/data" stop >/dev/null 2>&1 || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Starts zorvik-hiscore on a free port with "--db $1", writes unlimited; sets started_pid and
-# started_port.
+# Starts zorvik-hiscore on a free port with "--db $1" and any further options, writes unlimited;
+# sets started_pid and started_port.
 start_server() {
   local log="$work/server-$RANDOM.log"
-  "$server" --listen 127.0.0.1:0 --db "$1" --write-limit 0 >"$log" 2>&1 &
+  "$server" --listen 127.0.0.1:0 --db "$@" --write-limit 0 >"$log" 2>&1 &
   started_pid=$!
   started_port=""
   for _ in $(seq 200); do
@@ -170,6 +189,222 @@ if [[ "$mode" == postgres ]]; then
   exit 0
 fi
 
+# Holds the SQLite write lock of database $1 for $2 seconds from another process; sets lock_pid once
+# the lock is taken.
+hold_lock() {
+  rm -f "$work/locked"
+  python3 -c 'import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("BEGIN IMMEDIATE")
+open(sys.argv[3], "w").close()
+time.sleep(float(sys.argv[2]))' "$1" "$2" "$work/locked" &
+  lock_pid=$!
+  for _ in $(seq 100); do [[ -e "$work/locked" ]] && return 0; sleep 0.05; done
+  echo "the write lock was not taken" >&2
+  exit 1
+}
+
+# Seconds (with fractions) from SIGTERM to the end of process $1.
+time_stop() {
+  local pid=$1 start end
+  start=$(date +%s.%N)
+  kill -TERM "$pid"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
+  end=$(date +%s.%N)
+  wait "$pid" 2>/dev/null || true
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", b - a}'
+}
+
+run_attacks() {
+  local db="$work/attacks.db"
+  start_server "$db"
+  server_pid=$started_pid
+  local port=$started_port
+  for i in $(seq 10); do curl -sf -o /dev/null "http://127.0.0.1:$port$(sed -n "${i}p" "$work/paths.txt")"; done
+  curl -sf "http://127.0.0.1:$port/123/oerynread.php" -o "$work/attack-table.txt"
+
+  # nginx serving the same table and a health file, and proxying /proxied/ to the server.
+  mkdir -p "$work/attack-html/123" "$work/attack-nginx"
+  cp "$work/attack-table.txt" "$work/attack-html/123/oerynread.php"
+  echo ok >"$work/attack-html/healthz"
+  chmod -R a+rX "$work/attack-html"
+  local nginx_port=$((${BENCH_NGINX_PORT:-18481} + 1)) proxy_port=$((${BENCH_NGINX_PORT:-18481} + 2))
+  cat >"$work/attack-nginx/nginx.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $work/attack-nginx/nginx.pid;
+error_log $work/attack-nginx/error.log;
+worker_rlimit_nofile 20000;
+events { worker_connections 9000; }
+http {
+  access_log off;
+  client_body_temp_path $work/attack-nginx/body;
+  proxy_temp_path $work/attack-nginx/proxy;
+  fastcgi_temp_path $work/attack-nginx/fastcgi;
+  uwsgi_temp_path $work/attack-nginx/uwsgi;
+  scgi_temp_path $work/attack-nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/attack-html;
+    default_type text/plain;
+  }
+  upstream zorvik_hiscore {
+    server 127.0.0.1:PROXIED_PORT;
+    keepalive 64;
+  }
+  server {
+    listen 127.0.0.1:$proxy_port;
+    proxy_http_version 1.1;
+    proxy_set_header Connection "";
+    proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;
+    proxy_connect_timeout 2s;
+    proxy_read_timeout 15s;
+    location / { proxy_pass http://zorvik_hiscore; }
+  }
+}
+CONF
+
+  # 1. 16 addresses x 256 busy kept-alive connections, and a normal client's 100 reads.
+  local ours_crowd nginx_crowd
+  ours_crowd=$("$crowd_tool" crowd "$port" "$server_pid" 16 256 "$seconds" /healthz)
+  # 2. 4,096 connections pipelining without reading.
+  local ours_pipe nginx_pipe
+  ours_pipe=$("$crowd_tool" pipeline "$port" "$server_pid" 4096 /123/oerynread.php)
+  kill "$server_pid" && wait "$server_pid" || true
+  server_pid=""
+
+  # 3. Another process holds the write lock: reads, 300 writes, and SIGTERM with writes waiting.
+  start_server "$db" --write-deadline 5
+  server_pid=$started_pid
+  port=$started_port
+  hold_lock "$db" 15
+  local locked_reads locked_writes
+  locked_writes=$("$crowd_tool" writes "$port" 300 spread <(sed -n '1001,1300p' "$work/paths.txt"))
+  read -r locked_read_rps locked_read_p99 _ < <(seconds=5 run_wrk "http://127.0.0.1:$port/123/oerynread.php")
+  ( "$crowd_tool" writes "$port" 50 127.0.0.3 <(sed -n '2001,2050p' "$work/paths.txt") >"$work/stop-writes.txt" ) &
+  local stop_writers=$!
+  sleep 0.5
+  local stop_seconds
+  stop_seconds=$(time_stop "$server_pid")
+  server_pid=""
+  wait "$stop_writers" || true
+  kill "$lock_pid" 2>/dev/null && wait "$lock_pid" 2>/dev/null || true
+
+  # 4. 300 writes through nginx to the server as a trusted proxy, during a 15 s lock.
+  start_server "$db" --write-deadline 5 --trusted-proxy 127.0.0.1
+  server_pid=$started_pid
+  port=$started_port
+  sed -i "s/PROXIED_PORT/$port/" "$work/attack-nginx/nginx.conf"
+  "$nginx_bin" -c "$work/attack-nginx/nginx.conf" -p "$work/attack-nginx" &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/123/oerynread.php" && break
+    sleep 0.05
+  done
+  hold_lock "$db" 15
+  local proxied_writes
+  proxied_writes=$("$crowd_tool" writes "$proxy_port" 300 127.0.0.1 <(sed -n '3001,3300p' "$work/paths.txt"))
+  kill "$lock_pid" 2>/dev/null && wait "$lock_pid" 2>/dev/null || true
+  kill "$server_pid" && wait "$server_pid" || true
+  server_pid=""
+
+  # 5. PostgreSQL frozen (every process of a throw-away cluster stopped; its socket still takes
+  # connections): reads, 300 writes, and SIGTERM with writes waiting.
+  local pg_frozen="" pg_stop_seconds="-"
+  local -a fw=(- - - - - -) sfw=(- - - - - -)
+  if ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+    frozen_pg_bin=$(dirname "$(ls /usr/lib/postgresql/*/bin/initdb | sort -V | tail -n 1)")
+    frozen_pg="$work/pg-frozen"
+    mkdir -p "$frozen_pg"
+    [[ $(id -u) -eq 0 ]] && chown postgres: "$frozen_pg"
+    "${as_postgres[@]}" "$frozen_pg_bin/initdb" -A trust -U postgres -D "$frozen_pg/data" >"$work/pg-frozen-init.log" 2>&1
+    "${as_postgres[@]}" "$frozen_pg_bin/pg_ctl" -w -D "$frozen_pg/data" -l "$frozen_pg/log" \
+      -o "-c listen_addresses= -k $frozen_pg" start >/dev/null
+    start_server "postgresql://postgres@/postgres?host=$frozen_pg" --write-deadline 5
+    server_pid=$started_pid
+    port=$started_port
+    curl -sf -o /dev/null "http://127.0.0.1:$port$(sed -n '5001p' "$work/paths.txt")"
+    signal_cluster STOP "$frozen_pg"
+    read -r -a fw <<<"$("$crowd_tool" writes "$port" 300 spread <(sed -n '5002,5301p' "$work/paths.txt"))"
+    read -r frozen_read_rps frozen_read_p99 _ < <(seconds=5 run_wrk "http://127.0.0.1:$port/123/oerynread.php")
+    ( "$crowd_tool" writes "$port" 50 127.0.0.3 <(sed -n '6001,6050p' "$work/paths.txt") >"$work/pg-stop-writes.txt" ) &
+    stop_writers=$!
+    sleep 0.5
+    pg_stop_seconds=$(time_stop "$server_pid")
+    server_pid=""
+    wait "$stop_writers" || true
+    read -r -a sfw <<<"$(cat "$work/pg-stop-writes.txt")"
+    signal_cluster CONT "$frozen_pg"
+    "${as_postgres[@]}" "$frozen_pg_bin/pg_ctl" -w -m fast -D "$frozen_pg/data" stop >/dev/null 2>&1 || true
+    frozen_pg=""
+    pg_frozen="reads during the freeze: $frozen_read_rps/s, p99 $frozen_read_p99 ms"
+  fi
+
+  # nginx against the same crowds.
+  local nginx_pids
+  nginx_pids=$(echo "$nginx_pid" $(pgrep -P "$nginx_pid") | tr ' ' ',')
+  nginx_crowd=$("$crowd_tool" crowd "$nginx_port" "$nginx_pids" 16 256 "$seconds" /healthz)
+  nginx_pipe=$("$crowd_tool" pipeline "$nginx_port" "$nginx_pids" 4096 /123/oerynread.php)
+  read -r nginx_read_rps nginx_read_p99 _ < <(seconds=5 run_wrk "http://127.0.0.1:$nginx_port/123/oerynread.php")
+  kill "$nginx_pid" && wait "$nginx_pid" || true
+  nginx_pid=""
+
+  local -a oc nc op np lw pw sw
+  read -r -a oc <<<"$ours_crowd"
+  read -r -a nc <<<"$nginx_crowd"
+  read -r -a op <<<"$ours_pipe"
+  read -r -a np <<<"$nginx_pipe"
+  read -r -a lw <<<"$locked_writes"
+  read -r -a pw <<<"$proxied_writes"
+  read -r -a sw <<<"$(cat "$work/stop-writes.txt")"
+  echo
+  echo "16 addresses x 256 busy kept-alive connections (a request each every 4 s), 100 table reads of a normal client"
+  printf '%-34s %9s %8s %8s %8s %9s %10s\n' "" "answered" "p50 ms" "p99 ms" "max ms" "reopened" "peak KiB"
+  printf '%-34s %9s %8s %8s %8s %9s %10s\n' "zorvik-hiscore" "${oc[@]}"
+  printf '%-34s %9s %8s %8s %8s %9s %10s\n' "nginx" "${nc[@]}"
+  echo
+  echo "4096 connections pipelining table reads, never reading an answer"
+  printf '%-34s %10s %10s %16s %12s\n' "" "idle KiB" "peak KiB" "KiB/connection" "after KiB"
+  printf '%-34s %10s %10s %16s %12s\n' "zorvik-hiscore" "${op[@]}"
+  printf '%-34s %10s %10s %16s %12s\n' "nginx" "${np[@]}"
+  echo
+  echo "SQLite write lock held by another process for 15 s (--write-deadline 5)"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "" "200" "503" "502" "other" "unanswered" "slowest s"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "300 writes at once" "${lw[@]}"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "300 writes through nginx" "${pw[@]}"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "50 writes waiting at SIGTERM" "${sw[@]}"
+  echo "reads during the lock: $locked_read_rps/s, p99 $locked_read_p99 ms (nginx's static table: $nginx_read_rps/s, p99 $nginx_read_p99 ms)"
+  echo "SIGTERM to exit with the lock held: $stop_seconds s"
+  echo
+  echo "PostgreSQL frozen (SIGSTOP on every process of its cluster; --write-deadline 5)"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "" "200" "503" "502" "other" "unanswered" "slowest s"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "300 writes at once" "${fw[@]}"
+  printf '%-34s %6s %6s %6s %6s %11s %12s\n' "50 writes waiting at SIGTERM" "${sfw[@]}"
+  echo "${pg_frozen:-PostgreSQL is not installed: not measured}"
+  echo "SIGTERM to exit with the database frozen: $pg_stop_seconds s"
+  awk -v oa="${oc[0]}" -v omax="${oc[3]}" -v per="${op[2]}" -v nper="${np[2]}" -v lp99="$locked_read_p99" \
+      -v l502="${lw[2]}" -v lun="${lw[4]}" -v lother="${lw[3]}" -v lslow="${lw[5]}" \
+      -v p502="${pw[2]}" -v pun="${pw[4]}" -v pother="${pw[3]}" -v stop="$stop_seconds" \
+      -v pgstop="$pg_stop_seconds" -v pgp99="${frozen_read_p99:-0}" -v pg503="${fw[1]}" -v pgslow="${fw[5]}" 'BEGIN {
+    verdict = "met"; miss = "NOT met"
+    printf "normal reads among the busy crowd: %d of 100, slowest %.2f ms (target 100 of 100 under 100 ms: %s)\n", oa, omax, (oa == 100 && omax < 100) ? verdict : miss
+    printf "memory per pipelining connection: %.1f KiB, nginx %.1f KiB (target at most 32 KiB: %s)\n", per, nper, (per <= 32) ? verdict : miss
+    printf "read p99 with the database locked: %.2f ms (target under 10 ms: %s)\n", lp99, (lp99 < 10) ? verdict : miss
+    printf "writes with the database locked all answered within the deadline: slowest %.2f s (target within 5 s: %s)\n", lslow, (l502 + lun + lother == 0 && lslow <= 5.3) ? verdict : miss
+    printf "writes through nginx all answered, no 502: %s\n", (p502 + pun + pother == 0) ? verdict : miss
+    printf "SIGTERM with the database locked: %.2f s (target within 5 s: %s)\n", stop, (stop < 5) ? verdict : miss
+    if (pgstop != "-") {
+      printf "PostgreSQL frozen: read p99 %.2f ms (target under 10 ms: %s), writes slowest %.2f s (target all 503 within 5 s: %s), SIGTERM %.2f s (target within 5 s: %s)\n", pgp99, (pgp99 < 10) ? verdict : miss, pgslow, (pg503 == 300 && pgslow <= 5.3) ? verdict : miss, pgstop, (pgstop < 5) ? verdict : miss
+    }
+  }'
+}
+
+if [[ "$mode" == attacks ]]; then
+  run_attacks
+  echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
+
 # Our server on a free port, writes unlimited for the benchmark.
 start_server "$work/hiscores.db"
 server_pid=$started_pid
@@ -262,4 +497,7 @@ awk -v ours="$read_rps" -v theirs="$nginx_rps" -v p99="$read_p99" -v wrps="$writ
   printf "resident memory with them: %.1f MB (target under 64 MB: %s)\n", slowpeak / 1024, (slowpeak < 65536) ? verdict : miss
   printf "memory growth from 64 MB of headers: %d KiB, from a 256 MB request line: %d KiB (target under 1 MB: %s)\n", hgrow, lgrow, (hgrow < 1024 && lgrow < 1024) ? verdict : miss
 }'
+kill "$nginx_pid" && wait "$nginx_pid" || true
+nginx_pid=""
+run_attacks
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

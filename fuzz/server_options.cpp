@@ -42,11 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         "--write-limit=" + std::to_string(options->writesPerMinute)};
   if (options->databaseWaitSeconds >= 0)
     canonical.push_back("--db-wait=" + std::to_string(options->databaseWaitSeconds));
+  canonical.push_back("--max-connections=" + std::to_string(options->maxConnections));
+  canonical.push_back("--connection-lifetime=" + std::to_string(options->connectionLifetimeSeconds));
+  canonical.push_back("--write-deadline=" + std::to_string(options->writeDeadlineSeconds));
+  canonical.push_back("--max-waiting-writes=" + std::to_string(options->maxWaitingWrites));
+  if (!options->trustedProxies.empty()) {
+    std::string proxies;
+    for (const std::string& proxy : options->trustedProxies) proxies += (proxies.empty() ? "" : ",") + proxy;
+    canonical.push_back("--trusted-proxy=" + proxies);
+  }
   if (options->help) canonical.push_back("--help");
   const auto again = hiscore::ParseOptions(canonical, error);
   Check(again.has_value());
   Check(again->host == options->host && again->port == options->port && again->database == options->database &&
         again->writesPerMinute == options->writesPerMinute &&
-        again->databaseWaitSeconds == options->databaseWaitSeconds && again->help == options->help);
+        again->databaseWaitSeconds == options->databaseWaitSeconds && again->help == options->help &&
+        again->maxConnections == options->maxConnections &&
+        again->connectionLifetimeSeconds == options->connectionLifetimeSeconds &&
+        again->writeDeadlineSeconds == options->writeDeadlineSeconds &&
+        again->maxWaitingWrites == options->maxWaitingWrites && again->trustedProxies == options->trustedProxies);
+  for (const std::string& proxy : options->trustedProxies) Check(hiscore::CanonicalAddress(proxy) == proxy);
   return 0;
 }

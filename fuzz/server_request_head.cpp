@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(text.ends_with("\n\n") || text.ends_with("\n\r\n"));
     Check(head.contentLength <= hiscore::kMaxBody && !head.method.empty() && !head.target.empty());
     for (const char c : head.target) Check(c > ' ' && c < 0x7f);
-    Check(text.find(head.method + " " + head.target + " HTTP/1.") != std::string_view::npos);
+    // The target as sent, or the path and query of a target sent in absolute form.
+    const bool asSent = text.find(head.method + " " + head.target + " HTTP/1.") != std::string_view::npos;
+    Check(asSent || (head.target.starts_with('/') && text.find("://") != std::string_view::npos));
+    Check(head.forwardedFor.size() <= hiscore::kMaxForwardedFor);
   } else {
     Check(bytes.size() <= hiscore::kMaxRequestLine + hiscore::kMaxHeaderBytes);
   }

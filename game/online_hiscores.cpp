@@ -93,15 +93,23 @@ bool TakeOnlineTable() {
 
 void UploadHiScores(bool atStartUp) {
   UploadedAny = 0;
+  // After a row the server did not take, the pass asks it nothing more: the rows after it stay
+  // unsent for the next pass, so a server that does not answer costs one upload time-out a pass
+  // rather than one a row.
+  bool gaveUp = false;
   for (double i = 0; i <= 9; ++i) {
-    if (HiScores(i) > OnlineScores(0) && HiScoreSent(i) == 0) {
+    if (!gaveUp && HiScores(i) > OnlineScores(0) && HiScoreSent(i) == 0) {
       UploadedAny = 1;
       LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) +
                  "&eakcs=" + kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
       const kvn::HttpResponseLimits limits{.maxDurationMs = kUploadTimeoutMs, .maxBytes = kUploadAnswerMaxBytes};
       OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
                                    DataFile("result"), kUploadTimeoutMs, limits);
-      if (OnlineOk != 0) HiScoreSent(i) = 1;
+      if (OnlineOk != 0) {
+        HiScoreSent(i) = 1;
+      } else {
+        gaveUp = true;
+      }
     }
     if (atStartUp) kvn::PresentFrame();
   }

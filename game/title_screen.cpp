@@ -33,6 +33,13 @@ void PrintKerned(const kvn::RtString& text, double y) { kvn::PrintText(text, 320
 void PrintRightAligned(const kvn::RtString& text, double right, double y) {
   kvn::PrintText(text, right - 16.0 * text.length, y, 0);
 }
+// A name column is as wide as the placeholder row "----------": a longer name (from a table some
+// server sent, or an edited hiscore file) is drawn cut to it rather than over its score. The
+// stored name stays whole.
+constexpr uint32_t kNameColumnCharacters = 10;
+void PrintName(const kvn::RtString& name, double x, double y) {
+  kvn::PrintText(name.length > kNameColumnCharacters ? kvn::Substring(name, 0, kNameColumnCharacters) : name, x, y, 0);
+}
 
 }  // namespace
 
@@ -67,9 +74,9 @@ void PaintTitle() {
   kvn::PrintText("HISCORE(GLOBAL)", 336, 128, 0);
   for (double i = 0; i <= 9; ++i) {
     const double y = (8 - i) * 16 + 176;
-    kvn::PrintText(HiScoreNames(i), 16, y, 0);
+    PrintName(HiScoreNames(i), 16, y);
     PrintRightAligned(kvn::RtString(HiScores(i)), 304, y);
-    kvn::PrintText(OnlineNames(i), 336, y, 0);
+    PrintName(OnlineNames(i), 336, y);
     PrintRightAligned(kvn::RtString(OnlineScores(i)), 624, y);
   }
   for (const CentredLine& line : kRules) PrintCentred(line.text, line.y);

@@ -19,7 +19,10 @@ void LogStoreLine(const std::string& line) { std::fprintf(stderr, "zorvik-hiscor
 
 }  // namespace
 
-HiscoreService::HiscoreService(HiscoreStore& store, int writesPerMinute) : store_(store), limiter_(writesPerMinute) {}
+const Reply HiscoreService::kUnavailable{503, "the score could not be stored; try again later\n"};
+
+HiscoreService::HiscoreService(HiscoreStore& store, int writesPerMinute, std::size_t maxWaiting)
+    : store_(store), limiter_(writesPerMinute), maxWaiting_(maxWaiting) {}
 
 HiscoreService::~HiscoreService() { Stop(); }
 
@@ -27,17 +30,34 @@ bool HiscoreService::Start() {
   const std::optional<std::int64_t> version = store_.DataVersion();
   if (!version || !RefreshViews()) return false;
   dataVersion_ = *version;
-  storeThread_ = std::thread([this] { StoreLoop(); });
+  storeThread_ = std::thread([this] {
+    StoreLoop();
+    std::lock_guard lock(queueMutex_);
+    storeEnded_ = true;
+    storeEndedChanged_.notify_all();
+  });
   return true;
 }
 
-void HiscoreService::Stop() {
-  {
-    std::lock_guard lock(queueMutex_);
-    stopping_ = true;
-  }
+bool HiscoreService::Stop(std::chrono::steady_clock::duration limit) {
+  if (!storeThread_.joinable()) return true;
+  std::unique_lock lock(queueMutex_);
+  stopping_ = true;
   queueChanged_.notify_all();
-  if (storeThread_.joinable()) storeThread_.join();
+  const auto ended = [this] { return storeEnded_; };
+  if (limit == std::chrono::steady_clock::duration::max()) {
+    storeEndedChanged_.wait(lock, ended);
+  } else if (!storeEndedChanged_.wait_for(lock, limit / 2, ended)) {
+    // The database has not answered in half the time: what it is doing is given up.
+    store_.Interrupt();
+    if (!storeEndedChanged_.wait_for(lock, limit - limit / 2, ended)) {
+      storeThread_.detach();
+      return false;
+    }
+  }
+  lock.unlock();
+  storeThread_.join();
+  return true;
 }
 
 void HiscoreService::ReportHealth(bool ok) {
@@ -81,16 +101,24 @@ std::shared_ptr<const std::string> HiscoreService::Page() const {
 }
 
 std::optional<Reply> HiscoreService::Write(std::string_view query, const std::string& client,
-                                           RateLimiter::Clock::time_point now, Done done) {
+                                           RateLimiter::Clock::time_point now, std::uint64_t ticket, Done done) {
   if (!limiter_.Allow(client, now)) return Reply{429, "too many writes from this address; try again later\n"};
   RowCheck check = CheckWriteQuery(query);
   if (!check.row) return Reply{400, check.reason + "\n"};
   {
     std::lock_guard lock(queueMutex_);
-    queue_.push_back({std::move(*check.row), std::move(done)});
+    if (queue_.size() + inFlight_ >= maxWaiting_) return kUnavailable;
+    queue_.push_back({std::move(*check.row), ticket, std::move(done)});
   }
   queueChanged_.notify_one();
   return std::nullopt;
+}
+
+void HiscoreService::Abandon(std::uint64_t ticket) {
+  std::lock_guard lock(queueMutex_);
+  const auto found =
+      std::find_if(queue_.begin(), queue_.end(), [ticket](const Pending& pending) { return pending.ticket == ticket; });
+  if (found != queue_.end()) queue_.erase(found);
 }
 
 void HiscoreService::StoreLoop() {
@@ -101,10 +129,16 @@ void HiscoreService::StoreLoop() {
     // Everything queued while the last transaction was being synced goes into the next one.
     std::vector<Pending> batch;
     batch.swap(queue_);
+    inFlight_ = batch.size();
     const bool stop = stopping_ && batch.empty();
     lock.unlock();
     if (!batch.empty()) Commit(batch);
     if (stop) return;
+    if (!batch.empty()) {
+      lock.lock();
+      inFlight_ = 0;
+      lock.unlock();
+    }
     if (std::chrono::steady_clock::now() >= nextCheck) {
       // Own commits leave the data version as it is; they renewed the views already.
       const std::optional<std::int64_t> version = store_.DataVersion();
@@ -131,9 +165,8 @@ void HiscoreService::Commit(std::vector<Pending>& batch) {
   // The views show a row before its writer hears that it is stored.
   if (stored) RefreshViews();
   const Reply ok{200, "ok\n"};
-  const Reply unavailable{503, "the score could not be stored; try again later\n"};
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    batch[i].done(results[i] == HiscoreStore::InsertResult::Failed ? unavailable : ok);
+    batch[i].done(results[i] == HiscoreStore::InsertResult::Failed ? kUnavailable : ok);
   }
 }
 

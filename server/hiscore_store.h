@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +48,12 @@ class HiscoreStore {
 
   const std::string& LastError() const { return lastError_; }
 
+  // Bounds each later call's wait on the database (for a lock another process holds, or for a
+  // server that does not answer); such a call fails when its time is up.
+  void SetCallLimit(std::chrono::steady_clock::duration limit) { callLimit_ = limit; }
+  // Makes the call under way, and every later one, give up at once. From any thread.
+  virtual void Interrupt() { interrupted_ = true; }
+
  protected:
   enum class Migration { Done, Failed, TooNew };
   // Brings the schema to kSchemaVersion in one transaction opened with `begin` (which must also
@@ -58,6 +66,8 @@ class HiscoreStore {
   virtual std::optional<std::int64_t> SelectNumber(const std::string& sql) = 0;
 
   std::string lastError_;
+  std::chrono::steady_clock::duration callLimit_ = std::chrono::seconds(5);
+  std::atomic<bool> interrupted_{false};
 };
 
 struct OpenedStore {

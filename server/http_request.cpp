@@ -1,5 +1,5 @@
 // The request head reader: request line, header lines, and the few headers the server acts on
-// (Content-Length, Transfer-Encoding, Connection). Anything ambiguous is refused rather than
+// (Content-Length, Transfer-Encoding, Connection, Host, X-Forwarded-For). Anything ambiguous is refused rather than
 // guessed at, since two readings of one head are how a body becomes a request.
 #include "server/http_request.h"
 
@@ -61,7 +61,7 @@ HeadReader::State HeadReader::Scan(std::string_view buffered) {
       return Finish();
     } else {
       if (++headerLines_ > kMaxHeaderLines) return Refuse(431);
-      if (!ReadHeader(line)) return Refuse(400);
+      if (!ReadHeader(line)) return Refuse(refusal_ != 0 ? refusal_ : 400);
     }
   }
   return state_;
@@ -81,6 +81,18 @@ bool HeadReader::ReadRequestLine(std::string_view line) {
   if (version != "HTTP/1.0" && version != "HTTP/1.1") return false;
   head_.method = method;
   head_.target = target;
+  // The absolute form (what a client sends to a proxy) names the same resource: only its path and
+  // query are ours to read; the authority is whatever host the client thinks it reached.
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (target.size() >= scheme.size() && EqualsNoCase(target.substr(0, scheme.size()), scheme)) {
+      const std::string_view rest = target.substr(scheme.size());
+      const std::size_t pathStart = rest.find_first_of("/?");
+      if (pathStart == 0) return false;  // no authority
+      const std::string_view path = pathStart == std::string_view::npos ? std::string_view() : rest.substr(pathStart);
+      head_.target = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
+      break;
+    }
+  }
   head_.http11 = version == "HTTP/1.1";
   return true;
 }
@@ -109,6 +121,15 @@ bool HeadReader::ReadHeader(std::string_view line) {
     head_.contentLength = length;
   } else if (EqualsNoCase(name, "Transfer-Encoding")) {
     sawTransferEncoding_ = true;
+  } else if (EqualsNoCase(name, "Host")) {
+    ++hosts_;
+  } else if (EqualsNoCase(name, "X-Forwarded-For")) {
+    if (head_.forwardedFor.size() + value.size() + 1 > kMaxForwardedFor) {
+      refusal_ = 431;
+      return false;
+    }
+    if (!head_.forwardedFor.empty()) head_.forwardedFor += ',';
+    head_.forwardedFor += value;
   } else if (EqualsNoCase(name, "Connection")) {
     std::string_view rest = value;
     while (!rest.empty()) {
@@ -127,6 +148,8 @@ HeadReader::State HeadReader::Finish() {
   // before it is read, and no path takes one.
   if (sawTransferEncoding_) return Refuse(sawContentLength_ ? 400 : 411);
   if (head_.contentLength > kMaxBody) return Refuse(413);
+  // One Host names the resource; HTTP/1.1 requires it, and two leave the reader to guess which.
+  if (hosts_ > 1 || (head_.http11 && hosts_ == 0)) return Refuse(400);
   head_.keepAlive = !askedClose_ && (head_.http11 || askedKeepAlive_);
   state_ = State::Complete;
   return state_;

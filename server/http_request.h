@@ -16,12 +16,16 @@ inline constexpr std::size_t kMaxHeaderLines = 100;
 // No path takes a body: a declared one up to this size is read and dropped, a larger one refused.
 inline constexpr std::size_t kMaxBody = 4 * 1024;
 
+// What X-Forwarded-For may hold in all: more is refused (431), as no proxy chain is that long.
+inline constexpr std::size_t kMaxForwardedFor = 1024;
+
 struct RequestHead {
   std::string method;
-  std::string target;
+  std::string target;  // origin form: a target sent in absolute form is cut to its path and query
   bool http11 = false;
   bool keepAlive = false;  // HTTP/1.1 unless "Connection: close"; HTTP/1.0 only with "keep-alive"
   std::size_t contentLength = 0;
+  std::string forwardedFor;  // the X-Forwarded-For lines' values joined by commas, in order
 };
 
 class HeadReader {
@@ -56,6 +60,7 @@ class HeadReader {
   bool sawTransferEncoding_ = false;
   bool askedClose_ = false;
   bool askedKeepAlive_ = false;
+  int hosts_ = 0;
 };
 
 }  // namespace hiscore

@@ -83,7 +83,7 @@ std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& se
   if (!writePath) return Text(404, "not found\n");
 
   std::optional<Reply> refused = service.Write(
-      query, request.client, std::chrono::steady_clock::now(),
+      query, request.client, std::chrono::steady_clock::now(), request.id,
       [&server, id = request.id](const Reply& reply) { server.Answer(id, Text(reply.status, reply.body)); });
   if (!refused) return std::nullopt;
   HttpResponse response = Text(refused->status, refused->body);
@@ -95,6 +95,10 @@ std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& se
 
 void InstallRoutes(HttpServer& server, HiscoreService& service) {
   server.SetHandler([&service, &server](const HttpRequest& request) { return Route(request, service, server); });
+  // A write whose answer did not come in time is answered as one that could not be stored; a
+  // row not yet sent to the database is dropped.
+  server.SetLateAnswer(Text(HiscoreService::kUnavailable.status, HiscoreService::kUnavailable.body),
+                       [&service](std::uint64_t id) { service.Abandon(id); });
 }
 
 }  // namespace hiscore

@@ -1,9 +1,12 @@
-// The HTTP server's event loops: accepting within the caps, reading heads and small bodies within
-// their limits, pipelined requests answered in order, deadlines, and a graceful stop. Each loop
-// owns its connections outright; the loops share only the listener, the caps and the log.
+// The HTTP server's event loops: accepting within the caps (the longest idle connection making
+// room when all places are taken), reading heads and small bodies within their limits, pipelined
+// requests answered in order, deadlines on every wait, and a stop bounded in time. Each loop owns
+// its connections outright; the loops share only the listener, the caps, the age of each loop's
+// longest idle connection and the log.
 #include "server/http_server.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <thread>
 
 #include "server/http_request.h"
@@ -32,10 +36,13 @@ constexpr std::uint64_t kListenerId = 1;
 constexpr std::uint64_t kSignalId = 2;
 constexpr std::uint64_t kWakeId = 3;
 // What one connection may hold of its input: a whole head and body. Nothing more is read from
-// its socket until its answers have been taken.
+// its socket until its answers have been taken. Each read takes at most a slice, so that a
+// connection whose answers are held up holds at most a slice of further requests.
 constexpr std::size_t kInputCap = kMaxRequestLine + kMaxHeaderBytes + kMaxBody;
-constexpr std::size_t kOutputCap = 64 * 1024;
+constexpr std::size_t kReadSlice = 8 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Connections admitted over the cap in all while another loop closes idle ones to make room.
+constexpr std::size_t kEvictionSlack = 8;
 constexpr auto kSendDeadline = std::chrono::seconds(10);
 // After a refusal what the client still sends is read and dropped for a moment: closing with
 // unread bytes resets the connection, which can destroy the answer before the client reads it.
@@ -44,6 +51,10 @@ constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr int kAcceptsPerTurn = 64;
+// Once a loop holds half the connections it held at its peak, and that peak was a crowd, the
+// memory they held is handed back to the system: the allocator keeps freed memory for the process
+// otherwise, and a flood that has gone would leave the server large.
+constexpr std::size_t kCrowd = 512;
 constexpr rlim_t kReservedFiles = 32;
 
 const char* Reason(int status) {
@@ -116,10 +127,17 @@ struct Connection {
   std::size_t lingered = 0;
   Clock::time_point started;
   Clock::time_point deadline;
+  Clock::time_point born;
   unsigned served = 0;
   bool peerClosed = false;
   bool closed = false;
+  bool trusted = false;          // the peer is a trusted proxy
+  std::string requestClient;     // who the current request is from (the log, the handler)
+  std::uint64_t waitingFor = 0;  // the request id whose answer the connection waits for
   std::uint32_t watched = 0;
+  bool idle = false;  // in the loop's idle list, since idleSince
+  Clock::time_point idleSince;
+  Clock::time_point quietSince;  // when it was accepted or last answered: idle from then on
 
   std::size_t Unsent() const { return out.size() - outSent; }
 };
@@ -135,6 +153,9 @@ class HttpServer::Loop {
   bool Run(int signals);
   void Post(std::uint64_t id, HttpResponse response);
   void Wake();
+  // Asks the loop to close its connection `id`, claimed as the longest idle one while it went idle
+  // at `since` (kept when it has been busy since). From another loop's thread.
+  void RequestEviction(std::uint64_t id, Clock::rep since);
 
  private:
   void Accept(Clock::time_point now);
@@ -149,6 +170,10 @@ class HttpServer::Loop {
   void Sweep(Clock::time_point now);
   void TakeAnswers(Clock::time_point now);
   void BeginShutdown(Clock::time_point now);
+  void Abandon(Connection& c);
+  void TrackIdle(Connection& c, Clock::time_point now);
+  void Evict(std::uint64_t id, Clock::rep since);
+  bool MakeRoom();
 
   HttpServer& server_;
   const int index_;
@@ -160,13 +185,43 @@ class HttpServer::Loop {
   bool listenerWatched_ = false;
   Clock::time_point listenerPausedUntil_;
   bool stopping_ = false;
+  Clock::time_point stopAnswerBy_ = Clock::time_point::max();
   std::string log_;  // the lines of one turn, written together
   std::vector<char> scratch_;
   std::mutex answersMutex_;
   std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
+  std::vector<std::pair<std::uint64_t, Clock::rep>> evictions_;  // under answersMutex_
+  std::uint64_t nextRequest_ = 1;
+  std::size_t peakSinceTrim_ = 0;
+  std::unordered_map<std::uint64_t, std::uint64_t> waiting_;  // request id -> connection id
 };
 
-HttpServer::HttpServer(int loops) {
+std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies) {
+  const auto trusted = [&](const std::string& address) {
+    return std::find(trustedProxies.begin(), trustedProxies.end(), address) != trustedProxies.end();
+  };
+  if (!trusted(peer)) return peer;
+  std::string client = peer;
+  while (!forwardedFor.empty()) {
+    const std::size_t comma = forwardedFor.rfind(',');
+    std::string_view entry = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+    forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+    unsigned char bytes[sizeof(in6_addr)];
+    char canonical[INET6_ADDRSTRLEN] = "";
+    const std::string text(entry);
+    const bool v4 = inet_pton(AF_INET, text.c_str(), bytes) == 1;
+    if (!v4 && inet_pton(AF_INET6, text.c_str(), bytes) != 1) return peer;
+    inet_ntop(v4 ? AF_INET : AF_INET6, bytes, canonical, sizeof canonical);
+    client = canonical;
+    if (!trusted(client)) return client;
+  }
+  return client;
+}
+
+HttpServer::HttpServer(ServerLimits limits, int loops) : limits_(std::move(limits)) {
   // Every connection is a file: take all the process may have, and leave some for the database.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -175,9 +230,13 @@ HttpServer::HttpServer(int loops) {
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur != RLIM_INFINITY) {
       maxConnections_ = std::min<std::size_t>(
-          kMaxConnections, files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles : files.rlim_cur / 2);
+          limits_.maxConnections,
+          files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles - kEvictionSlack : files.rlim_cur / 2);
     }
+  } else {
+    maxConnections_ = limits_.maxConnections;
   }
+  maxConnections_ = std::max<std::size_t>(maxConnections_, 1);
   for (int i = 0; i < std::clamp(loops, 1, kMaxLoops); ++i) loops_.push_back(std::make_unique<Loop>(*this, i));
 }
 
@@ -235,16 +294,29 @@ void HttpServer::Answer(std::uint64_t id, HttpResponse response) {
   loops_[id & (kMaxLoops - 1)]->Post(id, std::move(response));
 }
 
-bool HttpServer::Admit(const std::string& client) {
+bool HttpServer::Trusted(const std::string& peer) const {
+  return std::find(limits_.trustedProxies.begin(), limits_.trustedProxies.end(), peer) != limits_.trustedProxies.end();
+}
+
+HttpServer::Admission HttpServer::Admit(const std::string& client, bool trusted, bool beyond) {
   std::lock_guard lock(capsMutex_);
   const auto counted = perAddress_.try_emplace(client, 0).first;
-  if (open_ >= maxConnections_ || counted->second >= kMaxConnectionsPerAddress) {
+  // A proxy carries many clients: it may take every place.
+  const std::size_t perAddress =
+      trusted ? maxConnections_ : std::min(maxConnections_, limits_.maxConnectionsPerAddress);
+  Admission admission = Admission::Admitted;
+  if (counted->second >= perAddress) {
+    admission = Admission::AddressFull;
+  } else if (open_ >= maxConnections_ + (beyond ? kEvictionSlack : 0)) {
+    admission = Admission::Full;
+  }
+  if (admission != Admission::Admitted) {
     if (counted->second == 0) perAddress_.erase(counted);
-    return false;
+    return admission;
   }
   ++open_;
   ++counted->second;
-  return true;
+  return admission;
 }
 
 void HttpServer::Release(const std::string& client) {
@@ -320,12 +392,24 @@ bool HttpServer::Loop::Run(int signals) {
         std::uint64_t count = 0;
         while (read(wake_, &count, sizeof count) > 0) {
         }
+        std::vector<std::pair<std::uint64_t, Clock::rep>> evictions;
+        {
+          std::lock_guard lock(answersMutex_);
+          evictions.swap(evictions_);
+        }
+        for (const auto& [victim, since] : evictions) Evict(victim, since);
         TakeAnswers(now);
       } else {
         const auto found = connections_.find(id);
         if (found == connections_.end() || found->second->closed) continue;
         Connection& c = *found->second;
         const std::uint32_t what = events[i].events;
+        // A client that leaves while its answer is awaited is let go at once.
+        if (c.phase == Connection::Phase::Waiting && (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+          Abandon(c);
+          Close(c);
+          continue;
+        }
         if ((what & (EPOLLHUP | EPOLLERR)) && !(c.watched & EPOLLIN)) {
           Close(c);
           continue;
@@ -340,7 +424,7 @@ bool HttpServer::Loop::Run(int signals) {
     }
     if (!stopping_ && server_.stopping_) {
       BeginShutdown(now);
-      stopDeadline = now + kShutdownGrace;
+      stopDeadline = now + kShutdownLoopsEnd;
     }
     if (now - lastSweep >= kSweepInterval) {
       Sweep(now);
@@ -352,15 +436,27 @@ bool HttpServer::Loop::Run(int signals) {
       server_.Log(log_);
       log_.clear();
     }
-    if (stopping_ && (connections_.empty() || now >= stopDeadline)) break;
+    if (!stopping_) continue;
+    // What is still lingering has had its answer; the process's end closes it.
+    const bool finished = std::all_of(connections_.begin(), connections_.end(), [](const auto& entry) {
+      return entry.second->phase == Connection::Phase::Lingering;
+    });
+    if (finished || now >= stopDeadline) return finished;
   }
-  return connections_.empty();
 }
 
 void HttpServer::Loop::Post(std::uint64_t id, HttpResponse response) {
   {
     std::lock_guard lock(answersMutex_);
     answers_.emplace_back(id, std::move(response));
+  }
+  Wake();
+}
+
+void HttpServer::Loop::RequestEviction(std::uint64_t id, Clock::rep since) {
+  {
+    std::lock_guard lock(answersMutex_);
+    evictions_.emplace_back(id, since);
   }
   Wake();
 }
@@ -377,10 +473,14 @@ void HttpServer::Loop::TakeAnswers(Clock::time_point now) {
     taken.swap(answers_);
   }
   for (const auto& [id, response] : taken) {
-    const auto found = connections_.find(id);
+    const auto request = waiting_.find(id);
+    if (request == waiting_.end()) continue;  // given up on
+    const auto found = connections_.find(request->second);
+    waiting_.erase(request);
     if (found == connections_.end() || found->second->closed) continue;
     Connection& c = *found->second;
-    if (c.phase != Connection::Phase::Waiting) continue;
+    if (c.phase != Connection::Phase::Waiting || c.waitingFor != id) continue;
+    c.waitingFor = 0;
     Respond(c, response, false, now);
     Process(c, now);
     if (!c.closed) Watch(c);
@@ -402,7 +502,10 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
       return;
     }
     std::string client = AddressText(address);
-    if (!server_.Admit(client)) {
+    const bool trusted = server_.Trusted(client);
+    Admission admission = server_.Admit(client, trusted, false);
+    if (admission == Admission::Full && MakeRoom()) admission = server_.Admit(client, trusted, true);
+    if (admission != Admission::Admitted) {
       close(fd);
       continue;
     }
@@ -412,14 +515,82 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     connection->id = nextSequence_++ << kLoopBits | static_cast<std::uint64_t>(index_);
     connection->fd = fd;
     connection->client = std::move(client);
+    connection->requestClient = connection->client;
+    connection->trusted = trusted;
+    connection->born = now;
+    connection->quietSince = now;
     connection->deadline = now + kIdleTimeout;
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = connection->id;
     connection->watched = EPOLLIN;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+    Connection& c = *connection;
     connections_.emplace(connection->id, std::move(connection));
+    peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
+    TrackIdle(c, now);
   }
+}
+
+bool HttpServer::Loop::MakeRoom() {
+  // The connection idle longest, whichever loop has it, is taken out of the idle connections at
+  // once (the next one to make room takes the next) and closed by its loop.
+  std::pair<Clock::rep, std::uint64_t> victim;
+  {
+    std::lock_guard lock(server_.idleMutex_);
+    if (server_.idle_.empty()) return false;
+    victim = *server_.idle_.begin();
+    server_.idle_.erase(server_.idle_.begin());
+  }
+  Loop& owner = *server_.loops_[victim.second & (kMaxLoops - 1)];
+  if (&owner == this) {
+    Evict(victim.second, victim.first);
+  } else {
+    owner.RequestEviction(victim.second, victim.first);
+  }
+  return true;
+}
+
+void HttpServer::Loop::Evict(std::uint64_t id, Clock::rep since) {
+  const auto found = connections_.find(id);
+  if (found == connections_.end()) return;
+  Connection& c = *found->second;
+  // One that has had a request since it was claimed keeps its place.
+  if (c.closed || !c.idle || c.idleSince.time_since_epoch().count() != since) return;
+  Close(c);
+}
+
+void HttpServer::Loop::TrackIdle(Connection& c, Clock::time_point now) {
+  // Idle: between requests, waiting for the next one's first byte or for the client to take the
+  // answers it has not read (its further requests, already here, wait for that), or done with its
+  // requests and waiting for the client to read or close. A connection in the middle of a
+  // request, or waiting for its answer, is never closed to make room.
+  using Phase = Connection::Phase;
+  const bool idle =
+      !stopping_ && !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
+  if (idle == c.idle) return;
+  if (idle) {
+    // From its last answer (or its accepting), which its client may have seen before this loop
+    // got here: a connection another loop took in since then is younger.
+    c.idleSince = std::min(now, c.quietSince);
+  }
+  const std::pair<Clock::rep, std::uint64_t> key(c.idleSince.time_since_epoch().count(), c.id);
+  {
+    std::lock_guard lock(server_.idleMutex_);
+    if (idle) {
+      server_.idle_.insert(key);
+    } else {
+      server_.idle_.erase(key);  // nothing when another loop claimed it already
+    }
+  }
+  c.idle = idle;
+}
+
+void HttpServer::Loop::Abandon(Connection& c) {
+  if (c.waitingFor == 0) return;
+  waiting_.erase(c.waitingFor);
+  if (server_.abandoned_) server_.abandoned_(c.waitingFor);
+  c.waitingFor = 0;
 }
 
 void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
@@ -430,7 +601,7 @@ void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
     if (n <= 0 || c.lingered > kLingerBytes) Close(c);
     return;
   }
-  const std::size_t room = std::min(kInputCap - std::min(kInputCap, c.in.size()), scratch_.size());
+  const std::size_t room = std::min(kInputCap - std::min(kInputCap, c.in.size()), kReadSlice);
   if (room == 0) return;
   const ssize_t n = recv(c.fd, scratch_.data(), room, 0);
   if (n < 0) {
@@ -440,6 +611,10 @@ void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
   if (n == 0) {
     c.peerClosed = true;
   } else {
+    // Room for a slice and what was left of the last one, so that the buffer does not double.
+    if (c.in.size() + static_cast<std::size_t>(n) > c.in.capacity()) {
+      c.in.reserve(std::max(c.in.size() + static_cast<std::size_t>(n), kReadSlice + 1024));
+    }
     c.in.append(scratch_.data(), static_cast<std::size_t>(n));
   }
   Process(c, now);
@@ -458,7 +633,7 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
   using Phase = Connection::Phase;
   while (!c.closed) {
     if (c.phase == Phase::Idle || c.phase == Phase::Head) {
-      if (c.in.empty() || c.Unsent() >= kOutputCap) break;
+      if (c.in.empty() || c.Unsent() >= kUnsentBound) break;
       if (c.phase == Phase::Idle) {
         c.phase = Phase::Head;
         c.started = now;
@@ -482,17 +657,37 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
     c.bodyLeft -= dropped;
     if (c.bodyLeft > 0) break;
     c.phase = Phase::Waiting;
-    c.deadline = Clock::time_point::max();
-    std::optional<HttpResponse> response = server_.handler_(HttpRequest{c.id, c.head.method, c.head.target, c.client});
-    if (response) Respond(c, *response, false, now);
+    c.requestClient =
+        c.trusted ? ClientAddress(c.client, c.head.forwardedFor, server_.limits_.trustedProxies) : c.client;
+    const std::uint64_t request = nextRequest_++ << kLoopBits | static_cast<std::uint64_t>(index_);
+    std::optional<HttpResponse> response =
+        server_.handler_(HttpRequest{request, c.head.method, c.head.target, c.requestClient});
+    if (response) {
+      Respond(c, *response, false, now);
+    } else {
+      c.waitingFor = request;
+      waiting_.emplace(request, c.id);
+      c.deadline = now + server_.limits_.answerDeadline;
+      if (stopping_) c.deadline = std::min(c.deadline, stopAnswerBy_);
+    }
   }
   if (c.in.empty() && c.in.capacity() > 1024) std::string().swap(c.in);
 }
 
 void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now) {
   ++c.served;
-  const bool keep = !refusal && c.head.keepAlive && !stopping_ && !c.peerClosed && c.served < kRequestsPerConnection;
+  const bool keep = !refusal && c.head.keepAlive && !stopping_ && !c.peerClosed && c.served < kRequestsPerConnection &&
+                    now - c.born < server_.limits_.connectionLifetime;
   std::string& out = c.out;
+  // What was sent already goes, so that a client reading slowly but without end cannot make the
+  // buffer grow.
+  if (c.outSent > 0) {
+    out.erase(0, c.outSent);
+    c.outSent = 0;
+  }
+  // Answers pile up only while the client does not read them: room for the bound at once rather
+  // than growing by doubling past it.
+  if (!out.empty() && out.capacity() < kUnsentBound + 4096) out.reserve(kUnsentBound + 4096);
   out += "HTTP/1.1 ";
   out += std::to_string(response.status);
   out += ' ';
@@ -521,10 +716,12 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
   if (c.head.method != "HEAD") out += response.body;
 
   const std::string_view target = c.head.target;
-  log_ += RequestLogLine(c.client, c.head.method, target.substr(0, target.find('?')), response.status,
+  log_ += RequestLogLine(c.requestClient, c.head.method, target.substr(0, target.find('?')), response.status,
                          std::chrono::duration<double, std::milli>(Clock::now() - c.started).count());
   c.phase = keep ? Connection::Phase::Idle : Connection::Phase::Closing;
   c.deadline = now + (keep ? std::chrono::duration_cast<Clock::duration>(kIdleTimeout) : kSendDeadline);
+  c.requestClient = c.client;
+  c.quietSince = now;
   Flush(c, now);
 }
 
@@ -548,7 +745,7 @@ void HttpServer::Loop::Flush(Connection& c, Clock::time_point now) {
   }
   c.out.clear();
   c.outSent = 0;
-  if (c.out.capacity() > kOutputCap) std::string().swap(c.out);
+  if (c.out.capacity() > 4096) std::string().swap(c.out);
   if (c.phase != Connection::Phase::Closing) return;
   if (c.peerClosed) {
     Close(c);
@@ -563,10 +760,13 @@ void HttpServer::Loop::Watch(Connection& c) {
   using Phase = Connection::Phase;
   std::uint32_t wanted = 0;
   if (c.phase == Phase::Lingering || ((c.phase == Phase::Idle || c.phase == Phase::Head || c.phase == Phase::Body) &&
-                                      !c.peerClosed && c.in.size() < kInputCap && c.Unsent() < kOutputCap)) {
+                                      !c.peerClosed && c.in.size() < kInputCap && c.Unsent() < kUnsentBound)) {
     wanted |= EPOLLIN;
   }
+  // While an answer is awaited only the client's leaving is of interest.
+  if (c.phase == Phase::Waiting && !c.peerClosed) wanted |= EPOLLRDHUP;
   if (c.Unsent() > 0) wanted |= EPOLLOUT;
+  TrackIdle(c, Clock::now());
   if (c.watched == wanted) return;
   epoll_event event{};
   event.events = wanted;
@@ -577,19 +777,31 @@ void HttpServer::Loop::Watch(Connection& c) {
 
 void HttpServer::Loop::Close(Connection& c) {
   if (c.closed) return;
+  Abandon(c);
   close(c.fd);
   c.closed = true;
+  TrackIdle(c, Clock::time_point());
   closed_.push_back(c.id);
   server_.Release(c.client);
 }
 
 void HttpServer::Loop::Sweep(Clock::time_point now) {
   if (!stopping_ && now >= listenerPausedUntil_) WatchListener(true);
+  if (peakSinceTrim_ >= kCrowd && connections_.size() <= peakSinceTrim_ / 2) {
+    malloc_trim(0);
+    peakSinceTrim_ = connections_.size();
+  }
   for (auto& [id, connection] : connections_) {
     Connection& c = *connection;
     if (c.closed || now < c.deadline) continue;
     if (c.phase == Connection::Phase::Head || c.phase == Connection::Phase::Body) {
       Refuse(c, 408, now);
+      if (!c.closed) Watch(c);
+    } else if (c.phase == Connection::Phase::Waiting) {
+      // The answer did not come in time: the handler is told, the client answered.
+      Abandon(c);
+      Respond(c, server_.lateAnswer_, false, now);
+      Process(c, now);
       if (!c.closed) Watch(c);
     } else {
       Close(c);
@@ -599,6 +811,7 @@ void HttpServer::Loop::Sweep(Clock::time_point now) {
 
 void HttpServer::Loop::BeginShutdown(Clock::time_point now) {
   stopping_ = true;
+  stopAnswerBy_ = now + kShutdownAnswerBy;
   WatchListener(false);
   // Connections between requests go now; requests under way are answered first.
   for (auto& [id, connection] : connections_) {
@@ -611,6 +824,8 @@ void HttpServer::Loop::BeginShutdown(Clock::time_point now) {
       c.phase = Connection::Phase::Closing;
       Flush(c, now);
       if (!c.closed) Watch(c);
+    } else if (c.phase == Connection::Phase::Waiting) {
+      c.deadline = std::min(c.deadline, stopAnswerBy_);
     }
   }
 }

@@ -1,7 +1,8 @@
 // The event-driven HTTP/1.x server: a small fixed pool of event loops (one per core), each with its
 // own epoll set, each connection a small state machine with bounded buffers and its own deadline.
 // Requests are answered in the order they came, at once or later (from any thread) when the
-// handler has to wait for something.
+// handler has to wait for something, but never later than the answer deadline. Connections are
+// shared fairly: when all places are taken, the one idle longest makes room for a new one.
 #pragma once
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,27 +31,56 @@ struct HttpResponse {
 };
 
 struct HttpRequest {
-  std::uint64_t id;  // names the request to Answer
+  std::uint64_t id;  // names the request to Answer; never used again for another request
   std::string_view method;
   std::string_view target;
-  const std::string& client;  // the peer's address
+  const std::string& client;  // the peer's address, or the client's a trusted proxy names
 };
 
-// A connection beyond the caps is closed as soon as it is accepted.
+// A connection beyond the per-address cap is closed as soon as it is accepted; one beyond the cap
+// in all closes the longest idle connection instead (or itself when every one is mid-request).
 inline constexpr std::size_t kMaxConnections = 4096;
 inline constexpr std::size_t kMaxConnectionsPerAddress = 256;
 inline constexpr auto kHeadDeadline = std::chrono::seconds(10);  // from a request's first byte
 inline constexpr auto kIdleTimeout = std::chrono::seconds(5);    // a kept-alive connection between requests
 inline constexpr unsigned kRequestsPerConnection = 1000;
+// From the stop signal to the process's end: the loops finish within the first part, answering
+// the requests still waiting 503, and the rest is left for closing the database.
 inline constexpr auto kShutdownGrace = std::chrono::seconds(5);
+inline constexpr auto kShutdownAnswerBy = std::chrono::milliseconds(3500);
+inline constexpr auto kShutdownLoopsEnd = std::chrono::milliseconds(4000);
+// Answers not yet sent on one connection beyond which it is not read from: pipelined requests
+// wait in the client's socket, not in the server's memory.
+inline constexpr std::size_t kUnsentBound = 16 * 1024;
+
+struct ServerLimits {
+  std::size_t maxConnections = kMaxConnections;
+  std::size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+  // A kept-alive connection older than this is closed after its current answer.
+  std::chrono::steady_clock::duration connectionLifetime = std::chrono::seconds(60);
+  // How long a handler may take to answer a request later; then `lateAnswer` is sent.
+  std::chrono::steady_clock::duration answerDeadline = std::chrono::seconds(5);
+  // Peers whose X-Forwarded-For names the client, canonical address texts.
+  std::vector<std::string> trustedProxies;
+};
+
+// The client a request from `peer` stands for: `peer` itself unless it is one of the trusted
+// proxies, else the last entry of the X-Forwarded-For list `forwardedFor` that is not a trusted
+// proxy (the first entry when all are). An entry that is no address ends the search at the proxy.
+std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies);
 
 class HttpServer {
  public:
   // The answer to a request, or nullopt when the handler answers it later through Answer.
   using Handler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
+  // Told when the server gives up waiting for the answer to request `id` (its deadline passed or
+  // its client left): whatever the handler still does for it is for nobody. On a loop's thread.
+  using Abandoned = std::function<void(std::uint64_t id)>;
+
   // `loops` event loops share the listener, each on a thread of its own (the first on Run's).
-  explicit HttpServer(int loops = DefaultLoops());
+  explicit HttpServer(ServerLimits limits = {}, int loops = DefaultLoops());
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -59,6 +90,11 @@ class HttpServer {
 
   // Called on the loops' threads, several at once.
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // What a request whose answer did not come in time is answered, and who is told.
+  void SetLateAnswer(HttpResponse response, Abandoned abandoned) {
+    lateAnswer_ = std::move(response);
+    abandoned_ = std::move(abandoned);
+  }
 
   // Binds `host`:`port` (0: any free port); the port, or -1 when it cannot listen there.
   int Listen(const std::string& host, int port);
@@ -68,25 +104,35 @@ class HttpServer {
   // open at its end and were abandoned.
   bool Run(const sigset_t& stopSignals);
 
-  // Answers request `id` that the handler left unanswered; from any thread.
+  // Answers request `id` that the handler left unanswered; from any thread. An answer to a
+  // request given up on is dropped.
   void Answer(std::uint64_t id, HttpResponse response);
 
  private:
   class Loop;
 
   // The caps hold across the loops: a loop asks before it keeps a connection it accepted, and
-  // gives the place back when it closes one.
-  bool Admit(const std::string& client);
+  // gives the place back when it closes one. `beyond` admits up to a few over the cap in all,
+  // for a connection whose place another loop is freeing.
+  enum class Admission { Admitted, Full, AddressFull };
+  Admission Admit(const std::string& client, bool trusted, bool beyond);
   void Release(const std::string& client);
+  bool Trusted(const std::string& peer) const;
   // Writes whole lines of the log; the loops' lines never interleave.
   void Log(std::string_view lines);
 
   Handler handler_;
+  HttpResponse lateAnswer_;
+  Abandoned abandoned_;
+  const ServerLimits limits_;
   int listener_ = -1;
   std::size_t maxConnections_ = kMaxConnections;
   std::mutex capsMutex_;
   std::size_t open_ = 0;
   std::unordered_map<std::string, std::size_t> perAddress_;
+  // Every loop's idle connections, longest idle first: (when it went idle, its id).
+  std::mutex idleMutex_;
+  std::set<std::pair<std::chrono::steady_clock::rep, std::uint64_t>> idle_;
   std::mutex logMutex_;
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Loop>> loops_;

@@ -1,8 +1,10 @@
 // zorvik-hiscore: the Zorvik hiscore server. Parses the options, opens the database (waiting for
 // a PostgreSQL server that cannot be reached yet), serves until SIGINT or SIGTERM, then finishes
-// the requests under way, stores the rows still queued and closes the database.
+// the requests under way, stores the rows still queued and closes the database, all within the
+// shutdown grace whatever the database does.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,10 @@ int Fail(const std::string& message) {
 }
 
 constexpr int kWaitStepSeconds = 2;
+// What is left of the shutdown grace once the loops have ended, for the store thread's last call.
+constexpr auto kStoreStopLimit = std::chrono::milliseconds(800);
+// The loops look at their deadlines this often: a late answer is sent this much before its time.
+constexpr auto kDeadlineResolution = std::chrono::milliseconds(250);
 
 // The store, or why there is none. An unreachable database is tried again every few seconds
 // until `waitSeconds` (-1: no end) have passed; a stop signal ends the wait. `stopped` tells
@@ -86,10 +92,18 @@ int main(int argc, char** argv) {
   }
   if (!opened.store) return Fail(opened.error);
   hiscore::HiscoreStore* const store = opened.store.get();
-  hiscore::HttpServer server;
+  const std::chrono::seconds writeDeadline(options->writeDeadlineSeconds);
+  store->SetCallLimit(writeDeadline);
+  hiscore::ServerLimits limits;
+  limits.maxConnections = static_cast<std::size_t>(options->maxConnections);
+  limits.connectionLifetime = std::chrono::seconds(options->connectionLifetimeSeconds);
+  limits.answerDeadline = writeDeadline - kDeadlineResolution;
+  limits.trustedProxies = options->trustedProxies;
+  hiscore::HttpServer server(limits);
   const int port = server.Listen(options->host, options->port);
   if (port <= 0) return Fail("cannot listen on " + ShownAddress(options->host, options->port));
-  hiscore::HiscoreService service(*store, options->writesPerMinute);
+  hiscore::HiscoreService service(*store, options->writesPerMinute,
+                                  static_cast<std::size_t>(options->maxWaitingWrites));
   if (!service.Start()) return Fail("cannot read database " + options->database);
   hiscore::InstallRoutes(server, service);
   hiscore::WriteLogLine("zorvik-hiscore listening on " + ShownAddress(options->host, port) + ", database " +
@@ -97,7 +111,13 @@ int main(int argc, char** argv) {
 
   const bool finished = server.Run(stopSignals);
   // The rows still queued are stored before the server (which answers them) goes.
-  service.Stop();
+  if (!service.Stop(kStoreStopLimit)) {
+    // The store thread is stuck in the database (a disk that does not answer): nothing it holds
+    // was acknowledged, and the process ends around it rather than waiting.
+    hiscore::WriteLogLine("zorvik-hiscore stopped, abandoning a database call that did not end");
+    std::fflush(nullptr);
+    _exit(0);
+  }
   hiscore::WriteLogLine(finished ? "zorvik-hiscore stopped"
                                  : "zorvik-hiscore stopped, abandoning connections still open");
   return 0;

@@ -1,6 +1,8 @@
 // The entries in a PostgreSQL database that any number of servers share, through libpq. Other
 // servers' commits are announced by a notification on the entries' channel; a lost connection is
 // made again on the next call (at most once a second), and until then every call fails at once.
+// Every wait is bounded on this side, whatever the database does: a call that has not finished
+// within its limit has its query cancelled and its connection closed, and a new one is made.
 #pragma once
 
 #include <chrono>
@@ -27,7 +29,21 @@ class PostgresStore final : public HiscoreStore {
   std::vector<Entry> All(bool& ok) override;
 
  private:
-  explicit PostgresStore(pg_conn* conn);
+  using Clock = std::chrono::steady_clock;
+  explicit PostgresStore(std::string uri);
+  // Connects within the call limit; false with lastError_ set.
+  bool Connect();
+  // Waits until the connection's socket can be read (or written); false when the deadline
+  // passed or the store was interrupted first.
+  bool WaitSocket(bool forWrite, Clock::time_point deadline);
+  // The result of the query just sent (the last one's, or the first failed one's, of several):
+  // nullptr when it could not be sent or did not come in time, the connection then given up.
+  pg_result* Await(bool sent);
+  pg_result* Exec(const std::string& sql);
+  pg_result* ExecPrepared(const char* name, int count, const char* const* values);
+  // Gives up the connection: its query is cancelled (from a thread of its own, since the
+  // cancel request waits for the server) and it is closed at once.
+  void Abandon();
   // Session settings, the notification channel and the prepared statements of a new connection.
   bool SetUpSession();
   // True when connected, reconnecting first when the connection was lost.
@@ -39,9 +55,11 @@ class PostgresStore final : public HiscoreStore {
   bool Check(pg_result* result, int expected, std::string_view what);
   std::vector<Entry> ReadEntries(pg_result* result, bool& ok);
 
-  pg_conn* conn_;
+  const std::string uri_;
+  pg_conn* conn_ = nullptr;
   std::int64_t version_ = 0;
   std::chrono::steady_clock::time_point nextReconnect_{};
+  std::string connectError_;  // why the last connection attempt failed
 };
 
 }  // namespace hiscore

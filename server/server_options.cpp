@@ -1,12 +1,17 @@
 // Parsing of zorvik-hiscore's options: "--name VALUE" or "--name=VALUE".
 #include "server/server_options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
+#include <string_view>
 
 namespace hiscore {
 
 const char* const kUsage =
     "Usage: zorvik-hiscore [--listen ADDRESS:PORT] [--db PATH|URI] [--db-wait SECONDS] [--write-limit N]\n"
+    "                      [--max-connections N] [--connection-lifetime SECONDS] [--write-deadline SECONDS]\n"
+    "                      [--max-waiting-writes N] [--trusted-proxy ADDRESS[,ADDRESS...]]\n"
     "The Zorvik hiscore server.\n"
     "  --listen ADDRESS:PORT  where to accept connections (default 127.0.0.1:8080;\n"
     "                         an IPv6 address in brackets, [::1]:8080; port 0 picks a free port)\n"
@@ -19,6 +24,19 @@ const char* const kUsage =
     "                         0: give up at once)\n"
     "  --write-limit N        score writes allowed per client address and minute (default 30;\n"
     "                         0 switches the limit off)\n"
+    "  --max-connections N    connections open at once (default 4096); when all are taken a new\n"
+    "                         one closes the connection that has waited longest for its next request\n"
+    "  --connection-lifetime SECONDS\n"
+    "                         a kept-alive connection is closed after the first answer past this age\n"
+    "                         (default 60)\n"
+    "  --write-deadline SECONDS\n"
+    "                         a score not stored within this time is answered 503 (default 5)\n"
+    "  --max-waiting-writes N scores waiting for the database at once; more are answered 503 at\n"
+    "                         once (default 1024)\n"
+    "  --trusted-proxy ADDRESS[,ADDRESS...]\n"
+    "                         reverse proxies whose X-Forwarded-For names the client: its address\n"
+    "                         counts for the write limit and the log, and the proxy may open as many\n"
+    "                         connections as --max-connections\n"
     "  --help                 this text\n";
 
 namespace {
@@ -43,7 +61,35 @@ bool ParseListen(const std::string& text, ServerOptions& options) {
   return true;
 }
 
+struct NumberOption {
+  const char* name;
+  int ServerOptions::*field;
+  int min;
+  int max;
+  const char* what;
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--db-wait", &ServerOptions::databaseWaitSeconds, 0, 1000000, "a whole number of seconds"},
+    {"--write-limit", &ServerOptions::writesPerMinute, 0, 1000000, "a whole number"},
+    {"--max-connections", &ServerOptions::maxConnections, 1, 1000000, "a whole number"},
+    {"--connection-lifetime", &ServerOptions::connectionLifetimeSeconds, 1, 1000000, "a whole number of seconds"},
+    {"--write-deadline", &ServerOptions::writeDeadlineSeconds, 1, 3600, "a whole number of seconds"},
+    {"--max-waiting-writes", &ServerOptions::maxWaitingWrites, 1, 1000000, "a whole number"},
+};
+
 }  // namespace
+
+std::optional<std::string> CanonicalAddress(const std::string& text) {
+  unsigned char bytes[sizeof(in6_addr)];
+  char canonical[INET6_ADDRSTRLEN];
+  for (const int family : {AF_INET, AF_INET6}) {
+    if (inet_pton(family, text.c_str(), bytes) == 1 && inet_ntop(family, bytes, canonical, sizeof canonical)) {
+      return std::string(canonical);
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   ServerOptions options;
@@ -62,7 +108,11 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
       options.help = true;
       continue;
     }
-    if (name != "--listen" && name != "--db" && name != "--db-wait" && name != "--write-limit") {
+    const NumberOption* number = nullptr;
+    for (const NumberOption& option : kNumberOptions) {
+      if (name == option.name) number = &option;
+    }
+    if (name != "--listen" && name != "--db" && name != "--trusted-proxy" && !number) {
       error = "unknown option " + name;
       return std::nullopt;
     }
@@ -84,21 +134,32 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
       }
       options.database = *value;
     }
-    if (name == "--db-wait") {
-      const auto seconds = ParseNumber(*value, 1000000);
-      if (!seconds) {
-        error = "--db-wait wants a whole number of seconds from 0 to 1000000, not \"" + *value + "\"";
+    if (number) {
+      const auto parsed = ParseNumber(*value, number->max);
+      if (!parsed || *parsed < number->min) {
+        error = std::string(number->name) + " wants " + number->what + " from " + std::to_string(number->min) + " to " +
+                std::to_string(number->max) + ", not \"" + *value + "\"";
         return std::nullopt;
       }
-      options.databaseWaitSeconds = *seconds;
+      options.*(number->field) = *parsed;
     }
-    if (name == "--write-limit") {
-      const auto limit = ParseNumber(*value, 1000000);
-      if (!limit) {
-        error = "--write-limit wants a whole number from 0 to 1000000, not \"" + *value + "\"";
-        return std::nullopt;
+    if (name == "--trusted-proxy") {
+      // Listed once each, at most a few dozen: every request from a proxy is looked up here.
+      std::vector<std::string> proxies;
+      std::string_view rest = *value;
+      while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string item(rest.substr(0, comma));
+        const std::optional<std::string> address = CanonicalAddress(item);
+        if (!address || proxies.size() >= 64) {
+          error = "--trusted-proxy wants up to 64 IPv4 or IPv6 addresses separated by commas, not \"" + *value + "\"";
+          return std::nullopt;
+        }
+        proxies.push_back(*address);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
       }
-      options.writesPerMinute = *limit;
+      options.trustedProxies = std::move(proxies);
     }
   }
   return options;

@@ -4,10 +4,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace hiscore {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// A lock held by another process is tried again after this long, growing to the longest step.
+constexpr auto kFirstBusyStep = std::chrono::milliseconds(1);
+constexpr auto kLongestBusyStep = std::chrono::milliseconds(20);
 
 // Version 1 is the table that databases made before the schema had a version already hold;
 // their entries have no time of storing.
@@ -43,7 +48,7 @@ OpenedStore SqliteStore::Open(const std::string& path) {
     result.error = "cannot open database " + path + ": " + sqlite3_errmsg(db);
     return result;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_handler(db, &SqliteStore::Busy, store.get());
   const Migration prepared = store->Prepare();
   if (prepared == Migration::TooNew) {
     result.error = path + ": " + store->lastError_;
@@ -56,6 +61,7 @@ OpenedStore SqliteStore::Open(const std::string& path) {
 }
 
 bool SqliteStore::Execute(const std::string& sql) {
+  BeginCall();
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
   RecordError("schema");
   return false;
@@ -113,12 +119,33 @@ HiscoreStore::Migration SqliteStore::Prepare() {
   return Migration::Done;
 }
 
+int SqliteStore::Busy(void* self, int attempts) {
+  auto& store = *static_cast<SqliteStore*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (store.interrupted_ || now - store.callStart_ >= store.callLimit_) return 0;
+  const auto step = std::min<std::chrono::steady_clock::duration>(
+      std::min<std::chrono::steady_clock::duration>(kFirstBusyStep * (attempts + 1), kLongestBusyStep),
+      store.callLimit_ - (now - store.callStart_));
+  std::this_thread::sleep_for(step);
+  return 1;
+}
+
+void SqliteStore::Interrupt() {
+  HiscoreStore::Interrupt();
+  sqlite3_interrupt(db_);
+}
+
 void SqliteStore::RecordError(std::string_view what) { lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_); }
 
 void SqliteStore::RollBack() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
 std::vector<HiscoreStore::InsertResult> SqliteStore::Insert(const std::vector<Row>& rows) {
   const std::vector<InsertResult> failed(rows.size(), InsertResult::Failed);
+  BeginCall();
+  if (interrupted_) {
+    lastError_ = "begin: interrupted";
+    return failed;
+  }
   // IMMEDIATE takes the write lock at once (waiting for another writer up to the busy time-out)
   // rather than failing at the first insert when another process writes too.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -147,6 +174,7 @@ std::vector<HiscoreStore::InsertResult> SqliteStore::Insert(const std::vector<Ro
 }
 
 std::optional<std::int64_t> SqliteStore::DataVersion() {
+  BeginCall();
   const int stepped = sqlite3_step(dataVersion_);
   const std::int64_t version = sqlite3_column_int64(dataVersion_, 0);
   sqlite3_reset(dataVersion_);
@@ -175,10 +203,14 @@ std::vector<Entry> SqliteStore::ReadEntries(sqlite3_stmt* statement, bool& ok) {
 }
 
 std::vector<Entry> SqliteStore::Best(int count, bool& ok) {
+  BeginCall();
   sqlite3_bind_int(best_, 1, count);
   return ReadEntries(best_, ok);
 }
 
-std::vector<Entry> SqliteStore::All(bool& ok) { return ReadEntries(all_, ok); }
+std::vector<Entry> SqliteStore::All(bool& ok) {
+  BeginCall();
+  return ReadEntries(all_, ok);
+}
 
 }  // namespace hiscore

@@ -21,6 +21,7 @@ class SqliteStore final : public HiscoreStore {
   std::optional<std::int64_t> DataVersion() override;
   std::vector<Entry> Best(int count, bool& ok) override;
   std::vector<Entry> All(bool& ok) override;
+  void Interrupt() override;
 
  private:
   explicit SqliteStore(sqlite3* db);
@@ -30,12 +31,16 @@ class SqliteStore final : public HiscoreStore {
   std::vector<Entry> ReadEntries(sqlite3_stmt* statement, bool& ok);
   void RecordError(std::string_view what);
   void RollBack();
+  // Starts the time a call may wait for another process's lock.
+  void BeginCall() { callStart_ = std::chrono::steady_clock::now(); }
+  static int Busy(void* self, int attempts);
 
   sqlite3* db_;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* best_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* dataVersion_ = nullptr;
+  std::chrono::steady_clock::time_point callStart_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace hiscore

@@ -173,6 +173,25 @@ TEST_F(Online, FailedSendKeepsTheRowWaiting) {
   EXPECT_EQ(WritePaths().size(), 1u);
 }
 
+// A pass gives up at its first failed row: the server is not asked for the rows after it, which
+// stay unsent for the next pass (where they all go).
+TEST_F(Online, APassStopsAtItsFirstFailedRow) {
+  OnlineScores(0) = 0;
+  for (const int row : {4, 6, 8}) HiScoreSent(row) = 0;
+  server.SetAnswers(TableServer::Answer::kWhole, TableServer::Answer::kFlood);  // each upload fails
+  UploadHiScores(false);
+  EXPECT_EQ(UploadedAny, 1);
+  EXPECT_EQ(OnlineOk, 0);
+  EXPECT_EQ(WritePaths().size(), 1u) << "one failed row ends the pass";
+  for (const int row : {4, 6, 8}) EXPECT_EQ(HiScoreSent(row), 0) << row;
+
+  server.SetAnswers(TableServer::Answer::kWhole, TableServer::Answer::kWhole);
+  UploadHiScores(false);
+  EXPECT_EQ(OnlineOk, 1);
+  EXPECT_EQ(WritePaths().size(), 4u);
+  for (const int row : {4, 6, 8}) EXPECT_EQ(HiScoreSent(row), 1) << row;
+}
+
 TEST_F(Online, SaveHiScoreUploadsFetchesAgainAndKeepsTheSentFlag) {
   server.SetTable(TableText({{1, "ONLINE", "500"}}));
   CheckOnlineHiScore();

@@ -180,6 +180,27 @@ TEST_F(Screens, Title) {
   Save("title");
 }
 
+// A name longer than its column (ten cells, the placeholder row's width) is drawn cut to it, so
+// that it never covers its score; the name itself is kept whole.
+TEST_F(Screens, LongNamesAreCutToTheirColumn) {
+  SoundOn = 1;
+  const std::string hostile(40, 'W');
+  OnlineNames(9) = hostile.c_str();
+  OnlineScores(9) = 5;
+  HiScoreNames(9) = hostile.c_str();
+  HiScores(9) = 5;
+  PaintTitle();
+  EXPECT_GT(CountPixels(336, 160, 496, 176, White), 100) << "ten characters of the online name";
+  EXPECT_EQ(CountPixels(496, 160, 608, 176, White), 0) << "nothing between the cut name and the score";
+  EXPECT_GT(CountPixels(608, 160, 624, 176, White), 5) << "the online score 5";
+  EXPECT_GT(CountPixels(16, 160, 176, 176, White), 100) << "ten characters of the local name";
+  EXPECT_EQ(CountPixels(176, 160, 288, 176, White), 0);
+  EXPECT_GT(CountPixels(288, 160, 304, 176, White), 5) << "the local score 5";
+  EXPECT_EQ(std::string(OnlineNames(9).c_str()), hostile);
+  EXPECT_EQ(std::string(HiScoreNames(9).c_str()), hostile);
+  Save("title-long-names");
+}
+
 TEST_F(Screens, LevelBanner) {
   // The banner over the new level's picture, which stays on screen for the banner's frames.
   StartLevel();

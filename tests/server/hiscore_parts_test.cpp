@@ -14,10 +14,12 @@
 #include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
 #include "server/http_request.h"
+#include "server/http_server.h"
 #include "server/rate_limiter.h"
 #include "server/server_options.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
+#include "tests/support/test_support.h"
 
 namespace hiscore {
 namespace {
@@ -55,9 +57,10 @@ std::string ReadHead(const std::string& bytes) {
 TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
   const std::string game =
       "GET /123/oerynread.php HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
+  // The first of the lines is the Host line, as long as the others.
   const auto withHeaders = [](int count, std::size_t valueSize) {
-    std::string head = "GET / HTTP/1.1\r\n";
-    for (int i = 0; i < count; ++i)
+    std::string head = "GET / HTTP/1.1\r\nHost: " + std::string(valueSize + 2, 'h') + "\r\n";
+    for (int i = 1; i < count; ++i)
       head += "X-" + std::to_string(1000 + i) + ": " + std::string(valueSize, 'v') + "\r\n";
     return head + "\r\n";
   };
@@ -72,13 +75,14 @@ TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
       {game, "GET /123/oerynread.php 1.0 close body 0 head " + std::to_string(game.size())},
       {"GET / HTTP/1.1\r\nHost: x\r\n\r\nGET /next", "GET / 1.1 keep body 0 head 27"},
       {"\r\n\nGET / HTTP/1.1\nHost: x\n\n", "GET / 1.1 keep body 0 head 27"},
-      {"GET / HTTP/1.1\r\nConnection: Keep-Alive, CLOSE\r\n\r\n", "GET / 1.1 close body 0 head 49"},
+      {"GET / HTTP/1.1\r\nHost: x\r\nConnection: Keep-Alive, CLOSE\r\n\r\n", "GET / 1.1 close body 0 head 58"},
       {"GET / HTTP/1.0\r\nconnection: keep-alive\r\n\r\n", "GET / 1.0 keep body 0 head 42"},
-      {"POST /x HTTP/1.1\r\ncontent-length: 4096\r\nContent-Length: 4096\r\n\r\n",
-       "POST /x 1.1 keep body 4096 head 64"},
+      {"POST /x HTTP/1.1\r\nHost: x\r\ncontent-length: 4096\r\nContent-Length: 4096\r\n\r\n",
+       "POST /x 1.1 keep body 4096 head 73"},
       {"GET / HTTP/1.1\r\nHost: x\r\n", "more"},
       {longestLine, "more"},
-      {longestLine + "\r\n", "GET /" + std::string(kMaxRequestLine - 16, 'a') + " 1.1 keep body 0 head 8194"},
+      {longestLine + "Host: x\r\n\r\n",
+       "GET /" + std::string(kMaxRequestLine - 16, 'a') + " 1.1 keep body 0 head 8203"},
       {"GET /" + std::string(kMaxRequestLine, 'a'), "414"},
       {std::string(kMaxRequestLine + 1, '\n'), "414"},
       {withHeaders(100, 153), "GET / 1.1 keep body 0 head 16318"},
@@ -105,6 +109,22 @@ TEST(HeadReader, ReadsHeadsAndRefusesWhatBreaksTheLimitsOrIsAmbiguous) {
       {"G(T / HTTP/1.1\r\n\r\n", "400"},
       {"GET /\r\n\r\n", "400"},
       {std::string("GET / HTTP/1.1\r\nX: \0\r\n\r\n", 25), "400"},
+      // One Host, and HTTP/1.1 must send it; HTTP/1.0 may leave it out.
+      {"GET /healthz HTTP/1.1\r\n\r\n", "400"},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "400"},
+      {"GET /healthz HTTP/1.0\r\nHost: a\r\nhost: a\r\n\r\n", "400"},
+      {"GET /healthz HTTP/1.0\r\n\r\n", "GET /healthz 1.0 close body 0 head 25"},
+      {"GET /healthz HTTP/1.1\r\nHost:\r\n\r\n", "GET /healthz 1.1 keep body 0 head 32"},
+      // The absolute form is read as its path and query.
+      {"GET http://x/healthz?a=1 HTTP/1.1\r\nHost: x\r\n\r\n", "GET /healthz?a=1 1.1 keep body 0 head 46"},
+      {"GET HTTPS://x:8080 HTTP/1.1\r\nHost: x\r\n\r\n", "GET / 1.1 keep body 0 head 40"},
+      {"GET http://x:80?n=3 HTTP/1.1\r\nHost: x\r\n\r\n", "GET /?n=3 1.1 keep body 0 head 41"},
+      {"GET http:///healthz HTTP/1.1\r\nHost: x\r\n\r\n", "400"},
+      {"GET ftp://x/healthz HTTP/1.1\r\nHost: x\r\n\r\n", "GET ftp://x/healthz 1.1 keep body 0 head 41"},
+      // What X-Forwarded-For may hold in all is bounded, over any number of lines.
+      {"GET / HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + std::string(600, '1') +
+           "\r\nX-Forwarded-For: " + std::string(600, '2') + "\r\n\r\n",
+       "431"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadHead(c.bytes), c.verdict) << c.bytes.substr(0, 80);
 }
@@ -125,11 +145,13 @@ TEST(WriteQuery, AcceptsWhatTheGameSends) {
       {Query(Enc("'OR'1'='1"), Enc("5")), "'OR'1'='1", 5},
       {"eakcs=" + Enc("70") + "&isoud=" + Enc("<b>&amp;") + "&extra=1", "<b>&amp;", 70},
   };
+  int seed = 0;
   for (const Case& c : cases) {
     const RowCheck check = CheckWriteQuery(c.query);
     ASSERT_TRUE(check.row) << c.query << ": " << check.reason;
     EXPECT_EQ(check.row->name, c.name);
     EXPECT_EQ(check.row->score, c.score);
+    kvn::test::WriteFuzzSeed("server_write_query", "accepted" + std::to_string(seed++), c.query);
   }
 }
 
@@ -286,6 +308,21 @@ TEST(Options, ParsesAndRefuses) {
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->host, "::1");
   EXPECT_EQ(options->port, 9000);
+  EXPECT_EQ(options->maxConnections, 4096);
+  EXPECT_EQ(options->connectionLifetimeSeconds, 60);
+  EXPECT_EQ(options->writeDeadlineSeconds, 5);
+  EXPECT_EQ(options->maxWaitingWrites, 1024);
+  EXPECT_TRUE(options->trustedProxies.empty());
+
+  options = ParseOptions({"--max-connections", "64", "--connection-lifetime=2", "--write-deadline", "1",
+                          "--max-waiting-writes", "3", "--trusted-proxy", "127.0.0.1,0:0::1,10.0.0.7"},
+                         error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->maxConnections, 64);
+  EXPECT_EQ(options->connectionLifetimeSeconds, 2);
+  EXPECT_EQ(options->writeDeadlineSeconds, 1);
+  EXPECT_EQ(options->maxWaitingWrites, 3);
+  EXPECT_EQ(options->trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1", "10.0.0.7"}));
 
   const std::vector<std::vector<std::string>> refused = {
       {"--port", "80"},
@@ -302,12 +339,45 @@ TEST(Options, ParsesAndRefuses) {
       {"stray"},
       {"--db-wait", "-1"},
       {"--db-wait", "soon"},
+      {"--max-connections", "0"},
+      {"--connection-lifetime", "0"},
+      {"--write-deadline", "0"},
+      {"--write-deadline", "3601"},
+      {"--max-waiting-writes", "0"},
+      {"--trusted-proxy", "localhost"},
+      {"--trusted-proxy", "127.0.0.1,"},
+      {"--trusted-proxy", "127.0.0.1/8"},
+      {"--trusted-proxy", ""},
   };
   for (const auto& args : refused) {
     error.clear();
     EXPECT_FALSE(ParseOptions(args, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+// Who a request stands for: a trusted proxy's X-Forwarded-For names the client (its last entry
+// that is no trusted proxy); anyone else is who they are, whatever they send.
+TEST(ClientAddress, ComesFromTheForwardedListOnlyBehindATrustedProxy) {
+  const std::vector<std::string> proxies = {"127.0.0.1", "10.0.0.2", "::1"};
+  const struct {
+    std::string peer;
+    std::string forwarded;
+    std::string client;
+  } cases[] = {
+      {"192.0.2.9", "203.0.113.5", "192.0.2.9"},
+      {"127.0.0.1", "", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.5", "203.0.113.5"},
+      {"127.0.0.1", " 198.51.100.1 , 203.0.113.5 ", "203.0.113.5"},
+      {"127.0.0.1", "198.51.100.1, 203.0.113.5, 10.0.0.2", "203.0.113.5"},
+      {"::1", "2001:DB8::1", "2001:db8::1"},
+      {"127.0.0.1", "10.0.0.2, 127.0.0.1", "10.0.0.2"},
+      {"127.0.0.1", "forged, 203.0.113.5", "203.0.113.5"},
+      {"127.0.0.1", "203.0.113.5, forged", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.5,", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.5:4711", "127.0.0.1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClientAddress(c.peer, c.forwarded, proxies), c.client) << c.forwarded;
 }
 
 // The store tests run against both engines: an SQLite file, and a database in a throw-away

@@ -2,32 +2,16 @@
 #include "tests/server/postgres_cluster.h"
 
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace hiscore_test {
-namespace {
-
-int FreePort() {
-  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(sock);
-  return port;
-}
-
-}  // namespace
 
 std::string PostgresCluster::BinaryFolder() {
   std::error_code ignored;
@@ -71,7 +55,6 @@ bool PostgresCluster::Start(std::string& error) {
     error = "initdb failed; see " + folder_ + "/log";
     return false;
   }
-  port_ = FreePort();
   if (!Restart()) {
     error = "the cluster did not start; see " + folder_ + "/log";
     return false;
@@ -80,8 +63,11 @@ bool PostgresCluster::Start(std::string& error) {
   // the test process is killed (a time-out) before its destructors can run.
   const std::string stop =
       (geteuid() == 0 ? "runuser -u postgres -- " : "") + bin_ + "/pg_ctl -m immediate -D " + folder_ + "/data stop";
-  const std::string watch = "(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; " + stop +
-                            "; rm -rf " + folder_ + ") </dev/null >/dev/null 2>&1 &";
+  // A frozen cluster is thawed first, or it would not take the stop.
+  const std::string pidFile = folder_ + "/data/postmaster.pid";
+  const std::string thaw = "pm=$(head -n 1 " + pidFile + "); [ -n \"$pm\" ] && kill -CONT $pm $(ps -o pid= --ppid $pm)";
+  const std::string watch = "(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; " + thaw +
+                            "; " + stop + "; rm -rf " + folder_ + ") </dev/null >/dev/null 2>&1 &";
   if (std::system(watch.c_str()) != 0) {
     error = "cannot watch the test process";
     return false;
@@ -90,20 +76,57 @@ bool PostgresCluster::Start(std::string& error) {
 }
 
 bool PostgresCluster::Restart() {
-  const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + folder_ +
-                              " -c fsync=off -c max_connections=50";
+  // The port only names the socket file in the cluster's own folder.
+  const std::string options = "-c listen_addresses= -p 5432 -k " + folder_ + " -c fsync=off -c max_connections=50";
   running_ = Command(bin_ + "/pg_ctl -w -t 60 -D " + folder_ + "/data -o '" + options + "' start") == 0;
   return running_;
 }
 
+bool PostgresCluster::SignalAll(int signal) {
+  pid_t postmaster = 0;
+  std::ifstream(folder_ + "/data/postmaster.pid") >> postmaster;
+  if (postmaster <= 0) return false;
+  std::vector<pid_t> pids = {postmaster};
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ...": the command may hold blanks, its closing parenthesis ends it.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == postmaster) pids.push_back(std::stoi(name));
+  }
+  bool ok = true;
+  for (const pid_t pid : pids) ok = kill(pid, signal) == 0 && ok;
+  return ok;
+}
+
+bool PostgresCluster::Freeze() {
+  frozen_ = SignalAll(SIGSTOP);
+  return frozen_;
+}
+
+bool PostgresCluster::Thaw() {
+  frozen_ = !SignalAll(SIGCONT);
+  return !frozen_;
+}
+
 bool PostgresCluster::Stop() {
+  if (frozen_) Thaw();
   if (!running_) return true;
   running_ = Command(bin_ + "/pg_ctl -w -t 60 -m fast -D " + folder_ + "/data stop") != 0;
   return !running_;
 }
 
 std::string PostgresCluster::Uri(const std::string& name) const {
-  return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/" + name;
+  return "postgresql://postgres@/" + name + "?host=" + folder_ + "&port=5432";
 }
 
 bool PostgresCluster::Run(const std::string& name, const std::string& sql) {

@@ -1,6 +1,7 @@
 // zorvik-hiscore processes on a PostgreSQL database of a throw-away cluster: two servers sharing
-// one table, the database stopped under a load of writes and started again, and a start-up that
-// waits for the database.
+// one table, the database stopped under a load of writes and started again, the database frozen
+// (its processes stopped, its socket still taking connections), and a start-up that waits for the
+// database.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,10 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 
 #include "runtime/files/cipher_core.h"
 #include "server/hiscore_store.h"
@@ -148,6 +153,78 @@ TEST_F(PostgresServerTest, TheDatabaseGoingAwayGives503AndNothingAcknowledgedIsL
   EXPECT_EQ(lost, 0u) << "of " << acknowledged.size() << " acknowledged writes";
 }
 
+// A frozen database: every write is answered 503 within its deadline while reads go on; the
+// connection that does not answer is given up (its query cancelled) and a new one made once the
+// database answers again, without a restart.
+TEST_F(PostgresServerTest, AFrozenDatabaseGives503InTimeAndTheServerComesBackByItself) {
+  ServerProcess server(uri_, {"--write-deadline", "1", "--write-limit", "0"});
+  ASSERT_TRUE(server.started());
+  ASSERT_EQ(RawRequest(server.port(), GameRequest(WritePath("Warm", "1"))).status, 200);
+  ASSERT_TRUE(cluster_.Freeze());
+  std::vector<int> statuses(10, 0);
+  std::vector<double> seconds(10, 0);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 10; ++i) {
+    writers.emplace_back([&, i] {
+      const auto start = Clock::now();
+      statuses[i] = RawRequest(server.port(), GameRequest(WritePath("Cold" + std::to_string(i), "2")), 15000).status;
+      seconds[i] = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+  }
+  int reads = 0;
+  for (int i = 0; i < 10; ++i) {
+    reads += RawRequest(server.port(), GameRequest("/123/oerynread.php"), 3000).status == 200;
+    reads += RawRequest(server.port(), GameRequest("/healthz"), 3000).status == 200;
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(reads, 20) << "reads never wait on the database";
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(statuses[i], 503) << i;
+    EXPECT_LE(seconds[i], 2.0) << i << ": answered within its deadline (1 s, and a moment)";
+  }
+  // The store gives up its call at its own limit (the write deadline), before the thaw.
+  EXPECT_TRUE(server.WaitForOutput("the database did not answer in time", 10));
+  ASSERT_TRUE(cluster_.Thaw());
+  HttpReply reply;
+  const auto thawed = Clock::now();
+  while (reply.status != 200 && Clock::now() - thawed < std::chrono::seconds(30)) {
+    reply = RawRequest(server.port(), GameRequest(WritePath("Thawed", "3")), 5000);
+    if (reply.status != 200) usleep(100'000);
+  }
+  EXPECT_EQ(reply.status, 200) << "the server made a new connection by itself";
+  EXPECT_EQ(StoredNames().count("Thawed"), 1u);
+}
+
+// SIGTERM with the database frozen and a write waiting on it: the writer is answered 503 and the
+// process ends within the grace of 5 seconds; every acknowledged row is stored.
+TEST_F(PostgresServerTest, AStopSignalWithTheDatabaseFrozenEndsWithinTheGrace) {
+  ServerProcess server(uri_, {"--write-deadline", "60", "--write-limit", "0"});
+  ASSERT_TRUE(server.started());
+  std::set<std::string> acknowledged;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "Acked" + std::to_string(i);
+    if (RawRequest(server.port(), GameRequest(WritePath(name, "4"))).status == 200) acknowledged.insert(name);
+  }
+  ASSERT_EQ(acknowledged.size(), 5u);
+  ASSERT_TRUE(cluster_.Freeze());
+  const int writer = ConnectFrom(server.port());
+  ASSERT_GE(writer, 0);
+  const std::string request = GameRequest(WritePath("Frozen", "4"));
+  ASSERT_EQ(send(writer, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  pollfd watch{writer, POLLIN, 0};
+  EXPECT_EQ(poll(&watch, 1, 300), 0) << "the write waits";
+  const auto signalled = Clock::now();
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+  const HttpReply waiting = ReadReply(writer, 1000);
+  std::printf("ended %.2f s after SIGTERM with the database frozen\n", seconds);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(waiting.status, 503);
+  ASSERT_TRUE(cluster_.Thaw());
+  const std::set<std::string> stored = StoredNames();
+  for (const std::string& name : acknowledged) EXPECT_EQ(stored.count(name), 1u) << name;
+}
+
 TEST_F(PostgresServerTest, StartUpWaitsForAnUnreachableDatabase) {
   ASSERT_TRUE(cluster_.Stop());
   std::string output;
@@ -156,14 +233,11 @@ TEST_F(PostgresServerTest, StartUpWaitsForAnUnreachableDatabase) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "--db-wait 0 gives up at once";
   EXPECT_NE(output.find("zorvik-hiscore: cannot reach database " + uri_), std::string::npos) << output;
 
-  std::thread later([&] {
-    sleep(3);
-    cluster_.Restart();
-  });
-  ServerProcess server(uri_, {}, 60);
-  later.join();
-  ASSERT_TRUE(server.started()) << "the server starts once the database is back";
-  EXPECT_TRUE(HasLine(server, "; waiting for it, trying again in 2 seconds"));
+  // The database comes back once the server has said that it waits for it.
+  ServerProcess server(uri_, {}, 0);
+  ASSERT_TRUE(server.WaitForOutput("; waiting for it, trying again in 2 seconds", 30));
+  ASSERT_TRUE(cluster_.Restart());
+  ASSERT_TRUE(server.WaitUntilListening(60)) << "the server starts once the database is back";
   EXPECT_EQ(RawRequest(server.port(), GameRequest(WritePath("Late", "1"))).status, 200);
   EXPECT_EQ(server.Stop(), 0);
 }

@@ -256,9 +256,10 @@ std::size_t CloseClosedOnes(std::vector<int>& socks) {
   return closed;
 }
 
-// Beyond the cap per client address, and beyond the cap in all, a connection is closed at once
-// (which one of those that came together is the server's choice); others are still served.
-TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedAtOnce) {
+// Beyond the cap per client address a connection is closed at once (which one of those that came
+// together is the server's choice); beyond the cap in all the connection idle longest makes room
+// for the new one. Others are still served.
+TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedOrMakeRoom) {
   ServerProcess server(Database());
   ASSERT_TRUE(server.started());
   std::vector<int> held;
@@ -272,9 +273,13 @@ TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedAtOnce) {
   EXPECT_EQ(CloseClosedOnes(held), 1u) << "257 from one address";
   EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz")).status, 200) << "another address";
   for (int a = 3; a < 18; ++a) fill("127.0.0." + std::to_string(a), 256);
+  const int oldest = held.front();
   fill("127.0.0.30", 1);
+  const int newest = held.back();
   EXPECT_EQ(CloseClosedOnes(held), 1u) << "4097 in all";
   ASSERT_EQ(held.size(), 4096u);
+  EXPECT_EQ(std::count(held.begin(), held.end(), oldest), 0) << "the longest idle connection made room";
+  EXPECT_EQ(std::count(held.begin(), held.end(), newest), 1) << "the new connection is kept";
   close(held.back());
   held.pop_back();
   // The freed place is taken again once the server has seen the close.

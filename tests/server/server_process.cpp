@@ -94,12 +94,24 @@ ServerProcess::ServerProcess(const std::string& database, std::vector<std::strin
     return;
   }
   reader_ = std::thread([this, fd = fds[0]] { ReadOutput(fd); });
+  if (startSeconds > 0) WaitUntilListening(startSeconds);
+}
+
+bool ServerProcess::WaitUntilListening(int seconds) {
   std::unique_lock lock(outputMutex_);
   const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
   std::smatch match;
-  outputChanged_.wait_for(lock, std::chrono::seconds(startSeconds),
+  outputChanged_.wait_for(lock, std::chrono::seconds(seconds),
                           [&] { return outputEnded_ || std::regex_search(output_, match, listening); });
   if (std::regex_search(output_, match, listening)) port_ = std::stoi(match[1]);
+  return port_ > 0;
+}
+
+bool ServerProcess::WaitForOutput(const std::string& text, int seconds) {
+  std::unique_lock lock(outputMutex_);
+  return outputChanged_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+    return output_.find(text) != std::string::npos || outputEnded_;
+  }) && output_.find(text) != std::string::npos;
 }
 
 ServerProcess::~ServerProcess() {

@@ -31,8 +31,9 @@ struct HttpReply {
   std::string raw;              // every byte received
 };
 
-// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits (up to `startSeconds`) for
-// its "listening" line and keeps collecting its standard output and standard error.
+// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits (up to `startSeconds`; 0:
+// not at all, see WaitUntilListening) for its "listening" line and keeps collecting its standard
+// output and standard error.
 class ServerProcess {
  public:
   // `database` is a file path or a postgresql:// URI.
@@ -40,6 +41,10 @@ class ServerProcess {
   ~ServerProcess();  // SIGKILL when still running
 
   int port() const { return port_; }
+  // Waits up to `seconds` for the "listening" line; true once it came.
+  bool WaitUntilListening(int seconds);
+  // Waits up to `seconds` for a line of output holding `text`.
+  bool WaitForOutput(const std::string& text, int seconds);
   pid_t pid() const { return pid_; }
   // The server's resident memory now, from /proc (VmRSS), in KiB; 0 when it cannot be read.
   long ResidentKiB() const;

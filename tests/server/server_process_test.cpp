@@ -264,6 +264,7 @@ TEST_F(ServerTest, OthersAreServedWhileAClientSendsOneByteASecond) {
   ASSERT_TRUE(server.started());
   const std::string request = GameRequest("/healthz");
   std::atomic<bool> othersDone{false};
+  std::atomic<std::size_t> sentSlowly{0};
   std::size_t unsentWhenOthersDone = 0;
   HttpReply slowReply;
   std::thread slow([&] {
@@ -277,6 +278,7 @@ TEST_F(ServerTest, OthersAreServedWhileAClientSendsOneByteASecond) {
     std::size_t sent = 0;
     while (sent < request.size() && !othersDone) {
       send(sock, request.data() + sent++, 1, MSG_NOSIGNAL);
+      sentSlowly = sent;
       sleep(1);
     }
     unsentWhenOthersDone = request.size() - sent;
@@ -288,7 +290,9 @@ TEST_F(ServerTest, OthersAreServedWhileAClientSendsOneByteASecond) {
     close(sock);
     slowReply.status = received.starts_with("HTTP/1.1 200") ? 200 : 0;
   });
-  sleep(2);  // the slow client is connected and in the middle of its request line
+  // The slow client is connected and in the middle of its request line.
+  for (int waited = 0; sentSlowly < 2 && waited < 10'000; waited += 10) usleep(10'000);
+  ASSERT_GE(sentSlowly, 2u);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(RawRequest(server.port(), GameRequest("/123/oerynread.php")).status, 200);
     EXPECT_EQ(Curl(server.port(), "/healthz").status, 200);
@@ -339,6 +343,7 @@ TEST_F(ServerTest, ATricklingClientDoesNotHoldUpTheShutdown) {
   ServerProcess server(Database());
   ASSERT_TRUE(server.started());
   std::atomic<bool> done{false};
+  std::atomic<int> trickled{0};
   std::thread trickle([&] {
     const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -348,13 +353,16 @@ TEST_F(ServerTest, ATricklingClientDoesNotHoldUpTheShutdown) {
     if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       for (int i = 0; !done && i < 60; ++i) {
         if (send(sock, "a", 1, MSG_NOSIGNAL) != 1) break;
+        ++trickled;
         sleep(1);
       }
     }
     close(sock);
   });
   ASSERT_EQ(RawRequest(server.port(), GameRequest(WritePath("Kept", "3"))).status, 200);
-  sleep(2);
+  // The trickling request is under way: its second byte has gone, a second after its first.
+  for (int waited = 0; trickled < 2 && waited < 10'000; waited += 10) usleep(10'000);
+  ASSERT_GE(trickled, 2);
   // Stop waits 15 seconds before it kills; the server's grace for open requests is shorter.
   EXPECT_EQ(server.Stop(), 0);
   done = true;
