@@ -7,15 +7,17 @@ import pathlib
 import re
 import sys
 
-# The ranks, bottom up. files sits below gfx and audio: both find their images, sounds and music
-# through its file locator.
+# The ranks, bottom up. files sits below image, gfx and audio: they find their images, sounds and
+# music through its file locator. image (the picture decoders and writer, on plain bytes) sits below
+# gfx, which uploads what it decodes, and holds no OpenGL, so that its fuzz targets link it alone.
 RANKS = {
     "platform": 0,
     "base": 1,
     "values": 2,
     "files": 3,
-    "gfx": 4, "input": 4, "audio": 4, "net": 4, "pathfind": 4,
-    "app": 5,
+    "image": 4,
+    "gfx": 5, "input": 5, "audio": 5, "net": 5, "pathfind": 5,
+    "app": 6,
 }
 
 # Includes between two folders of the same rank, each with its reason: (from, to): reason.

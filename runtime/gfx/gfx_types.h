@@ -16,7 +16,6 @@ constexpr int32_t kBackdropCount = 8;
 constexpr int32_t kBackdropTiles = 8;  // tiles per backdrop in each direction
 constexpr int32_t kSurfaceCount = 32;
 
-constexpr int32_t kDefaultSpriteColourKey = 0x8000FF;  // red 255, green 0, blue 128
 constexpr int32_t kDefaultFontColourKey = 0x000000;
 
 // One entry of the sprite table. imageWidth 0 means the slot is empty.

@@ -10,6 +10,7 @@
 
 #include "runtime/base/sparse_table.h"
 #include "runtime/gfx/gfx_types.h"
+#include "runtime/image/image_decoders.h"
 #include "runtime/platform/gl_functions.h"
 
 namespace kvn {

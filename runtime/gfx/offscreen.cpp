@@ -12,7 +12,7 @@
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/draw_queue.h"
-#include "runtime/gfx/image_writer.h"
+#include "runtime/image/image_writer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/platform/platform.h"

@@ -16,8 +16,8 @@
 
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/draw_queue.h"
-#include "runtime/gfx/image_decoders.h"
-#include "runtime/gfx/image_source.h"
+#include "runtime/image/image_decoders.h"
+#include "runtime/image/image_source.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/values/error_state.h"

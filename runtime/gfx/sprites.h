@@ -7,7 +7,7 @@
 #include <span>
 
 #include "runtime/gfx/gfx_types.h"
-#include "runtime/gfx/image_buffer.h"
+#include "runtime/image/image_buffer.h"
 #include "runtime/values/rt_array.h"
 #include "runtime/values/rt_string.h"
 
