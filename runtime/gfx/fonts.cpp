@@ -2,14 +2,12 @@
 // text with the current font.
 #include "runtime/gfx/fonts.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "runtime/gfx/builtin_font.h"
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/image/image_decoders.h"
 #include "runtime/image/image_source.h"

@@ -2,8 +2,6 @@
 // loading and query operations of scripts.
 #include "runtime/gfx/sprites.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +13,7 @@
 #include <utility>
 
 #include "runtime/gfx/draw.h"
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/image/image_decoders.h"
 #include "runtime/image/image_source.h"
 #include "runtime/gfx/offscreen.h"
@@ -26,17 +24,13 @@
 namespace kvn {
 namespace {
 
-GLint MaxTextureSize() {
-  GLint limit = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-  return std::max(limit, 1);
-}
+GLint MaxTextureSize() { return std::max(device::Integer(GL_MAX_TEXTURE_SIZE), 1); }
 
 void SetUnpacking() {
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  device::PixelStore(GL_UNPACK_ALIGNMENT, 4);
+  device::PixelStore(GL_UNPACK_ROW_LENGTH, 0);
+  device::PixelStore(GL_UNPACK_SKIP_ROWS, 0);
+  device::PixelStore(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
 uint8_t Average(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b) >> 1); }
@@ -44,13 +38,13 @@ uint8_t Average(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b) >> 1
 // The square mip-mapped copy: the picture squeezed in place to the shorter side, then levels down
 // to 1 × 1, each a 2 × 2 average of the one before.
 void UploadMipCopy(std::vector<uint8_t>& pixels, int32_t width, int32_t height, uint32_t* mipTexture) {
-  glGenTextures(1, mipTexture);
-  glBindTexture(GL_TEXTURE_2D, *mipTexture);
+  *mipTexture = device::NewTexture();
+  device::BindTexture(*mipTexture);
   SetUnpacking();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  device::TexParameter(GL_TEXTURE_WRAP_S, GL_REPEAT);
+  device::TexParameter(GL_TEXTURE_WRAP_T, GL_REPEAT);
+  device::TexParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  device::TexParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 
   SwapRedAndBlue(pixels);
   uint8_t* p = pixels.data();
@@ -113,7 +107,7 @@ void SetSlotSize(SpriteSlot& slot, int32_t imageWidth, int32_t imageHeight) {
 
 void DefineTexture(int32_t level, int32_t width, int32_t height, const uint8_t* bgra) {
   // The unsized format lets the driver keep the order it is given.
-  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+  device::TexImage(level, GL_RGBA, width, height, GL_BGRA, bgra);
 }
 
 void SwapRedAndBlue(std::span<uint8_t> pixels) {
@@ -193,16 +187,14 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
 
   ForgetBoundTexture();
   SetUnpacking();
-  if (*texture == 0)
-    glGenTextures(1, texture);
-  else
-    glDeleteTextures(1, texture);
-  glBindTexture(GL_TEXTURE_2D, *texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  device::DeleteTexture(texture);  // a texture redefined starts afresh
+  *texture = device::NewTexture();
+  device::BindTexture(*texture);
+  device::TexParameter(GL_TEXTURE_WRAP_S, GL_REPEAT);
+  device::TexParameter(GL_TEXTURE_WRAP_T, GL_REPEAT);
   const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  device::TexParameter(GL_TEXTURE_MAG_FILTER, filter);
+  device::TexParameter(GL_TEXTURE_MIN_FILTER, filter);
   DefineTexture(0, tw, th, copy.get());
   return true;
 }
@@ -269,12 +261,9 @@ void FreeAlphaMask(int32_t slot) {
   if (entry == nullptr) return;
   Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
   entry->lowestAlpha = -1;
-  RestoreTexture(*entry);
-  // Without the memory to restore it, the turned texture stays: it is all there is of the picture
-  // (and a surface without its target takes no drawing that would change it).
-  if (entry->onlyTurned) return;
-  if (entry->turnedTexture != 0) glDeleteTextures(1, &entry->turnedTexture);
-  entry->turnedTexture = 0;
+  // Without the memory to restore the texture, the turned texture stays: it is all there is of the
+  // picture (and a surface without its target takes no drawing that would change it).
+  device::DeleteTexture(&entry->turnedTexture);
 }
 
 void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows) {
@@ -295,17 +284,14 @@ constexpr GLenum kKeptParameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FIL
 
 void GiveUpTexture(SpriteSlot& slot) {
   ForgetBoundTexture();
-  glBindTexture(GL_TEXTURE_2D, slot.texture);
-  for (int i = 0; i < 4; ++i) {
-    GLint value = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, kKeptParameters[i], &value);
-    slot.turnedParameters[i] = static_cast<uint16_t>(value);
-  }
+  device::BindTexture(slot.texture);
+  for (int i = 0; i < 4; ++i) slot.turnedParameters[i] = static_cast<uint16_t>(device::TexParameterOf(kKeptParameters[i]));
   AttachToSurfaces(slot, 0);
   // Only deleting the texture lets the driver free it; the name comes back empty.
-  glDeleteTextures(1, &slot.texture);
-  glGenTextures(1, &slot.texture);
+  device::DeleteTexture(&slot.texture);
+  slot.texture = device::NewTexture();
   slot.onlyTurned = true;
+  device::NoteGivenUp(slot);
 }
 
 void RestoreTexture(SpriteSlot& slot) {
@@ -317,14 +303,14 @@ void RestoreTexture(SpriteSlot& slot) {
   if (texels == nullptr) return;  // the texture stays empty; the turned one keeps the picture
   slot.onlyTurned = false;
   ForgetBoundTexture();
-  glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.get());
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  device::BindTexture(slot.turnedTexture);
+  device::PixelStore(GL_PACK_ALIGNMENT, 4);
+  device::PixelStore(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));
+  device::ReadTexture(GL_BGRA, texels.get());
+  device::PixelStore(GL_PACK_ROW_LENGTH, 0);
   TurnRowsOver(texels.get(), stride, width, height);
-  glBindTexture(GL_TEXTURE_2D, slot.texture);
-  for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kKeptParameters[i], slot.turnedParameters[i]);
+  device::BindTexture(slot.texture);
+  for (int i = 0; i < 4; ++i) device::TexParameter(kKeptParameters[i], slot.turnedParameters[i]);
   SetUnpacking();
   DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.get());
   AttachToSurfaces(slot, slot.texture);
@@ -338,10 +324,9 @@ void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
   SpriteSlot& entry = g.sprites[slot];
   g.alphaMasks[slot].reset();
   if (entry.texture != 0 || entry.mipTexture != 0) ForgetBoundTexture();
-  if (entry.texture != 0) glDeleteTextures(1, &entry.texture);
-  if (entry.mipTexture != 0) glDeleteTextures(1, &entry.mipTexture);
-  if (entry.turnedTexture != 0) glDeleteTextures(1, &entry.turnedTexture);
-  entry.texture = entry.mipTexture = entry.turnedTexture = 0;
+  device::DeleteTexture(&entry.texture);
+  device::DeleteTexture(&entry.mipTexture);
+  device::DeleteTexture(&entry.turnedTexture);
   entry.scaleX = entry.scaleY = 1.0f;
   entry.textureWidth = entry.textureHeight = -1;
   entry.imageWidth = entry.imageHeight = 0;
@@ -441,8 +426,7 @@ void SetSpriteAnimSize(double sprite, double frameWidth, double frameHeight) {
 uint32_t GetSpriteTexture(double sprite) {
   SpriteSlot* slot = SlotOf(ScriptSprite(sprite));
   if (slot == nullptr) return 0;
-  RestoreTexture(*slot);  // whoever asks draws with it
-  return slot->texture;
+  return device::HandOut(slot->texture);  // whoever asks draws with it
 }
 
 int32_t GetFreeSprite() {
@@ -527,7 +511,7 @@ void ReleaseBackdrop(int32_t n) {
   // Every named tile goes, also those of a row that a failed load left uncounted.
   for (auto& column : backdrop.tileTexture) {
     for (uint32_t& texture : column) {
-      if (texture != 0) glDeleteTextures(1, &texture);
+      device::DeleteTexture(&texture);
     }
   }
   backdrop = Backdrop();
@@ -555,10 +539,9 @@ void SetClearColour(double colour) {
     return;
   }
   g->clearEachFrame = true;
-  FlushDraws();
-  glClearColor(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-               static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  device::ClearColour(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+                      static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
+  device::Clear(GL_COLOR_BUFFER_BIT);
 }
 
 }  // namespace kvn
