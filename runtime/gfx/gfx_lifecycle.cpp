@@ -1,5 +1,6 @@
 // The registration of the engine's graphics state, and the graphics hooks of the window's life
 // cycle and of the frame present.
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/gfx_lifecycle.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/sprites.h"
+#include "runtime/gfx/textures.h"
 #include "runtime/platform/gl_functions.h"
 
 namespace kvn {

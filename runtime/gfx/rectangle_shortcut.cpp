@@ -15,6 +15,7 @@
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/gfx/textures.h"
 
 namespace kvn {
 namespace {

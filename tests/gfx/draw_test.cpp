@@ -11,6 +11,7 @@
 
 #include "runtime/app/frame.h"
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
