@@ -9,11 +9,11 @@
 #include "runtime/gfx/builtin_font.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
-#include "runtime/image/image_decoders.h"
-#include "runtime/image/image_source.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/image/image_decoders.h"
+#include "runtime/image/image_source.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
 

@@ -1,12 +1,12 @@
 // The registration of the engine's graphics state, and the graphics hooks of the window's life
 // cycle and of the frame present.
-#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/gfx_lifecycle.h"
 
 #include <cstring>
 
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"

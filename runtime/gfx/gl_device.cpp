@@ -65,7 +65,7 @@ bool Unlist(SpriteSlot* slot) {
 void Restore(SpriteSlot* slot) {
   Unlist(slot);
   RestoreTexture(*slot);
-  if (slot->onlyTurned) device::NoteGivenUp(*slot);
+  if (slot->onlyFlipped) device::NoteGivenUp(*slot);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v
       for (int32_t i = 2; i < count && stored; ++i) stored = Append(v[0], v[i - 1], v[i]);
       break;
     case GL_TRIANGLE_STRIP:
-      // Every second triangle is turned round, as OpenGL does, so all face the same way.
+      // Every second triangle is taken the other way round, as OpenGL does, so all face the same way.
       for (int32_t i = 2; i < count && stored; ++i)
         stored = i % 2 == 0 ? Append(v[i - 2], v[i - 1], v[i]) : Append(v[i - 1], v[i - 2], v[i]);
       break;
@@ -170,9 +170,9 @@ bool DeleteTexture(uint32_t* texture) {
       Unlist(slot);  // the texture goes: nothing to restore
       break;
     }
-    if (slot->turnedTexture == *texture) {
+    if (slot->flippedTexture == *texture) {
       Restore(slot);
-      if (slot->onlyTurned) return false;
+      if (slot->onlyFlipped) return false;
       break;
     }
   }
@@ -312,8 +312,7 @@ void ClearDepthBuffer() {
   glPopAttrib();
 }
 
-void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride,
-                  GLsizei count) {
+void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride, GLsizei count) {
   Settle();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, stride, positions);

@@ -45,8 +45,8 @@ namespace device {
 
 // What the inline entry points check before they reach OpenGL.
 struct Pending {
-  bool draws = false;     // the queue holds triangles
-  uint32_t givenUp = 0;   // sprite textures whose storage is given up
+  bool draws = false;    // the queue holds triangles
+  uint32_t givenUp = 0;  // sprite textures whose storage is given up
 };
 extern Pending pending;
 
@@ -169,7 +169,7 @@ void DeleteDepthBuffer(uint32_t* renderbuffer);
 GLenum StoreDepthBuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height);
 void AttachSurfaceDepth(GLuint renderbuffer);
 // Copies the rectangle (source edges sx0..sx1, sy0..sy1) of the texture into the rectangle of the
-// framebuffer drawn into, nearest texel; an edge pair given the other way round turns the rows over.
+// framebuffer drawn into, nearest texel; an edge pair given the other way round flips the rows.
 // False when the texture cannot be read from.
 bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4]);
 
@@ -263,8 +263,7 @@ void ClearDepthBuffer();
 
 // Draws count vertices of the primitive from positions (x, y) and, when textured, texture coordinates
 // (s, t), stride bytes apart, in OpenGL's current colour.
-void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride,
-                  GLsizei count);
+void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride, GLsizei count);
 inline void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, void* pixels) {
   Settle();
   glReadPixels(x, y, width, height, format, GL_UNSIGNED_BYTE, pixels);

@@ -25,10 +25,10 @@ constexpr double kWholeTolerance = 1.0 / 1024;
 // A copy is one draw of its own for the driver, with a framebuffer set up for it: below this many
 // pixels the rectangle goes with the draw queue, drawn together with its neighbours.
 constexpr int64_t kSmallestCopy = 64 * 64;
-// Reads of a slot's texture for its lowest alpha, and turned copies of it made, before a picture
+// Reads of a slot's texture for its lowest alpha, and flipped copies of it made, before a picture
 // that keeps changing is left to the rasteriser (each costs about what drawing it once does).
 constexpr uint8_t kMaxAlphaReads = 4;
-constexpr uint8_t kMaxTurnedCopies = 4;
+constexpr uint8_t kMaxFlippedCopies = 4;
 
 // Capabilities under which a fragment's colour, or whether it is written, depends on more than the
 // vertex colour or the texel.
@@ -183,17 +183,17 @@ bool MarginEmpty(const uint8_t* texels, size_t stride, size_t rows, int32_t widt
   return true;
 }
 
-// The slot's image with its rows turned over, made once per picture. Windows keep their rows top
-// first and textures bottom first, so a copy from a texture into the window turns the rows over,
-// which a software rasteriser does pixel by pixel; from the turned texture it goes row for row. The
-// texels are turned here rather than by a drawn copy, which would cost the rasteriser a shader of
-// its own. When the rest of the texture is empty, the turned texture is all that is kept of it
+// The slot's image flipped upside down, made once per picture. Windows keep their rows top
+// first and textures bottom first, so a copy from a texture into the window flips the rows,
+// which a software rasteriser does pixel by pixel; from the flipped texture it goes row for row. The
+// texels are flipped here rather than by a drawn copy, which would cost the rasteriser a shader of
+// its own. When the rest of the texture is empty, the flipped texture is all that is kept of it
 // until something else needs the texture. 0 when it cannot be made, or the picture has changed too
-// often to be worth turning again.
-GLuint TurnedTexture(SpriteSlot& slot) {
-  if (slot.turnedTexture != 0) return slot.turnedTexture;
-  if (slot.turnedMade >= kMaxTurnedCopies) return 0;
-  ++slot.turnedMade;
+// often to be worth flipping again.
+GLuint FlippedTexture(SpriteSlot& slot) {
+  if (slot.flippedTexture != 0) return slot.flippedTexture;
+  if (slot.flippedMade >= kMaxFlippedCopies) return 0;
+  ++slot.flippedMade;
   const auto stride = static_cast<size_t>(slot.textureWidth);
   const int32_t width = std::min(slot.imageWidth, slot.textureWidth);
   const int32_t height = std::min(slot.imageHeight, slot.textureHeight);
@@ -201,10 +201,10 @@ GLuint TurnedTexture(SpriteSlot& slot) {
   std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[stride * static_cast<size_t>(slot.textureHeight) * 4]);
   if (texels == nullptr || !ReadSpriteTexture(slot, GL_BGRA, texels.get())) return 0;
   const bool marginEmpty = MarginEmpty(texels.get(), stride, static_cast<size_t>(slot.textureHeight), width, height);
-  TurnRowsOver(texels.get(), stride, width, height);
+  FlipRows(texels.get(), stride, width, height);
   ForgetBoundTexture();  // the next draw binds its sprite again
-  slot.turnedTexture = device::NewTexture();
-  device::BindTexture(slot.turnedTexture);
+  slot.flippedTexture = device::NewTexture();
+  device::BindTexture(slot.flippedTexture);
   device::TexParameter(GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   device::TexParameter(GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   device::PixelStore(GL_UNPACK_ALIGNMENT, 4);
@@ -212,11 +212,11 @@ GLuint TurnedTexture(SpriteSlot& slot) {
   DefineTexture(0, width, height, texels.get());
   device::PixelStore(GL_UNPACK_ROW_LENGTH, 0);
   if (marginEmpty) GiveUpTexture(slot);
-  return slot.turnedTexture;
+  return slot.flippedTexture;
 }
 
 // A rectangle that shows a texture's texels one to one (shifted by whole texels, neither scaled nor
-// turned, opaque white vertices) becomes a copy from the texture. Every pixel centre then lands on a
+// rotated, opaque white vertices) becomes a copy from the texture. Every pixel centre then lands on a
 // texel centre, where linear filtering weighs that texel alone: either filter gives the texel.
 bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const int64_t (&x)[4], const int64_t (&y)[4],
           const Box& box) {
@@ -248,14 +248,15 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   if (device::Integer(GL_SAMPLE_BUFFERS) != 0) return false;
   if (AlphaTestOn() && !PassesAlphaTest(g, LowestAlpha(*slot))) return false;
   // Into a surface the copy comes from the texture itself (which the blit gets back should it have
-  // given up its storage), into the window from the turned copy.
+  // given up its storage), into the window from the flipped copy.
   const bool intoSurface = device::Integer(GL_DRAW_FRAMEBUFFER_BINDING) != 0;
-  const GLuint turned = intoSurface ? 0 : TurnedTexture(*slot);
+  const GLuint flipped = intoSurface ? 0 : FlippedTexture(*slot);
   const auto edge = [](int64_t value) { return static_cast<GLint>(value); };
-  if (turned != 0) {
-    // Texture row r is row height - 1 - r of the turned one, which goes to the window upside down.
+  if (flipped != 0) {
+    // Texture row r is row height - 1 - r of the flipped one, which goes to the window upside down.
     const int64_t height = slot->imageHeight;
-    return device::BlitTexture(turned, {edge(source.x0), edge(height - source.y1), edge(source.x1), edge(height - source.y0)},
+    return device::BlitTexture(flipped,
+                               {edge(source.x0), edge(height - source.y1), edge(source.x1), edge(height - source.y0)},
                                {edge(box.x0), edge(box.y1), edge(box.x1), edge(box.y0)});
   }
   return device::BlitTexture(slot->texture, {edge(source.x0), edge(source.y0), edge(source.x1), edge(source.y1)},

@@ -44,9 +44,9 @@ void FreeAlphaMask(int32_t slot) {
   if (entry == nullptr) return;
   Graphics()->alphaMasks[static_cast<size_t>(slot)].reset();
   entry->lowestAlpha = -1;
-  // Without the memory to restore the texture, the turned texture stays: it is all there is of the
+  // Without the memory to restore the texture, the flipped texture stays: it is all there is of the
   // picture (and a surface without its target takes no drawing that would change it).
-  device::DeleteTexture(&entry->turnedTexture);
+  device::DeleteTexture(&entry->flippedTexture);
 }
 
 namespace {
@@ -58,14 +58,14 @@ void ReleaseUnboundSlot(GraphicsState& g, size_t slot) {
   if (entry.texture != 0 || entry.mipTexture != 0) ForgetBoundTexture();
   device::DeleteTexture(&entry.texture);
   device::DeleteTexture(&entry.mipTexture);
-  device::DeleteTexture(&entry.turnedTexture);
+  device::DeleteTexture(&entry.flippedTexture);
   entry.scaleX = entry.scaleY = 1.0f;
   entry.textureWidth = entry.textureHeight = -1;
   entry.imageWidth = entry.imageHeight = 0;
   entry.lowestAlpha = -1;
   entry.alphaReads = 0;
-  entry.turnedMade = 0;
-  entry.onlyTurned = false;
+  entry.flippedMade = 0;
+  entry.onlyFlipped = false;
 }
 
 }  // namespace

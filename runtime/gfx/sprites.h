@@ -21,7 +21,7 @@ bool UploadImage(int32_t slot, const ImageBuffer& image, bool bump);
 void ReleaseSprite(int32_t slot);
 // Releases every entry of the sprite table, font textures included.
 void ReleaseAllSprites();
-// The slot's picture changes or goes: its cached collision mask, lowest alpha and turned texture are
+// The slot's picture changes or goes: its cached collision mask, lowest alpha and flipped texture are
 // stale.
 void FreeAlphaMask(int32_t slot);
 

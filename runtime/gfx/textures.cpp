@@ -1,5 +1,5 @@
 // Sprite textures: power-of-two sizes, the upload of decoded pictures in blue-green-red-alpha order,
-// normal maps, the square mip-mapped copy, and a texture's storage given up to its turned copy and
+// normal maps, the square mip-mapped copy, and a texture's storage given up to its flipped copy and
 // restored.
 #include "runtime/gfx/textures.h"
 
@@ -232,7 +232,7 @@ uint32_t SpriteMipTexture(int32_t slot) {
   return entry->mipTexture;
 }
 
-void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows) {
+void FlipRows(uint8_t* texels, size_t stride, int32_t width, int32_t rows) {
   const size_t rowBytes = static_cast<size_t>(std::max(width, 0)) * 4;
   for (int32_t low = 0, high = rows - 1; low < high; ++low, --high) {
     uint8_t* lowRow = texels + static_cast<size_t>(low) * stride * 4;
@@ -242,7 +242,7 @@ void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows) {
 
 namespace {
 
-// What a texture given up keeps of its sampling state, in SpriteSlot::turnedParameters.
+// What a texture given up keeps of its sampling state, in SpriteSlot::keptParameters.
 constexpr GLenum kKeptParameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
                                        GL_TEXTURE_WRAP_T};
 
@@ -251,32 +251,33 @@ constexpr GLenum kKeptParameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FIL
 void GiveUpTexture(SpriteSlot& slot) {
   ForgetBoundTexture();
   device::BindTexture(slot.texture);
-  for (int i = 0; i < 4; ++i) slot.turnedParameters[i] = static_cast<uint16_t>(device::TexParameterOf(kKeptParameters[i]));
+  for (int i = 0; i < 4; ++i)
+    slot.keptParameters[i] = static_cast<uint16_t>(device::TexParameterOf(kKeptParameters[i]));
   AttachToSurfaces(slot, 0);
   // Only deleting the texture lets the driver free it; the name comes back empty.
   device::DeleteTexture(&slot.texture);
   slot.texture = device::NewTexture();
-  slot.onlyTurned = true;
+  slot.onlyFlipped = true;
   device::NoteGivenUp(slot);
 }
 
 void RestoreTexture(SpriteSlot& slot) {
-  if (!slot.onlyTurned) return;
+  if (!slot.onlyFlipped) return;
   const auto stride = static_cast<size_t>(slot.textureWidth);
   const int32_t width = std::min(slot.imageWidth, slot.textureWidth);
   const int32_t height = std::min(slot.imageHeight, slot.textureHeight);
   const TexelBlock texels = ZeroTexels(stride * static_cast<size_t>(slot.textureHeight) * 4);  // the margin was empty
-  if (texels == nullptr) return;  // the texture stays empty; the turned one keeps the picture
-  slot.onlyTurned = false;
+  if (texels == nullptr) return;  // the texture stays empty; the flipped one keeps the picture
+  slot.onlyFlipped = false;
   ForgetBoundTexture();
-  device::BindTexture(slot.turnedTexture);
+  device::BindTexture(slot.flippedTexture);
   device::PixelStore(GL_PACK_ALIGNMENT, 4);
   device::PixelStore(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));
   device::ReadTexture(GL_BGRA, texels.get());
   device::PixelStore(GL_PACK_ROW_LENGTH, 0);
-  TurnRowsOver(texels.get(), stride, width, height);
+  FlipRows(texels.get(), stride, width, height);
   device::BindTexture(slot.texture);
-  for (int i = 0; i < 4; ++i) device::TexParameter(kKeptParameters[i], slot.turnedParameters[i]);
+  for (int i = 0; i < 4; ++i) device::TexParameter(kKeptParameters[i], slot.keptParameters[i]);
   SetUnpacking();
   DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.get());
   AttachToSurfaces(slot, slot.texture);

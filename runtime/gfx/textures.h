@@ -1,5 +1,5 @@
 // Sprite textures: power-of-two sizes, uploading decoded pictures, normal maps, the mip-mapped copy
-// for the 3D engine, and the storage a texture gives up to its turned copy and gets back.
+// for the 3D engine, and the storage a texture gives up to its flipped copy and gets back.
 #pragma once
 
 #include <cstddef>
@@ -36,14 +36,14 @@ bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, in
 uint32_t SpriteMipTexture(int32_t slot);
 // Replaces the RGBA pixels (rows as in the texture) with the normal map of their blue heights.
 void MakeNormalMap(std::span<uint8_t> pixels, int32_t width, int32_t height);
-// Turns over the first rows of a block of texels (four bytes each, stride texels a row): the first
+// Flips the first rows of a block of texels (four bytes each, stride texels a row): the first
 // width texels of row r and of row rows - 1 - r change places.
-void TurnRowsOver(uint8_t* texels, size_t stride, int32_t width, int32_t rows);
-// Once the slot's turned texture holds its whole picture (the rest of the texture is empty), the
+void FlipRows(uint8_t* texels, size_t stride, int32_t width, int32_t rows);
+// Once the slot's flipped texture holds its whole picture (the rest of the texture is empty), the
 // texture gives up its storage, and the surfaces drawing into it their target: the copies into the
-// window read only the turned one. RestoreTexture brings it back (texels, filters and wraps, the
+// window read only the flipped one. RestoreTexture brings it back (texels, filters and wraps, the
 // surfaces' target); the OpenGL seam calls it whenever the texture's name is bound, attached, read or
-// handed out, and a copy into the window, which reads the turned one, leaves it given up.
+// handed out, and a copy into the window, which reads the flipped one, leaves it given up.
 void GiveUpTexture(SpriteSlot& slot);
 void RestoreTexture(SpriteSlot& slot);
 

@@ -377,7 +377,7 @@ TEST_F(RectangleShortcut, ASurfaceThatChangesIsLookedAtAgain) {
   UseOffscreen(-1);
 }
 
-// A texture copied one to one into the window may give its storage up to the turned copy, which
+// A texture copied one to one into the window may give its storage up to the flipped copy, which
 // then holds the whole picture. Every other use brings it back whole: drawn scaled, as a sprite,
 // repeated past its image, read back, drawn into. Each use of the copied slot is compared with the
 // same use of a twin that was never copied. A surface drawn into beyond its picture keeps that too.
@@ -407,9 +407,9 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
        }},
   };
   for (const auto& [what, use] : uses) {
-    LoadPicture(picture, 3);  // a new picture: a new turned copy
+    LoadPicture(picture, 3);  // a new picture: a new flipped copy
     copyIntoWindow(3, 200, 100);
-    ASSERT_TRUE(Graphics()->sprites[3].onlyTurned) << what << ": the copy kept its texture";
+    ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what << ": the copy kept its texture";
     std::vector<Rgba> images[2];
     for (const int sprite : {3, 4}) {
       Background();
@@ -437,7 +437,7 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
     UseOffscreen(-1);
   }
   copyIntoWindow(20, 200, 100);
-  EXPECT_FALSE(Graphics()->sprites[20].onlyTurned) << "a texture with more than its picture was given up";
+  EXPECT_FALSE(Graphics()->sprites[20].onlyFlipped) << "a texture with more than its picture was given up";
   std::vector<Rgba> images[2];
   for (const int sprite : {20, 21}) {
     Background();
