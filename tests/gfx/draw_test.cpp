@@ -13,11 +13,13 @@
 #include "runtime/base/orientation.h"
 #include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/gfx/textures.h"
 #include "runtime/values/error_state.h"
 #include "tests/gfx/gfx_test_support.h"
 
@@ -426,6 +428,39 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   ASSERT_EQ(texels[0].count, 200 * 100);
   ASSERT_EQ(texels[1].count, 200 * 100);
   for (int32_t i = 0; i < 200 * 100; ++i) ASSERT_EQ(texels[0](i), texels[1](i)) << "read back, texel " << i;
+
+  // A texture name handed out, and the mip copy read from the texture, come back whole too; the
+  // given-up list holds the slot until then, and nothing once it is restored or released.
+  const auto levelZero = [](uint32_t texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<uint8_t> level(static_cast<size_t>(256 * 128 * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    BindSprite(-1);
+    ForgetBoundTexture();
+    return level;
+  };
+  const std::pair<const char*, std::function<uint32_t(int)>> readers[] = {
+      {"handed out", [](int sprite) { return GetSpriteTexture(sprite); }},
+      {"read for the mip copy", [](int sprite) { return SpriteMipTexture(sprite); }},
+  };
+  for (const auto& [what, reader] : readers) {
+    LoadPicture(picture, 3);
+    copyIntoWindow(3, 200, 100);
+    ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what;
+    EXPECT_EQ(device::pending.givenUp, 1u) << what;
+    const uint32_t copied = reader(3);
+    EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped) << what;
+    EXPECT_EQ(device::pending.givenUp, 0u) << what;
+    ASSERT_NE(copied, 0u) << what;
+    EXPECT_TRUE(levelZero(copied) == levelZero(reader(4))) << what;
+  }
+  LoadPicture(picture, 3);
+  copyIntoWindow(3, 200, 100);
+  ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped);
+  ReleaseSprite(3);
+  EXPECT_EQ(device::pending.givenUp, 0u) << "a released slot stayed on the given-up list";
 
   // Surfaces 20 and 21 get a red square beyond their 200 x 100 pictures, in the texture's margin.
   for (const int surface : {0, 1}) {
