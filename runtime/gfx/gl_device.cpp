@@ -32,7 +32,9 @@ struct Device {
   platform::GlFunctions entry;       // the current context's extension entry points
 };
 
-Device state;
+// Never destroyed: an engine held by a static object may let its graphics state go (and Reset the
+// device) after this file's statics would have been destroyed.
+Device& state = *new Device;
 
 // Appends one triangle, drawing a full queue first; false when there is no storage.
 bool Append(const PolygonVertex& a, const PolygonVertex& b, const PolygonVertex& c) {

@@ -9,8 +9,9 @@
 //   texels back before it is bound, attached to a framebuffer, read or handed out. A count checked
 //   inline keeps that free while no texture is given up.
 //
-// State queries (glGet*, glIsEnabled, glGetError) touch neither and draw nothing. Only this pair of
-// files includes an OpenGL header or holds the context's extension entry points.
+// State queries (glGet*, glIsEnabled, glGetError) and the pixel-store modes, which only pixel
+// transfers read, draw nothing. Only this pair of files includes an OpenGL header, holds the
+// context's extension entry points or calls OpenGL (scripts/check-layers.py keeps it so).
 #pragma once
 
 #include <GL/gl.h>
