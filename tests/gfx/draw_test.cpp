@@ -228,6 +228,70 @@ TEST_F(Draw, BatchesDrawnTogetherKeepTheirOrderAndPixels) {
   EXPECT_EQ(ReadPixel(325, 5), 0xFF00);
 }
 
+// Queued triangles are drawn under the state they were queued with, whatever the runtime operation
+// that changes the state next: each case queues a square at (10, 10), makes one change and reads a
+// pixel under it (the square's centre as the change places it), then undoes the change and reads the
+// centre again. A change that reached OpenGL before the queue went out shows in the first pixel.
+TEST_F(Draw, QueuedTrianglesGoOutBeforeTheNextChangeOfState) {
+  const auto queueSquare = [](double sprite) {
+    BeginPolygon(sprite, 1);  // separate triangles: never a clear or a copy
+    const double corners[6][2] = {{10, 10}, {10, 20}, {20, 20}, {10, 10}, {20, 20}, {20, 10}};
+    for (const auto& [x, y] : corners) AddPolygonVertex(x, y, x - 10, y - 10, 0xFFFFFF);
+    EndPolygon();
+  };
+  const Picture red = MakePicture(16, 16, kRed);
+  RtArray<int32_t> green;
+  DimArray(green, 16 * 16);
+  for (int32_t i = 0; i < 16 * 16; ++i) green(i) = static_cast<int32_t>(0xFF00FF00u);
+  constexpr int kGrey = -2;  // half white over black, within rounding
+  constexpr int kNone = -1;  // nothing to read after the undo
+  struct Case {
+    const char* what;
+    double sprite;                 // -1: an untextured white square
+    std::function<void()> before;  // the state the square is queued under, beyond the default
+    std::function<void()> change;
+    int x, y, during;  // ReadPixel(x, y) while the change holds, 0x00BBGGRR
+    std::function<void()> undo;
+    int after;  // ReadPixel(15, 15) after the undo
+  };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"blending switched off", -1, [] { SetAlphaMode(-0.5); }, [] { SetAlphaMode(0); }, 15, 15, kGrey, nothing, kNone},
+      {"a viewport", -1, nothing, [] { SetViewport(320, 240, 320, 240); }, 15, 15, 0xFFFFFF,
+       [] { SetViewport(0, 0, 0, 0); }, 0xFFFFFF},
+      {"the screen turned", -1, nothing, [] { SetScreenRotation(2); }, 624, 464, 0xFFFFFF, [] { SetScreenRotation(0); },
+       0xFFFFFF},
+      {"the texture redefined", 5, nothing, [&green] { SpriteFromArray(green, 5, 16, 16); }, 15, 15, 0x0000FF, nothing,
+       kNone},
+      {"a clear", -1, nothing, [] { SetClearColour(0xFF0000); }, 15, 15, 0xFF0000, nothing, kNone},
+      {"a surface made the target", -1, nothing,
+       [] {
+         CreateOffscreen(0, 40, 64, 64);
+         UseOffscreen(0);
+       },
+       15, 15, 0, [] { UseOffscreen(-1); }, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    ClearTo(0);
+    SetAlphaMode(0);
+    LoadPicture(red, 5);
+    c.before();
+    queueSquare(c.sprite);
+    c.change();
+    const int during = ReadPixel(c.x, c.y);
+    if (c.during == kGrey) {
+      for (const int shift : {0, 8, 16}) EXPECT_NEAR((during >> shift) & 0xFF, 0x7F, 2) << c.what;
+    } else {
+      EXPECT_EQ(during, c.during) << c.what;
+    }
+    c.undo();
+    if (c.after != kNone) {
+      EXPECT_EQ(ReadPixel(15, 15), c.after) << c.what << ", undone";
+    }
+  }
+  SetAlphaMode(0);
+}
+
 // A rectangle as a fan of four corners may be drawn as a clear of the whole target or as a copy of
 // its texels; the same rectangle as two separate triangles always goes through the rasteriser. Each
 // scene is drawn both ways over the same background and the whole target compared.
