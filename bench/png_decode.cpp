@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/gfx/image_decoders.h"
+#include "runtime/image/image_decoders.h"
 
 namespace {
 

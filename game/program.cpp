@@ -19,6 +19,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/base/log.h"
 #include "runtime/files/file_system.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"

@@ -17,6 +17,7 @@
 #include "runtime/base/end_handler.h"
 #include "runtime/base/log.h"
 #include "runtime/files/file_locator.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"

@@ -2,14 +2,14 @@
 // projection shifted by 3/8 pixel so that integer coordinates hit pixel centres; sprites are not.
 #include "runtime/gfx/draw.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <utility>
 
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
@@ -24,7 +24,6 @@ SpriteSlot* DrawSlot(double sprite) { return SlotOf(TruncateToInt32(sprite)); }
 
 // The primitive colour: the key colour gets alpha 0, others the global alpha. True for the key.
 bool SetPrimitiveColour(const GraphicsState& g, int32_t colour) {
-  FlushDraws();
   const bool key = colour == g.spriteColourKey;
   const auto alpha = static_cast<GLubyte>(key ? 0 : static_cast<int>(g.render.currentAlpha * 255));
   SetCurrentColour(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
@@ -33,25 +32,47 @@ bool SetPrimitiveColour(const GraphicsState& g, int32_t colour) {
 }
 
 void PushPixelCentreProjection() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glTranslatef(kPixelCentre, kPixelCentre, 0);
-  glMatrixMode(GL_MODELVIEW);
+  device::MatrixMode(GL_PROJECTION);
+  device::PushMatrix();
+  device::Translate(kPixelCentre, kPixelCentre);
+  device::MatrixMode(GL_MODELVIEW);
 }
 
 void PopProjection(const GraphicsState& g) {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  device::MatrixMode(GL_PROJECTION);
+  device::PopMatrix();
+  device::MatrixMode(GL_MODELVIEW);
   SetCurrentColour(1, 1, 1, g.render.currentAlpha);
 }
 
 // Binds the sprite for a quad with the filtering of the render state.
 void BindForQuad(double sprite) {
-  FlushDraws();
-  if (SpriteSlot* slot = DrawSlot(sprite)) RestoreTexture(*slot);
   BindSprite(TruncateToInt32(sprite));
   if (Graphics()->render.boundSprite >= 0) ApplyFiltering();
+}
+
+// A quad of whole-pixel corners, taken round from the top right, as OpenGL's own quad primitive: the
+// driver cuts it into the triangles it has always cut it into.
+void DrawPixelQuad(int32_t left, int32_t top, int32_t right, int32_t bottom, float s0, float s1, float tTop,
+                   float tBottom) {
+  const auto l = static_cast<float>(left);
+  const auto t = static_cast<float>(top);
+  const auto r = static_cast<float>(right);
+  const auto b = static_cast<float>(bottom);
+  const QuadVertex corners[4] = {{r, t, s1, tTop}, {l, t, s0, tTop}, {l, b, s0, tBottom}, {r, b, s1, tBottom}};
+  device::DrawVertices(GL_QUADS, &corners[0].x, &corners[0].s, sizeof(QuadVertex), 4);
+}
+
+// Points and lines between pixel centres (the projection shifted by kPixelCentre), untextured.
+void DrawPixels(GLenum primitive, std::initializer_list<std::pair<int32_t, int32_t>> points) {
+  float positions[4] = {};
+  GLsizei count = 0;
+  for (const auto& [x, y] : points) {
+    positions[count * 2] = static_cast<float>(x);
+    positions[count * 2 + 1] = static_cast<float>(y);
+    ++count;
+  }
+  device::DrawVertices(primitive, positions, nullptr, 2 * sizeof(float), count);
 }
 
 // Texture coordinates of one animation frame of a sheet.
@@ -116,13 +137,8 @@ void DrawLine(double x1, double y1, double x2, double y2, double colour) {
   SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
   PushPixelCentreProjection();
-  glBegin(GL_LINES);
-  glVertex2i(TruncateToInt32(x1), TruncateToInt32(y1));
-  glVertex2i(TruncateToInt32(x2), TruncateToInt32(y2));
-  glEnd();
-  glBegin(GL_POINTS);
-  glVertex2i(TruncateToInt32(x2), TruncateToInt32(y2));
-  glEnd();
+  DrawPixels(GL_LINES, {{TruncateToInt32(x1), TruncateToInt32(y1)}, {TruncateToInt32(x2), TruncateToInt32(y2)}});
+  DrawPixels(GL_POINTS, {{TruncateToInt32(x2), TruncateToInt32(y2)}});
   PopProjection(*g);
 }
 
@@ -132,9 +148,7 @@ void SetPixel(double x, double y, double colour) {
   SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
   PushPixelCentreProjection();
-  glBegin(GL_POINTS);
-  glVertex2i(TruncateToInt32(x), TruncateToInt32(y));
-  glEnd();
+  DrawPixels(GL_POINTS, {{TruncateToInt32(x), TruncateToInt32(y)}});
   PopProjection(*g);
 }
 
@@ -146,16 +160,7 @@ void DrawSprite(double sprite, double xIn, double yIn) {
   const int32_t y = TruncateToInt32(yIn);
   const int32_t w = slot->imageWidth;
   const int32_t h = slot->imageHeight;
-  glBegin(GL_QUADS);
-  glTexCoord2f(slot->scaleX, slot->scaleY);
-  glVertex2i(x + w, y);
-  glTexCoord2f(0, slot->scaleY);
-  glVertex2i(x, y);
-  glTexCoord2f(0, 0);
-  glVertex2i(x, y + h);
-  glTexCoord2f(slot->scaleX, 0);
-  glVertex2i(x + w, y + h);
-  glEnd();
+  DrawPixelQuad(x, y, x + w, y + h, 0, slot->scaleX, slot->scaleY, 0);
 }
 
 void DrawSpriteStretched(double sprite, double xIn, double yIn, double widthIn, double heightIn) {
@@ -199,12 +204,12 @@ void DrawSpriteRotatedScaled(double sprite, double xIn, double yIn, double angle
   const float s1 = (static_cast<float>(w) - 0.5f) / tw;
   const float t0 = 0.5f / th;
   const float t1 = (static_cast<float>(h) - 0.5f) / th;
-  glPushMatrix();
-  glTranslatef(static_cast<float>(TruncateToInt32(xIn) + (w >> 1)), static_cast<float>(TruncateToInt32(yIn) + (h >> 1)),
-               0);
-  glRotatef(static_cast<float>(angle), 0, 0, -1);
+  device::PushMatrix();
+  device::Translate(static_cast<float>(TruncateToInt32(xIn) + (w >> 1)),
+                    static_cast<float>(TruncateToInt32(yIn) + (h >> 1)));
+  device::Rotate(static_cast<float>(angle), 0, 0, -1);
   DrawQuad({{-hw, hh, s0, t0}, {hw, hh, s1, t0}, {hw, -hh, s1, t1}, {-hw, -hh, s0, t1}});
-  glPopMatrix();
+  device::PopMatrix();
 }
 
 void DrawSpriteFrame(double sprite, double frame, double xIn, double yIn) {
@@ -214,16 +219,7 @@ void DrawSpriteFrame(double sprite, double frame, double xIn, double yIn) {
   BindForQuad(sprite);
   const int32_t x = TruncateToInt32(xIn);
   const int32_t y = TruncateToInt32(yIn);
-  glBegin(GL_QUADS);
-  glTexCoord2f(cell.s1, cell.tTop);
-  glVertex2i(x + cell.fw, y);
-  glTexCoord2f(cell.s0, cell.tTop);
-  glVertex2i(x, y);
-  glTexCoord2f(cell.s0, cell.tBottom);
-  glVertex2i(x, y + cell.fh);
-  glTexCoord2f(cell.s1, cell.tBottom);
-  glVertex2i(x + cell.fw, y + cell.fh);
-  glEnd();
+  DrawPixelQuad(x, y, x + cell.fw, y + cell.fh, cell.s0, cell.s1, cell.tTop, cell.tBottom);
 }
 
 void DrawSpriteFrameStretched(double sprite, double frame, double xIn, double yIn, double widthIn, double heightIn) {
@@ -276,11 +272,7 @@ void DrawBackdrop(int32_t n) {
   g->render.currentAlpha = 1.0f;
   SetCurrentColour(1, 1, 1, 1);
   SetCapability(GL_ALPHA_TEST, false);
-  if (g->gl.glActiveTextureARB != nullptr) {
-    g->gl.glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    g->gl.glActiveTextureARB(GL_TEXTURE0_ARB);
-  }
+  device::SecondUnitOff();
   SetCapability(GL_TEXTURE_2D, true);
   g->render.boundSprite = 0;  // so that the quads carry texture coordinates
   float x = 0;
@@ -289,9 +281,9 @@ void DrawBackdrop(int32_t n) {
     for (int32_t row = 0; row < backdrop.rows; ++row) {
       const uint32_t texture = backdrop.tileTexture[column][row];
       if (texture != 0) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        device::BindTexture(texture);
+        device::TexParameter(GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        device::TexParameter(GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         const auto iw = static_cast<float>(backdrop.tileImageWidth[column][row]);
         const auto ih = static_cast<float>(backdrop.tileImageHeight[column][row]);
         const float s = iw / static_cast<float>(backdrop.tileTextureWidth[column][row]);

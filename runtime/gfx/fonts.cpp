@@ -2,20 +2,18 @@
 // text with the current font.
 #include "runtime/gfx/fonts.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "runtime/gfx/builtin_font.h"
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
-#include "runtime/gfx/image_decoders.h"
-#include "runtime/gfx/image_source.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/image/image_decoders.h"
+#include "runtime/image/image_source.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/gfx/image_buffer.h"
+#include "runtime/image/image_buffer.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {

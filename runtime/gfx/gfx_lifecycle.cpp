@@ -2,14 +2,13 @@
 // cycle and of the frame present.
 #include "runtime/gfx/gfx_lifecycle.h"
 
-#include <GL/gl.h>
-
 #include <cstring>
 
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
@@ -28,7 +27,8 @@ GraphicsState* Graphics() { return current; }
 
 void UseGraphics(GraphicsState* state) {
   current = state;
-  platform::SetPendingDrawFlush(state != nullptr ? FlushDraws : nullptr);
+  device::Reset();
+  platform::SetPendingDrawFlush(state != nullptr ? device::Settle : nullptr);
 }
 
 void ResetGraphicsState() {
@@ -37,28 +37,24 @@ void ResetGraphicsState() {
   DropQueuedDraws();
 }
 
-std::string RendererName() {
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  return renderer != nullptr ? renderer : "";
-}
+std::string RendererName() { return device::RendererName(); }
 
 void GraphicsContextCreated(int32_t width, int32_t height) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
   g->screenWidth = width;
   g->screenHeight = height;
-  FlushDraws();
+  device::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   g->render.bindingInPlace = false;  // a new context has bound nothing yet
   g->depthAndStencilWanted = false;  // nor made its depth and stencil buffers
   g->render.colour = {1, 1, 1, 1};   // and its current colour is white
   g->render.colourKnown = true;
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void LoadGraphicsExtensions() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  g->gl = platform::LoadGlFunctions();
+  device::LoadEntryPoints();
   const char* extensions = platform::GLExtensionString();
   g->bgraSupported = std::strstr(extensions, "_texture_format_BGRA8888") != nullptr ||
                      std::strstr(extensions, "GL_EXT_bgra") != nullptr;
@@ -67,8 +63,7 @@ void LoadGraphicsExtensions() {
   else
     WriteLogF("BGRA ext NOT supported\n%s\n", extensions);
 
-  GLint maxTexture = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  const GLint maxTexture = device::Integer(GL_MAX_TEXTURE_SIZE);
   WriteLogF("Texture size limit: %d\n", maxTexture);
   WriteLog("init fbo\n");
   if (!FramebufferSupported()) WriteLog("can't use framebuffer object\n");
@@ -77,10 +72,9 @@ void LoadGraphicsExtensions() {
 void PrepareBackBuffer() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  FlushDraws();
   if (g->backdrops[0].columns != 0) {
     if (g->clearDepthPending) {
-      glClear(GL_DEPTH_BUFFER_BIT);
+      device::Clear(GL_DEPTH_BUFFER_BIT);
       g->clearDepthPending = false;
     }
     DrawBackdrop(0);
@@ -90,7 +84,7 @@ void PrepareBackBuffer() {
   if (g->clearEachFrame) mask |= GL_COLOR_BUFFER_BIT;
   if (g->clearDepthPending) mask |= GL_DEPTH_BUFFER_BIT;
   g->clearDepthPending = false;
-  if (mask != 0) glClear(mask);
+  if (mask != 0) device::Clear(mask);
 }
 
 void ReleaseGraphics() {

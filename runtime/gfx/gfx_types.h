@@ -16,16 +16,15 @@ constexpr int32_t kBackdropCount = 8;
 constexpr int32_t kBackdropTiles = 8;  // tiles per backdrop in each direction
 constexpr int32_t kSurfaceCount = 32;
 
-constexpr int32_t kDefaultSpriteColourKey = 0x8000FF;  // red 255, green 0, blue 128
 constexpr int32_t kDefaultFontColourKey = 0x000000;
 
 // One entry of the sprite table. imageWidth 0 means the slot is empty.
 struct SpriteSlot {
   uint32_t texture = 0;
   uint32_t mipTexture = 0;  // square mip-mapped copy for the 3D engine, made on first use; sprites only
-  // The image with its rows turned over (top row first, as windows keep theirs), made for copies into
+  // The image flipped upside down (top row first, as windows keep theirs), made for copies into
   // the window; 0 until made, and again once the picture changes.
-  uint32_t turnedTexture = 0;
+  uint32_t flippedTexture = 0;
   float scaleX = 0;  // imageWidth / textureWidth
   float scaleY = 0;  // imageHeight / textureHeight
   int16_t textureWidth = 0;
@@ -36,11 +35,11 @@ struct SpriteSlot {
   int16_t frameHeight = 0;
   int16_t lowestAlpha = -1;  // the lowest alpha among the image's texels once read; -1 not known
   uint8_t alphaReads = 0;    // reads of the texture for lowestAlpha since the slot was loaded
-  uint8_t turnedMade = 0;    // turned textures made since the slot was loaded
-  // The texture gave up its storage while the turned texture holds the whole picture (see
-  // RestoreTexture); it keeps its name, and turnedParameters its filters and wraps.
-  bool onlyTurned = false;
-  uint16_t turnedParameters[4] = {};
+  uint8_t flippedMade = 0;   // flipped copies made since the slot was loaded
+  // The texture gave up its storage while the flipped texture holds the whole picture (see
+  // RestoreTexture); it keeps its name, and keptParameters its filters and wraps.
+  bool onlyFlipped = false;
+  uint16_t keptParameters[4] = {};
 };
 
 struct GlyphRecord {

@@ -1,7 +1,6 @@
 // The state of the 2D graphics: the sprite, font, backdrop and off-screen tables, the colour keys,
-// the render state with its capability cache, the frame's clear flags and the context's entry
-// points. The engine object holds one and registers it for its life; gfx reaches it through
-// Graphics().
+// the render state with its capability cache and the frame's clear flags. The engine object holds
+// one and registers it for its life; gfx reaches it through Graphics().
 #pragma once
 
 #include <array>
@@ -10,7 +9,7 @@
 
 #include "runtime/base/sparse_table.h"
 #include "runtime/gfx/gfx_types.h"
-#include "runtime/platform/gl_functions.h"
+#include "runtime/image/image_decoders.h"
 
 namespace kvn {
 
@@ -59,7 +58,6 @@ struct GraphicsState {
     flags.fill(kCapabilityUnset);
     return flags;
   }();
-  platform::GlFunctions gl;
 };
 
 // The graphics state of the engine under way; null when there is none.

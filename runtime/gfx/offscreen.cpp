@@ -3,27 +3,21 @@
 // missing support is logged and drawing stays on the screen.
 #include "runtime/gfx/offscreen.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "runtime/base/log.h"
 #include "runtime/base/orientation.h"
-#include "runtime/gfx/draw_queue.h"
-#include "runtime/gfx/image_writer.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/image/image_writer.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
 namespace {
-
-// The framebuffer entry points of the context; only reached while there is a graphics state.
-const platform::GlFunctions& Gl() { return Graphics()->gl; }
 
 void ResetRecord(OffscreenSurface& record) { record = OffscreenSurface(); }
 
@@ -33,56 +27,40 @@ void BindFramebuffer(OffscreenSurface& record) {
     WriteLog("Trying to rebind the same FBO again. Need to end first\n");
     return;
   }
-  GLint current = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
-  record.previousBinding = current;
-  Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record.framebuffer);
+  record.previousBinding = device::Integer(GL_FRAMEBUFFER_BINDING_EXT);
+  device::BindSurfaceFramebuffer(record.framebuffer);
 }
 
 void UnbindFramebuffer(OffscreenSurface& record) {
   if (record.previousBinding < 0) return;
-  Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(record.previousBinding));
+  device::BindSurfaceFramebuffer(static_cast<GLuint>(record.previousBinding));
   record.previousBinding = -1;
 }
 
 void ReleaseFramebuffer(OffscreenSurface& record) {
   UnbindFramebuffer(record);
-  const platform::GlFunctions& gl = Gl();
-  if (record.depthBuffer != 0 && gl.glDeleteRenderbuffersEXT != nullptr)
-    gl.glDeleteRenderbuffersEXT(1, &record.depthBuffer);
-  if (record.framebuffer != 0 && gl.glDeleteFramebuffersEXT != nullptr)
-    gl.glDeleteFramebuffersEXT(1, &record.framebuffer);
+  device::DeleteDepthBuffer(&record.depthBuffer);
+  device::DeleteSurfaceFramebuffer(&record.framebuffer);
   ResetRecord(record);
 }
 
 // Gives the bound framebuffer of the record a depth buffer of 24 bits (32 or 16 where the driver has
 // no 24), cleared to the farthest depth.
 bool AttachDepthBuffer(OffscreenSurface& record, int32_t width, int32_t height) {
-  const platform::GlFunctions& gl = Gl();
-  gl.glGenRenderbuffersEXT(1, &record.depthBuffer);
+  record.depthBuffer = device::NewDepthBuffer();
   if (record.depthBuffer == 0) {
     WriteLog("glGenRenderbuffersExt failed\n");
     return false;
   }
-  gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, record.depthBuffer);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
-  if (glGetError() == GL_INVALID_ENUM) {
+  if (device::StoreDepthBuffer(record.depthBuffer, GL_DEPTH_COMPONENT24, width, height) == GL_INVALID_ENUM) {
     WriteLog("depth 24 failed, try 32\n");
-    gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT32, width, height);
-    if (glGetError() == GL_INVALID_ENUM) {
+    if (device::StoreDepthBuffer(record.depthBuffer, GL_DEPTH_COMPONENT32, width, height) == GL_INVALID_ENUM) {
       WriteLog("depth 32 failed, try 16\n");
-      gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
+      device::StoreDepthBuffer(record.depthBuffer, GL_DEPTH_COMPONENT16, width, height);
     }
   }
-  gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, record.depthBuffer);
-  glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClearDepth(1);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glPopAttrib();
+  device::AttachSurfaceDepth(record.depthBuffer);
+  device::ClearDepthBuffer();
   return true;
 }
 
@@ -92,13 +70,8 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
     WriteLogF("can't create FBO for neg dims %dx%d\n", width, height);
     return false;
   }
-  const platform::GlFunctions& gl = Gl();
-  if (gl.glGenFramebuffersEXT == nullptr || gl.glBindRenderbufferEXT == nullptr ||
-      gl.glRenderbufferStorageEXT == nullptr || gl.glCheckFramebufferStatusEXT == nullptr ||
-      gl.glBindFramebufferEXT == nullptr || gl.glFramebufferTexture2DEXT == nullptr ||
-      gl.glFramebufferRenderbufferEXT == nullptr || gl.glGenRenderbuffersEXT == nullptr)
-    return false;
-  gl.glGenFramebuffersEXT(1, &record.framebuffer);
+  if (!device::CanMakeSurfaceFramebuffers()) return false;
+  record.framebuffer = device::NewSurfaceFramebuffer();
   if (record.framebuffer == 0) {
     WriteLog("glGenFramebuffersExt failed\n");
     return false;
@@ -108,8 +81,8 @@ bool CreateFramebuffer(OffscreenSurface& record, int32_t width, int32_t height, 
     ReleaseFramebuffer(record);
     return false;
   }
-  gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-  const GLenum status = gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+  device::AttachSurfaceColour(texture);
+  const GLenum status = device::SurfaceFramebufferStatus();
   if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
     WriteLogF("glBindRenderbufferExt failed %x\n", status);
     ReleaseFramebuffer(record);
@@ -135,9 +108,7 @@ void TargetSize(const GraphicsState& g, int32_t* width, int32_t* height) {
 bool FramebufferHasAlpha(GraphicsState& g) {
   if (g.activeSurface >= 0) return true;  // surfaces draw into RGBA textures
   if (g.alphaBits < 0) {
-    GLint bits = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &bits);
-    g.alphaBits = bits;
+    g.alphaBits = device::Integer(GL_ALPHA_BITS);
   }
   return g.alphaBits != 0;
 }
@@ -149,9 +120,9 @@ std::vector<uint8_t> ReadRegion(const GraphicsState& g, int32_t x, int32_t y, in
   int32_t th = 0;
   TargetSize(g, &tw, &th);
   std::vector<uint8_t> whole(static_cast<size_t>(tw) * th * 4, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  if (!whole.empty()) glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+  device::PixelStore(GL_PACK_ALIGNMENT, 4);
+  device::PixelStore(GL_PACK_ROW_LENGTH, 0);
+  if (!whole.empty()) device::ReadPixels(0, 0, tw, th, GL_RGBA, whole.data());
   const int orientation = g.activeSurface >= 0 ? 0 : ScreenOrientation();
   std::vector<uint8_t> region(static_cast<size_t>(w) * h * 4, 0);
   for (int32_t row = 0; row < h; ++row) {
@@ -174,7 +145,7 @@ SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g) {
 
 bool FramebufferSupported() {
   const GraphicsState* g = Graphics();
-  return g != nullptr && g->gl.glGenFramebuffersEXT != nullptr;
+  return g != nullptr && device::HasSurfaceFramebuffers();
 }
 
 void AttachToSurfaces(const SpriteSlot& slot, uint32_t texture) {
@@ -182,11 +153,10 @@ void AttachToSurfaces(const SpriteSlot& slot, uint32_t texture) {
   if (g == nullptr || !FramebufferSupported()) return;
   for (OffscreenSurface& record : g->surfaces) {
     if (record.framebuffer == 0 || SlotOf(record.sprite) != &slot) continue;
-    GLint current = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
-    Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record.framebuffer);
-    Gl().glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-    Gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(current));
+    const GLint current = device::Integer(GL_FRAMEBUFFER_BINDING_EXT);
+    device::BindSurfaceFramebuffer(record.framebuffer);
+    device::AttachSurfaceColour(texture);
+    device::BindSurfaceFramebuffer(static_cast<GLuint>(current));
   }
 }
 
@@ -197,7 +167,6 @@ void CreateOffscreen(double surfaceIn, double spriteIn, double widthIn, double h
   const int32_t h = TruncateToInt32(heightIn);
   GraphicsState* g = Graphics();
   if (g == nullptr || n < 0 || n >= kSurfaceCount || sprite < 0) return;
-  FlushDraws();
   if (!ImageSizeAllowed(w, h)) {
     WriteLogF("can't create FBO for neg dims %dx%d\n", w, h);
     return;
@@ -236,7 +205,6 @@ void EndSurface(GraphicsState& g, bool wholeScreen) {
 void UseOffscreen(double surfaceIn) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  FlushDraws();
   const int32_t n = TruncateToInt32(surfaceIn);
   if (n < 0) {
     EndSurface(*g, true);
@@ -260,7 +228,6 @@ void UseOffscreen(double surfaceIn) {
 }
 
 void EndActiveSurface() {
-  FlushDraws();
   const GraphicsState* g = Graphics();
   if (g != nullptr && g->activeSurface >= 0) UseOffscreen(-1);
 }
@@ -269,6 +236,7 @@ void NeedDepthAndStencil() {
   GraphicsState* g = Graphics();
   if (g == nullptr || g->depthAndStencilWanted) return;
   g->depthAndStencilWanted = true;
+  device::Settle();  // the platform's own OpenGL calls go past the seam
   const GLuint screen = platform::UseDepthAndStencil();
   if (g->activeSurface < 0) return;
   OffscreenSurface& record = g->surfaces[static_cast<size_t>(g->activeSurface)];
@@ -279,7 +247,6 @@ void NeedDepthAndStencil() {
 int32_t ReadPixel(double xIn, double yIn) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return 0;
-  FlushDraws();
   int32_t w = 0;
   int32_t h = 0;
   TargetSize(*g, &w, &h);
@@ -288,12 +255,12 @@ int32_t ReadPixel(double xIn, double yIn) {
   if (g->activeSurface < 0) point = UnorientPoint(point.x, point.y, w, h, ScreenOrientation());
   if (point.x < 0 || point.y < 0 || point.x >= w || point.y >= h) return 0;
   uint8_t pixel[4] = {0, 0, 0, 0};
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  device::PixelStore(GL_PACK_ALIGNMENT, 4);
   if (g->bgraSupported) {
-    glReadPixels(point.x, h - point.y - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
+    device::ReadPixels(point.x, h - point.y - 1, 1, 1, GL_BGRA, pixel);
     return pixel[2] | pixel[1] << 8 | pixel[0] << 16;
   }
-  glReadPixels(point.x, h - point.y - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  device::ReadPixels(point.x, h - point.y - 1, 1, 1, GL_RGBA, pixel);
   return pixel[0] | pixel[1] << 8 | pixel[2] << 16;
 }
 
@@ -318,15 +285,15 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
   const int32_t textureHeight = TextureSize(h);
   if (slot.texture == 0 || slot.textureWidth != textureWidth || slot.textureHeight != textureHeight) {
     ReleaseSprite(sprite);
-    glGenTextures(1, &slot.texture);
-    glBindTexture(GL_TEXTURE_2D, slot.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    slot.texture = device::NewTexture();
+    device::BindTexture(slot.texture);
+    device::TexParameter(GL_TEXTURE_WRAP_S, GL_REPEAT);
+    device::TexParameter(GL_TEXTURE_WRAP_T, GL_REPEAT);
+    device::TexParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    device::TexParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     DefineTexture(0, textureWidth, textureHeight, nullptr);
   } else {
-    glBindTexture(GL_TEXTURE_2D, slot.texture);
+    device::BindTexture(slot.texture);
   }
   SetSlotSize(slot, w, h);
 
@@ -335,7 +302,7 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
     int32_t targetWidth = 0;
     int32_t targetHeight = 0;
     TargetSize(g, &targetWidth, &targetHeight);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, targetHeight - y - h, w, h);
+    device::CopyToTexture(x, targetHeight - y - h, w, h);
   } else {
     std::vector<uint8_t> region = ReadRegion(g, x, y, w, h);
     if (!FramebufferHasAlpha(g)) {
@@ -346,9 +313,9 @@ bool CopyScreenToSprite(double spriteIn, double xIn, double yIn, double widthIn,
         region[i + 3] = colour == key ? 0 : 255;
       }
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, region.data());
+    device::PixelStore(GL_UNPACK_ALIGNMENT, 4);
+    device::PixelStore(GL_UNPACK_ROW_LENGTH, 0);
+    device::TexSubImage(w, h, GL_RGBA, region.data());
   }
   RebindBoundTexture();
   return true;
@@ -358,8 +325,7 @@ void GrabBackdrop(int32_t n) {
   GraphicsState* g = Graphics();
   if (g == nullptr || n < 0 || n >= kBackdropCount) return;
   ForgetBoundTexture();
-  GLint limit = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  const GLint limit = device::Integer(GL_MAX_TEXTURE_SIZE);
   const int32_t sw = g->screenWidth;
   const int32_t sh = g->screenHeight;
   const int32_t tile = PowerOfTwoAtLeast(std::min<int32_t>(std::max(sw, sh), limit), 128);
@@ -371,15 +337,15 @@ void GrabBackdrop(int32_t n) {
       uint32_t& texture = backdrop.tileTexture[column][row];
       if (texture != 0 && backdrop.tileTextureWidth[column][row] == tile &&
           backdrop.tileTextureHeight[column][row] == tile) {
-        glBindTexture(GL_TEXTURE_2D, texture);
+        device::BindTexture(texture);
       } else {
-        if (texture != 0) glDeleteTextures(1, &texture);
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        device::DeleteTexture(&texture);
+        texture = device::NewTexture();
+        device::BindTexture(texture);
+        device::TexParameter(GL_TEXTURE_WRAP_S, GL_REPEAT);
+        device::TexParameter(GL_TEXTURE_WRAP_T, GL_REPEAT);
+        device::TexParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        device::TexParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         DefineTexture(0, tile, tile, nullptr);
       }
       const int32_t left = column * tile;
@@ -387,7 +353,7 @@ void GrabBackdrop(int32_t n) {
       const int32_t width = std::min(tile, sw - left);
       const int32_t height = std::min(tile, sh - top);
       // Every tile is copied on the graphics card, the tile's bottom row onto texture row 0.
-      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, sh - top - height, width, height);
+      device::CopyToTexture(left, sh - top - height, width, height);
       backdrop.tileTextureWidth[column][row] = backdrop.tileTextureHeight[column][row] = static_cast<int16_t>(tile);
       backdrop.tileImageWidth[column][row] = static_cast<int16_t>(width);
       backdrop.tileImageHeight[column][row] = static_cast<int16_t>(height);
@@ -403,17 +369,15 @@ void ScreenToBackdrop() { GrabBackdrop(0); }
 bool ReadSpritePixels(int32_t sprite, ImageBuffer& image) {
   SpriteSlot* slot = SlotOf(sprite);
   if (slot == nullptr || slot->texture == 0 || slot->imageWidth <= 0 || slot->imageHeight <= 0) return false;
-  RestoreTexture(*slot);
   ForgetBoundTexture();
-  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  device::BindTexture(slot->texture);
   GLint width = 0;
   GLint height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  device::TextureSize(&width, &height);
   std::vector<uint8_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  device::PixelStore(GL_PACK_ALIGNMENT, 4);
+  device::PixelStore(GL_PACK_ROW_LENGTH, 0);
+  if (!texels.empty()) device::ReadTexture(GL_RGBA, texels.data());
   RebindBoundTexture();
   if (!image.Resize(slot->imageWidth, slot->imageHeight)) return false;
   // Texture row 0 holds the picture's bottom row.

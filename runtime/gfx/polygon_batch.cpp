@@ -4,12 +4,10 @@
 // it is a rectangle that a clear or a copy draws.
 #include "runtime/gfx/polygon_batch.h"
 
-#include <GL/gl.h>
-
 #include <new>
 #include <vector>
 
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/rectangle_shortcut.h"
 #include "runtime/gfx/render_state.h"

@@ -5,18 +5,17 @@
 // depth, stencil, scissor or culling, and an alpha test that every fragment passes.
 #include "runtime/gfx/rectangle_shortcut.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/gfx/textures.h"
 
 namespace kvn {
 namespace {
@@ -26,10 +25,10 @@ constexpr double kWholeTolerance = 1.0 / 1024;
 // A copy is one draw of its own for the driver, with a framebuffer set up for it: below this many
 // pixels the rectangle goes with the draw queue, drawn together with its neighbours.
 constexpr int64_t kSmallestCopy = 64 * 64;
-// Reads of a slot's texture for its lowest alpha, and turned copies of it made, before a picture
+// Reads of a slot's texture for its lowest alpha, and flipped copies of it made, before a picture
 // that keeps changing is left to the rasteriser (each costs about what drawing it once does).
 constexpr uint8_t kMaxAlphaReads = 4;
-constexpr uint8_t kMaxTurnedCopies = 4;
+constexpr uint8_t kMaxFlippedCopies = 4;
 
 // Capabilities under which a fragment's colour, or whether it is written, depends on more than the
 // vertex colour or the texel.
@@ -65,9 +64,9 @@ bool WindowRectangle(const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4], B
   GLfloat modelview[16];
   GLfloat projection[16];
   GLint viewport[4];
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-  glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  glGetIntegerv(GL_VIEWPORT, viewport);
+  device::Floats(GL_MODELVIEW_MATRIX, modelview);
+  device::Floats(GL_PROJECTION_MATRIX, projection);
+  device::Integers(GL_VIEWPORT, viewport);
   for (int i = 0; i < 4; ++i) {
     const double position[4] = {v[i].x, v[i].y, 0, 1};
     double eye[4];
@@ -99,7 +98,7 @@ bool WindowRectangle(const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4], B
 // The cache's word on a capability, or OpenGL's where the cache has none.
 bool Enabled(GLenum capability) {
   const int32_t cached = CachedCapability(capability);
-  return cached == kCapabilityUnset ? glIsEnabled(capability) == GL_TRUE : cached == 1;
+  return cached == kCapabilityUnset ? device::IsEnabled(capability) : cached == 1;
 }
 
 bool PlainState(bool textured) {
@@ -144,19 +143,8 @@ bool Clear(const GraphicsState& g, const DrawKey& key, const PolygonVertex* v, c
   int64_t height = 0;
   FramebufferSize(g, &width, &height);
   if (box.x0 > 0 || box.y0 > 0 || box.x1 < width || box.y1 < height) return false;
-  FlushDraws();
-  GLfloat savedColour[4];
-  GLint savedBox[4];
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColour);
-  glGetIntegerv(GL_SCISSOR_BOX, savedBox);
-  glClearColor(colour[0], colour[1], colour[2], colour[3]);
-  glScissor(static_cast<GLint>(box.x0), static_cast<GLint>(box.y0), static_cast<GLsizei>(box.x1 - box.x0),
-            static_cast<GLsizei>(box.y1 - box.y0));
-  glEnable(GL_SCISSOR_TEST);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
-  glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
-  glClearColor(savedColour[0], savedColour[1], savedColour[2], savedColour[3]);
+  device::ClearBox(colour, static_cast<GLint>(box.x0), static_cast<GLint>(box.y0),
+                   static_cast<GLsizei>(box.x1 - box.x0), static_cast<GLsizei>(box.y1 - box.y0));
   return true;
 }
 
@@ -195,17 +183,17 @@ bool MarginEmpty(const uint8_t* texels, size_t stride, size_t rows, int32_t widt
   return true;
 }
 
-// The slot's image with its rows turned over, made once per picture. Windows keep their rows top
-// first and textures bottom first, so a copy from a texture into the window turns the rows over,
-// which a software rasteriser does pixel by pixel; from the turned texture it goes row for row. The
-// texels are turned here rather than by a drawn copy, which would cost the rasteriser a shader of
-// its own. When the rest of the texture is empty, the turned texture is all that is kept of it
+// The slot's image flipped upside down, made once per picture. Windows keep their rows top
+// first and textures bottom first, so a copy from a texture into the window flips the rows,
+// which a software rasteriser does pixel by pixel; from the flipped texture it goes row for row. The
+// texels are flipped here rather than by a drawn copy, which would cost the rasteriser a shader of
+// its own. When the rest of the texture is empty, the flipped texture is all that is kept of it
 // until something else needs the texture. 0 when it cannot be made, or the picture has changed too
-// often to be worth turning again.
-GLuint TurnedTexture(SpriteSlot& slot) {
-  if (slot.turnedTexture != 0) return slot.turnedTexture;
-  if (slot.turnedMade >= kMaxTurnedCopies) return 0;
-  ++slot.turnedMade;
+// often to be worth flipping again.
+GLuint FlippedTexture(SpriteSlot& slot) {
+  if (slot.flippedTexture != 0) return slot.flippedTexture;
+  if (slot.flippedMade >= kMaxFlippedCopies) return 0;
+  ++slot.flippedMade;
   const auto stride = static_cast<size_t>(slot.textureWidth);
   const int32_t width = std::min(slot.imageWidth, slot.textureWidth);
   const int32_t height = std::min(slot.imageHeight, slot.textureHeight);
@@ -213,29 +201,26 @@ GLuint TurnedTexture(SpriteSlot& slot) {
   std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[stride * static_cast<size_t>(slot.textureHeight) * 4]);
   if (texels == nullptr || !ReadSpriteTexture(slot, GL_BGRA, texels.get())) return 0;
   const bool marginEmpty = MarginEmpty(texels.get(), stride, static_cast<size_t>(slot.textureHeight), width, height);
-  TurnRowsOver(texels.get(), stride, width, height);
+  FlipRows(texels.get(), stride, width, height);
   ForgetBoundTexture();  // the next draw binds its sprite again
-  glGenTextures(1, &slot.turnedTexture);
-  glBindTexture(GL_TEXTURE_2D, slot.turnedTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride));
+  slot.flippedTexture = device::NewTexture();
+  device::BindTexture(slot.flippedTexture);
+  device::TexParameter(GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  device::TexParameter(GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  device::PixelStore(GL_UNPACK_ALIGNMENT, 4);
+  device::PixelStore(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride));
   DefineTexture(0, width, height, texels.get());
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  device::PixelStore(GL_UNPACK_ROW_LENGTH, 0);
   if (marginEmpty) GiveUpTexture(slot);
-  return slot.turnedTexture;
+  return slot.flippedTexture;
 }
 
 // A rectangle that shows a texture's texels one to one (shifted by whole texels, neither scaled nor
-// turned, opaque white vertices) becomes a copy from the texture. Every pixel centre then lands on a
+// rotated, opaque white vertices) becomes a copy from the texture. Every pixel centre then lands on a
 // texel centre, where linear filtering weighs that texel alone: either filter gives the texel.
 bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const int64_t (&x)[4], const int64_t (&y)[4],
           const Box& box) {
-  const platform::GlFunctions& gl = g.gl;
-  if (gl.glGenFramebuffers == nullptr || gl.glBindFramebuffer == nullptr || gl.glDeleteFramebuffers == nullptr ||
-      gl.glFramebufferTexture2D == nullptr || gl.glCheckFramebufferStatus == nullptr || gl.glBlitFramebuffer == nullptr)
-    return false;
+  if (!device::HasBlit()) return false;
   if (key.colours || g.render.currentAlpha != 1.0f || key.sprite >= kFontTextureBase) return false;
   SpriteSlot* slot = SlotOf(key.sprite);
   if (slot == nullptr || slot == ActiveSurfaceSlot(g) || slot->texture == 0 || slot->textureWidth <= 0 ||
@@ -260,38 +245,22 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   if ((box.x1 - box.x0) * (box.y1 - box.y0) < kSmallestCopy) return false;
   const Box source{box.x0 + shiftX, box.y0 + shiftY, box.x1 + shiftX, box.y1 + shiftY};
   if (source.x0 < 0 || source.y0 < 0 || source.x1 > slot->imageWidth || source.y1 > slot->imageHeight) return false;
-  GLint sampleBuffers = 0;
-  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-  if (sampleBuffers != 0) return false;
+  if (device::Integer(GL_SAMPLE_BUFFERS) != 0) return false;
   if (AlphaTestOn() && !PassesAlphaTest(g, LowestAlpha(*slot))) return false;
-  FlushDraws();
-  GLint drawing = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
-  if (drawing != 0) RestoreTexture(*slot);  // a surface is drawn into from the texture itself
-  const GLuint turned = drawing == 0 ? TurnedTexture(*slot) : 0;
-  GLint previousRead = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-  GLuint framebuffer = 0;
-  gl.glGenFramebuffers(1, &framebuffer);
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                            turned != 0 ? turned : slot->texture, 0);
-  const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (complete && turned != 0) {
-    // Texture row r is row height - 1 - r of the turned one, which goes to the window upside down.
+  // Into a surface the copy comes from the texture itself (which the blit gets back should it have
+  // given up its storage), into the window from the flipped copy.
+  const bool intoSurface = device::Integer(GL_DRAW_FRAMEBUFFER_BINDING) != 0;
+  const GLuint flipped = intoSurface ? 0 : FlippedTexture(*slot);
+  const auto edge = [](int64_t value) { return static_cast<GLint>(value); };
+  if (flipped != 0) {
+    // Texture row r is row height - 1 - r of the flipped one, which goes to the window upside down.
     const int64_t height = slot->imageHeight;
-    gl.glBlitFramebuffer(static_cast<GLint>(source.x0), static_cast<GLint>(height - source.y1),
-                         static_cast<GLint>(source.x1), static_cast<GLint>(height - source.y0),
-                         static_cast<GLint>(box.x0), static_cast<GLint>(box.y1), static_cast<GLint>(box.x1),
-                         static_cast<GLint>(box.y0), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  } else if (complete) {
-    gl.glBlitFramebuffer(static_cast<GLint>(source.x0), static_cast<GLint>(source.y0), static_cast<GLint>(source.x1),
-                         static_cast<GLint>(source.y1), static_cast<GLint>(box.x0), static_cast<GLint>(box.y0),
-                         static_cast<GLint>(box.x1), static_cast<GLint>(box.y1), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return device::BlitTexture(flipped,
+                               {edge(source.x0), edge(height - source.y1), edge(source.x1), edge(height - source.y0)},
+                               {edge(box.x0), edge(box.y1), edge(box.x1), edge(box.y0)});
   }
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-  gl.glDeleteFramebuffers(1, &framebuffer);
-  return complete;
+  return device::BlitTexture(slot->texture, {edge(source.x0), edge(source.y0), edge(source.x1), edge(source.y1)},
+                             {edge(box.x0), edge(box.y0), edge(box.x1), edge(box.y1)});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 
 namespace kvn {
 

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "runtime/base/orientation.h"
-#include "runtime/gfx/draw_queue.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/values/rt_math.h"
@@ -61,12 +60,11 @@ void SetCapability(GLenum capability, bool enabled) {
     if (g->capabilities[i] == static_cast<int32_t>(enabled)) return;
     g->capabilities[i] = enabled ? 1 : 0;
   }
-  FlushDraws();
   if (enabled && (capability == GL_DEPTH_TEST || capability == GL_STENCIL_TEST)) NeedDepthAndStencil();
   if (enabled)
-    glEnable(capability);
+    device::Enable(capability);
   else
-    glDisable(capability);
+    device::Disable(capability);
 }
 
 int32_t CachedCapability(GLenum capability) {
@@ -78,11 +76,10 @@ int32_t CachedCapability(GLenum capability) {
 void SetAlphaMode(double a) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  FlushDraws();
   const auto alpha = static_cast<float>(a);
   if (alpha != 0) {
     SetCapability(GL_BLEND, true);
-    glBlendFunc(GL_SRC_ALPHA, alpha > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    device::BlendFunc(GL_SRC_ALPHA, alpha > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   } else {
     SetCapability(GL_BLEND, false);
   }
@@ -100,10 +97,9 @@ void SetAlphaTest(double threshold) {
 void RestoreAlphaTest() {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  FlushDraws();
   if (g->render.alphaTestThreshold < 1.0f) {
     SetCapability(GL_ALPHA_TEST, true);
-    glAlphaFunc(GL_GREATER, g->render.alphaTestThreshold);
+    device::AlphaFunc(GL_GREATER, g->render.alphaTestThreshold);
   } else {
     SetCapability(GL_ALPHA_TEST, false);
   }
@@ -114,7 +110,7 @@ void SetCurrentColour(float red, float green, float blue, float alpha) {
   if (g == nullptr) return;
   const std::array<float, 4> colour{red, green, blue, alpha};
   if (g->render.colourKnown && g->render.colour == colour) return;
-  glColor4f(red, green, blue, alpha);
+  device::Colour(red, green, blue, alpha);
   g->render.colour = colour;
   g->render.colourKnown = true;
 }
@@ -130,10 +126,9 @@ void SetLinearFiltering(double on) {
 void ApplyFiltering() {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  FlushDraws();
   const GLint filter = g->render.linearFiltering ? GL_LINEAR : GL_NEAREST;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  device::TexParameter(GL_TEXTURE_MAG_FILTER, filter);
+  device::TexParameter(GL_TEXTURE_MIN_FILTER, filter);
 }
 
 void BindSprite(int32_t sprite) {
@@ -141,52 +136,44 @@ void BindSprite(int32_t sprite) {
   if (g == nullptr) return;
   const SpriteSlot* slot = SlotOf(sprite);
   if (g->render.bindingInPlace && g->render.boundSprite == (slot != nullptr ? sprite : -1)) return;
-  FlushDraws();
   g->render.bindingInPlace = true;
   if (slot == nullptr) {
-    glBindTexture(GL_TEXTURE_2D, 0);
+    device::BindTexture(0);
     SetCapability(GL_TEXTURE_2D, false);
     g->render.boundSprite = -1;
     return;
   }
-  if (g->gl.glActiveTextureARB != nullptr) {
-    g->gl.glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    g->gl.glActiveTextureARB(GL_TEXTURE0_ARB);
-  }
-  glBindTexture(GL_TEXTURE_2D, slot->texture);
+  device::SecondUnitOff();
+  device::BindTexture(slot->texture);
   SetCapability(GL_TEXTURE_2D, true);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  device::TexParameter(GL_TEXTURE_WRAP_S, GL_REPEAT);
+  device::TexParameter(GL_TEXTURE_WRAP_T, GL_REPEAT);
   g->render.boundSprite = sprite;
 }
 
 void ForgetBoundTexture() {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  FlushDraws();
   g->render.bindingInPlace = false;
 }
 
 void RebindBoundTexture() {
   const GraphicsState* g = Graphics();
   const SpriteSlot* bound = g != nullptr ? SlotOf(g->render.boundSprite) : nullptr;
-  glBindTexture(GL_TEXTURE_2D, bound != nullptr ? bound->texture : 0);
+  device::BindAgain(bound != nullptr ? bound->texture : 0);
 }
 
 bool ReadSpriteTexture(SpriteSlot& slot, GLenum format, void* pixels) {
-  RestoreTexture(slot);
   ForgetBoundTexture();
-  glBindTexture(GL_TEXTURE_2D, slot.texture);
+  device::BindTexture(slot.texture);
   GLint width = 0;
   GLint height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  device::TextureSize(&width, &height);
   const bool matches = width == slot.textureWidth && height == slot.textureHeight;
   if (matches) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels);
+    device::PixelStore(GL_PACK_ALIGNMENT, 1);
+    device::PixelStore(GL_PACK_ROW_LENGTH, 0);
+    device::ReadTexture(format, pixels);
   }
   RebindBoundTexture();
   return matches;
@@ -196,19 +183,12 @@ void DrawQuad(const QuadVertex (&corners)[4]) {
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
   const bool textured = g->render.boundSprite >= 0;
-  if (textured) ForgetBoundTexture();  // the wrap changes to clamping
-  FlushDraws();
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &corners[0].x);
   if (textured) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &corners[0].s);
+    ForgetBoundTexture();  // the wrap changes to clamping
+    device::TexParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    device::TexParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  device::DrawVertices(GL_TRIANGLE_FAN, &corners[0].x, textured ? &corners[0].s : nullptr, sizeof(QuadVertex), 4);
 }
 
 void QueryScreenSize(int32_t* width, int32_t* height) {
@@ -245,32 +225,31 @@ void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
     x = y = 0;
     QueryScreenSize(&w, &h);
   }
-  FlushDraws();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
+  device::MatrixMode(GL_PROJECTION);
+  device::LoadIdentity();
   if (g->activeSurface >= 0) {
     const SpriteSlot* slot = SlotOf(g->surfaces[static_cast<size_t>(g->activeSurface)].sprite);
     const int32_t surfaceHeight = slot != nullptr ? slot->imageHeight : h;
-    glViewport(x, surfaceHeight - h - y, w, h);
+    device::Viewport(x, surfaceHeight - h - y, w, h);
   } else {
     const int32_t sw = g->screenWidth;
     const int32_t sh = g->screenHeight;
     const int orientation = ScreenOrientation();
     switch (orientation) {
-      case 1: glViewport(sw - y - h, sh - w - x, h, w); break;
-      case 2: glViewport(sw - x - w, y, w, h); break;
-      case 3: glViewport(y, x, h, w); break;
-      default: glViewport(x, sh - h - y, w, h); break;
+      case 1: device::Viewport(sw - y - h, sh - w - x, h, w); break;
+      case 2: device::Viewport(sw - x - w, y, w, h); break;
+      case 3: device::Viewport(y, x, h, w); break;
+      default: device::Viewport(x, sh - h - y, w, h); break;
     }
-    glMultMatrixf(kOrientationMatrix[orientation]);
+    device::MultMatrix(kOrientationMatrix[orientation]);
   }
-  glOrtho(0, w, h, 0, -1, 1);
+  device::Ortho(0, w, h, 0, -1, 1);
   g->render.viewportX = x;
   g->render.viewportY = y;
   g->render.viewportW = w;
   g->render.viewportH = h;
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  device::MatrixMode(GL_MODELVIEW);
+  device::LoadIdentity();
 }
 
 void GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
@@ -307,9 +286,9 @@ void ResetRenderState() {
   g->render.bindingInPlace = false;
   SetCapability(GL_DEPTH_TEST, false);
   SetCapability(GL_CULL_FACE, false);
-  glFrontFace(GL_CCW);
+  device::FrontFace(GL_CCW);
   SetCapability(GL_ALPHA_TEST, true);
-  glAlphaFunc(GL_GREATER, 0.05f);
+  device::AlphaFunc(GL_GREATER, 0.05f);
   g->render.alphaTestThreshold = 0.05f;
   SetCurrentColour(1, 1, 1, 1);
   for (const GLenum capability :
@@ -317,9 +296,9 @@ void ResetRenderState() {
         GL_DITHER, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
     SetCapability(capability, false);
   }
-  glShadeModel(GL_FLAT);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-  glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+  device::ShadeModel(GL_FLAT);
+  device::Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+  device::Hint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
   SetLinearFiltering(1);
   BindSprite(-1);
   SetCapability(GL_BLEND, false);

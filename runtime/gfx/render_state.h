@@ -3,10 +3,9 @@
 // OpenGL capabilities that keeps repeated switches away from the driver.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <cstdint>
 
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 
 namespace kvn {
@@ -48,7 +47,7 @@ void ApplyFiltering();
 // the table) switches texturing off. Binding the sprite that is bound already changes nothing.
 void BindSprite(int32_t sprite);
 // Whatever binds, deletes or changes a texture other than through BindSprite calls this first: the
-// queued draws go out, and the next BindSprite sets its texture up again.
+// next BindSprite sets its texture up again.
 void ForgetBoundTexture();
 // Binds the bound sprite's texture (or none) again after work that bound another texture.
 void RebindBoundTexture();

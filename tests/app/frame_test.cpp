@@ -12,6 +12,7 @@
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
 #include "runtime/base/clock.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"

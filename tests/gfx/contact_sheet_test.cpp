@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/gfx/graphics_state.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/files/memory_block.h"
-#include "runtime/gfx/image_decoders.h"
+#include "runtime/image/image_decoders.h"
 #include "tests/gfx/gfx_test_support.h"
 
 namespace kvn {

@@ -11,12 +11,15 @@
 
 #include "runtime/app/frame.h"
 #include "runtime/base/orientation.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/gfx/textures.h"
 #include "runtime/values/error_state.h"
 #include "tests/gfx/gfx_test_support.h"
 
@@ -225,6 +228,70 @@ TEST_F(Draw, BatchesDrawnTogetherKeepTheirOrderAndPixels) {
   EXPECT_EQ(ReadPixel(325, 5), 0xFF00);
 }
 
+// Queued triangles are drawn under the state they were queued with, whatever the runtime operation
+// that changes the state next: each case queues a square at (10, 10), makes one change and reads a
+// pixel under it (the square's centre as the change places it), then undoes the change and reads the
+// centre again. A change that reached OpenGL before the queue went out shows in the first pixel.
+TEST_F(Draw, QueuedTrianglesGoOutBeforeTheNextChangeOfState) {
+  const auto queueSquare = [](double sprite) {
+    BeginPolygon(sprite, 1);  // separate triangles: never a clear or a copy
+    const double corners[6][2] = {{10, 10}, {10, 20}, {20, 20}, {10, 10}, {20, 20}, {20, 10}};
+    for (const auto& [x, y] : corners) AddPolygonVertex(x, y, x - 10, y - 10, 0xFFFFFF);
+    EndPolygon();
+  };
+  const Picture red = MakePicture(16, 16, kRed);
+  RtArray<int32_t> green;
+  DimArray(green, 16 * 16);
+  for (int32_t i = 0; i < 16 * 16; ++i) green(i) = static_cast<int32_t>(0xFF00FF00u);
+  constexpr int kGrey = -2;  // half white over black, within rounding
+  constexpr int kNone = -1;  // nothing to read after the undo
+  struct Case {
+    const char* what;
+    double sprite;                 // -1: an untextured white square
+    std::function<void()> before;  // the state the square is queued under, beyond the default
+    std::function<void()> change;
+    int x, y, during;  // ReadPixel(x, y) while the change holds, 0x00BBGGRR
+    std::function<void()> undo;
+    int after;  // ReadPixel(15, 15) after the undo
+  };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"blending switched off", -1, [] { SetAlphaMode(-0.5); }, [] { SetAlphaMode(0); }, 15, 15, kGrey, nothing, kNone},
+      {"a viewport", -1, nothing, [] { SetViewport(320, 240, 320, 240); }, 15, 15, 0xFFFFFF,
+       [] { SetViewport(0, 0, 0, 0); }, 0xFFFFFF},
+      {"the screen turned", -1, nothing, [] { SetScreenRotation(2); }, 624, 464, 0xFFFFFF, [] { SetScreenRotation(0); },
+       0xFFFFFF},
+      {"the texture redefined", 5, nothing, [&green] { SpriteFromArray(green, 5, 16, 16); }, 15, 15, 0x0000FF, nothing,
+       kNone},
+      {"a clear", -1, nothing, [] { SetClearColour(0xFF0000); }, 15, 15, 0xFF0000, nothing, kNone},
+      {"a surface made the target", -1, nothing,
+       [] {
+         CreateOffscreen(0, 40, 64, 64);
+         UseOffscreen(0);
+       },
+       15, 15, 0, [] { UseOffscreen(-1); }, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    ClearTo(0);
+    SetAlphaMode(0);
+    LoadPicture(red, 5);
+    c.before();
+    queueSquare(c.sprite);
+    c.change();
+    const int during = ReadPixel(c.x, c.y);
+    if (c.during == kGrey) {
+      for (const int shift : {0, 8, 16}) EXPECT_NEAR((during >> shift) & 0xFF, 0x7F, 2) << c.what;
+    } else {
+      EXPECT_EQ(during, c.during) << c.what;
+    }
+    c.undo();
+    if (c.after != kNone) {
+      EXPECT_EQ(ReadPixel(15, 15), c.after) << c.what << ", undone";
+    }
+  }
+  SetAlphaMode(0);
+}
+
 // A rectangle as a fan of four corners may be drawn as a clear of the whole target or as a copy of
 // its texels; the same rectangle as two separate triangles always goes through the rasteriser. Each
 // scene is drawn both ways over the same background and the whole target compared.
@@ -376,7 +443,7 @@ TEST_F(RectangleShortcut, ASurfaceThatChangesIsLookedAtAgain) {
   UseOffscreen(-1);
 }
 
-// A texture copied one to one into the window may give its storage up to the turned copy, which
+// A texture copied one to one into the window may give its storage up to the flipped copy, which
 // then holds the whole picture. Every other use brings it back whole: drawn scaled, as a sprite,
 // repeated past its image, read back, drawn into. Each use of the copied slot is compared with the
 // same use of a twin that was never copied. A surface drawn into beyond its picture keeps that too.
@@ -406,9 +473,9 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
        }},
   };
   for (const auto& [what, use] : uses) {
-    LoadPicture(picture, 3);  // a new picture: a new turned copy
+    LoadPicture(picture, 3);  // a new picture: a new flipped copy
     copyIntoWindow(3, 200, 100);
-    ASSERT_TRUE(Graphics()->sprites[3].onlyTurned) << what << ": the copy kept its texture";
+    ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what << ": the copy kept its texture";
     std::vector<Rgba> images[2];
     for (const int sprite : {3, 4}) {
       Background();
@@ -426,6 +493,39 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   ASSERT_EQ(texels[1].count, 200 * 100);
   for (int32_t i = 0; i < 200 * 100; ++i) ASSERT_EQ(texels[0](i), texels[1](i)) << "read back, texel " << i;
 
+  // A texture name handed out, and the mip copy read from the texture, come back whole too; the
+  // given-up list holds the slot until then, and nothing once it is restored or released.
+  const auto levelZero = [](uint32_t texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<uint8_t> level(static_cast<size_t>(256 * 128 * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    BindSprite(-1);
+    ForgetBoundTexture();
+    return level;
+  };
+  const std::pair<const char*, std::function<uint32_t(int)>> readers[] = {
+      {"handed out", [](int sprite) { return GetSpriteTexture(sprite); }},
+      {"read for the mip copy", [](int sprite) { return SpriteMipTexture(sprite); }},
+  };
+  for (const auto& [what, reader] : readers) {
+    LoadPicture(picture, 3);
+    copyIntoWindow(3, 200, 100);
+    ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what;
+    EXPECT_EQ(device::pending.givenUp, 1u) << what;
+    const uint32_t copied = reader(3);
+    EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped) << what;
+    EXPECT_EQ(device::pending.givenUp, 0u) << what;
+    ASSERT_NE(copied, 0u) << what;
+    EXPECT_TRUE(levelZero(copied) == levelZero(reader(4))) << what;
+  }
+  LoadPicture(picture, 3);
+  copyIntoWindow(3, 200, 100);
+  ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped);
+  ReleaseSprite(3);
+  EXPECT_EQ(device::pending.givenUp, 0u) << "a released slot stayed on the given-up list";
+
   // Surfaces 20 and 21 get a red square beyond their 200 x 100 pictures, in the texture's margin.
   for (const int surface : {0, 1}) {
     CreateOffscreen(surface, 20 + surface, 200, 100);
@@ -436,7 +536,7 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
     UseOffscreen(-1);
   }
   copyIntoWindow(20, 200, 100);
-  EXPECT_FALSE(Graphics()->sprites[20].onlyTurned) << "a texture with more than its picture was given up";
+  EXPECT_FALSE(Graphics()->sprites[20].onlyFlipped) << "a texture with more than its picture was given up";
   std::vector<Rgba> images[2];
   for (const int sprite : {20, 21}) {
     Background();

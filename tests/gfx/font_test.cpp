@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/builtin_font.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/gfx/graphics_state.h"

@@ -15,7 +15,7 @@
 #include <ostream>
 
 #include "runtime/base/orientation.h"
-#include "runtime/gfx/draw_queue.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
 
 namespace kvn::test {
@@ -30,7 +30,7 @@ void GfxTest::SetUp() {
 }
 
 std::vector<Rgba> GfxTest::Pixels(int x, int bottom, int width, int height) {
-  FlushDraws();  // the pixels are read past the runtime, which draws queued pieces before its own reads
+  device::Settle();  // the pixels are read past the runtime, which draws queued pieces before its own reads
   glFinish();
   std::vector<Rgba> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"

@@ -18,6 +18,7 @@
 #include "runtime/audio/media_file.h"
 #include "runtime/audio/music_decoder.h"
 #include "runtime/audio/sound_engine.h"
+#include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/fonts.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/polygon_batch.h"

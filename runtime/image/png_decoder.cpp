@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/gfx/image_decoders.h"
+#include "runtime/image/image_decoders.h"
 
 namespace kvn {
 namespace {

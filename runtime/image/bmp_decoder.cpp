@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "runtime/gfx/image_decoders.h"
+#include "runtime/image/image_decoders.h"
 
 namespace kvn {
 namespace {

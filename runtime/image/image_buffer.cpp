@@ -1,5 +1,5 @@
 // Sizing of decoded pictures within the decoders' limits.
-#include "runtime/gfx/image_buffer.h"
+#include "runtime/image/image_buffer.h"
 
 #include <new>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/base/log.h"
-#include "runtime/gfx/image_decoders.h"
+#include "runtime/image/image_decoders.h"
 
 namespace kvn {
 namespace {

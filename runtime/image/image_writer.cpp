@@ -1,6 +1,6 @@
 // The three image writers. libpng and libjpeg report errors through jump buffers; nothing with a
 // destructor lives between a jump and its target.
-#include "runtime/gfx/image_writer.h"
+#include "runtime/image/image_writer.h"
 
 #include <png.h>
 
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/gfx/gfx_types.h"
+#include "runtime/image/image_decoders.h"
 
 namespace kvn {
 namespace {

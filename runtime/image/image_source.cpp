@@ -1,5 +1,5 @@
 // Image files through the file locator.
-#include "runtime/gfx/image_source.h"
+#include "runtime/image/image_source.h"
 
 #include "runtime/files/file_locator.h"
 

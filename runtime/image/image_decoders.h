@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/gfx/image_buffer.h"
+#include "runtime/image/image_buffer.h"
 
 namespace kvn {
 
 constexpr int32_t kNoColourKey = -1;
+// The colour key sprites are loaded with until a script sets another: red 255, green 0, blue 128.
+constexpr int32_t kDefaultSpriteColourKey = 0x8000FF;
 
 // Each decoder fills the image and returns true, or returns false for any source it cannot
 // decode completely (wrong signature, truncated data, sizes beyond the limits, palette indices

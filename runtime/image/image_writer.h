@@ -2,7 +2,7 @@
 // of the file name.
 #pragma once
 
-#include "runtime/gfx/image_buffer.h"
+#include "runtime/image/image_buffer.h"
 
 namespace kvn {
 

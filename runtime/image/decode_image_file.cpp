@@ -2,8 +2,8 @@
 // a sprite's key colour into its visible edges.
 #include <vector>
 
-#include "runtime/gfx/image_decoders.h"
-#include "runtime/gfx/image_source.h"
+#include "runtime/image/image_decoders.h"
+#include "runtime/image/image_source.h"
 
 namespace kvn {
 

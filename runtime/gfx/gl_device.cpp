@@ -1,0 +1,331 @@
+// The OpenGL seam: the draw queue, the textures given up to their flipped copies, the context's
+// extension entry points, and the entry points that take more than one OpenGL call. Queued pieces are
+// stored as separate triangles in the vertex order that OpenGL itself takes from fans and strips, so
+// that the rasteriser sees the very triangles it saw before; a full queue is drawn in the middle of a
+// piece, which separate triangles allow.
+#include "runtime/gfx/gl_device.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "runtime/gfx/graphics_state.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/textures.h"
+#include "runtime/platform/gl_functions.h"
+
+namespace kvn {
+namespace {
+
+// A title screen's text is about 3600 vertices; a larger frame draws in several lists.
+constexpr size_t kQueueCapacity = 6144;
+
+struct Queue {
+  std::vector<PolygonVertex> vertices;  // kQueueCapacity once the first piece comes
+  size_t count = 0;
+  DrawKey key;
+};
+
+struct Device {
+  Queue queue;
+  std::vector<SpriteSlot*> givenUp;  // slots whose texture gave up its storage
+  platform::GlFunctions entry;       // the current context's extension entry points
+};
+
+// Never destroyed: an engine held by a static object may let its graphics state go (and Reset the
+// device) after this file's statics would have been destroyed.
+Device& state = *new Device;
+
+// Appends one triangle, drawing a full queue first; false when there is no storage.
+bool Append(const PolygonVertex& a, const PolygonVertex& b, const PolygonVertex& c) {
+  Queue& queue = state.queue;
+  if (queue.count + 3 > queue.vertices.size()) device::DrawQueue();
+  if (queue.vertices.size() < kQueueCapacity) {
+    try {
+      queue.vertices.resize(kQueueCapacity);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  queue.vertices[queue.count++] = a;
+  queue.vertices[queue.count++] = b;
+  queue.vertices[queue.count++] = c;
+  device::pending.draws = true;
+  return true;
+}
+
+// Takes the slot off the given-up list; false when it was not on it.
+bool Unlist(SpriteSlot* slot) {
+  const auto found = std::find(state.givenUp.begin(), state.givenUp.end(), slot);
+  if (found == state.givenUp.end()) return false;
+  state.givenUp.erase(found);
+  device::pending.givenUp = static_cast<uint32_t>(state.givenUp.size());
+  return true;
+}
+
+// Restores the listed slot; it stays listed when its texels cannot be had.
+void Restore(SpriteSlot* slot) {
+  Unlist(slot);
+  RestoreTexture(*slot);
+  if (slot->onlyFlipped) device::NoteGivenUp(*slot);
+}
+
+}  // namespace
+
+void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v, int32_t count) {
+  if (Graphics() == nullptr || count < 3) return;
+  Queue& queue = state.queue;
+  if (queue.count > 0 && !(queue.key == key)) device::DrawQueue();
+  if (queue.count == 0) {
+    BindSprite(key.sprite);
+    if (key.filter != 0) ApplyFiltering();
+    queue.key = key;
+  }
+  bool stored = true;
+  switch (primitive) {
+    case GL_TRIANGLE_FAN:
+      for (int32_t i = 2; i < count && stored; ++i) stored = Append(v[0], v[i - 1], v[i]);
+      break;
+    case GL_TRIANGLE_STRIP:
+      // Every second triangle is taken the other way round, as OpenGL does, so all face the same way.
+      for (int32_t i = 2; i < count && stored; ++i)
+        stored = i % 2 == 0 ? Append(v[i - 2], v[i - 1], v[i]) : Append(v[i - 1], v[i - 2], v[i]);
+      break;
+    default:
+      for (int32_t i = 2; i < count && stored; i += 3) stored = Append(v[i - 2], v[i - 1], v[i]);
+      break;
+  }
+}
+
+void DropQueuedDraws() {
+  state.queue = Queue();
+  device::pending.draws = false;
+}
+
+namespace device {
+
+Pending pending;
+
+void DrawQueue() {
+  pending.draws = false;  // first: the state switches below would draw the queue again
+  Queue& queue = state.queue;
+  if (queue.count == 0) return;
+  const auto count = static_cast<GLsizei>(queue.count);
+  queue.count = 0;
+  const GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  const PolygonVertex* first = queue.vertices.data();
+  const bool textured = queue.key.sprite >= 0;
+  const bool colours = queue.key.colours;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->x);
+  if (textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(PolygonVertex), &first->s);
+  }
+  if (colours) {
+    SetCapability(GL_DITHER, true);
+    glShadeModel(GL_SMOOTH);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PolygonVertex), first->colour);
+  }
+  glDrawArrays(GL_TRIANGLES, 0, count);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (colours) {
+    ForgetCurrentColour();
+    SetCurrentColour(1, 1, 1, g->render.currentAlpha);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_FLAT);
+    SetCapability(GL_DITHER, false);
+  }
+}
+
+void Reset() {
+  DropQueuedDraws();
+  state.givenUp.clear();
+  pending.givenUp = 0;
+  state.entry = platform::GlFunctions();
+}
+
+void RestoreGivenUp(GLuint texture) {
+  for (SpriteSlot* slot : state.givenUp) {
+    if (slot->texture == texture) {
+      Restore(slot);
+      return;
+    }
+  }
+}
+
+void NoteGivenUp(SpriteSlot& slot) {
+  if (std::find(state.givenUp.begin(), state.givenUp.end(), &slot) == state.givenUp.end())
+    state.givenUp.push_back(&slot);
+  pending.givenUp = static_cast<uint32_t>(state.givenUp.size());
+}
+
+bool DeleteTexture(uint32_t* texture) {
+  if (*texture == 0) return true;
+  Settle();
+  for (size_t i = 0; i < state.givenUp.size(); ++i) {
+    SpriteSlot* slot = state.givenUp[i];
+    if (slot->texture == *texture) {
+      Unlist(slot);  // the texture goes: nothing to restore
+      break;
+    }
+    if (slot->flippedTexture == *texture) {
+      Restore(slot);
+      if (slot->onlyFlipped) return false;
+      break;
+    }
+  }
+  glDeleteTextures(1, texture);
+  *texture = 0;
+  return true;
+}
+
+void LoadEntryPoints() { state.entry = platform::LoadGlFunctions(); }
+
+std::string RendererName() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return renderer != nullptr ? renderer : "";
+}
+
+void SecondUnitOff() {
+  const platform::GlFunctions& gl = state.entry;
+  if (gl.glActiveTextureARB == nullptr) return;
+  Settle();
+  gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+  glDisable(GL_TEXTURE_2D);
+  gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+// ---- Framebuffers ---------------------------------------------------------------------------------
+
+bool HasSurfaceFramebuffers() { return state.entry.glGenFramebuffersEXT != nullptr; }
+
+bool CanMakeSurfaceFramebuffers() {
+  const platform::GlFunctions& gl = state.entry;
+  return gl.glGenFramebuffersEXT != nullptr && gl.glBindRenderbufferEXT != nullptr &&
+         gl.glRenderbufferStorageEXT != nullptr && gl.glCheckFramebufferStatusEXT != nullptr &&
+         gl.glBindFramebufferEXT != nullptr && gl.glFramebufferTexture2DEXT != nullptr &&
+         gl.glFramebufferRenderbufferEXT != nullptr && gl.glGenRenderbuffersEXT != nullptr;
+}
+
+bool HasBlit() {
+  const platform::GlFunctions& gl = state.entry;
+  return gl.glGenFramebuffers != nullptr && gl.glBindFramebuffer != nullptr && gl.glDeleteFramebuffers != nullptr &&
+         gl.glFramebufferTexture2D != nullptr && gl.glCheckFramebufferStatus != nullptr &&
+         gl.glBlitFramebuffer != nullptr;
+}
+
+GLuint NewSurfaceFramebuffer() {
+  GLuint framebuffer = 0;
+  state.entry.glGenFramebuffersEXT(1, &framebuffer);
+  return framebuffer;
+}
+
+void DeleteSurfaceFramebuffer(uint32_t* framebuffer) {
+  if (*framebuffer == 0 || state.entry.glDeleteFramebuffersEXT == nullptr) return;
+  Settle();
+  state.entry.glDeleteFramebuffersEXT(1, framebuffer);
+}
+
+void BindSurfaceFramebuffer(GLuint framebuffer) {
+  Settle();
+  state.entry.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+}
+
+void AttachSurfaceColour(GLuint texture) {
+  Touch(texture);
+  state.entry.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+}
+
+GLenum SurfaceFramebufferStatus() { return state.entry.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT); }
+
+GLuint NewDepthBuffer() {
+  GLuint renderbuffer = 0;
+  state.entry.glGenRenderbuffersEXT(1, &renderbuffer);
+  return renderbuffer;
+}
+
+void DeleteDepthBuffer(uint32_t* renderbuffer) {
+  if (*renderbuffer == 0 || state.entry.glDeleteRenderbuffersEXT == nullptr) return;
+  Settle();
+  state.entry.glDeleteRenderbuffersEXT(1, renderbuffer);
+}
+
+GLenum StoreDepthBuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height) {
+  Settle();
+  state.entry.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderbuffer);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  state.entry.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, format, width, height);
+  return glGetError();
+}
+
+void AttachSurfaceDepth(GLuint renderbuffer) {
+  Settle();
+  state.entry.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                           renderbuffer);
+}
+
+bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4]) {
+  const platform::GlFunctions& gl = state.entry;
+  Touch(texture);
+  const GLint previousRead = Integer(GL_READ_FRAMEBUFFER_BINDING);
+  GLuint framebuffer = 0;
+  gl.glGenFramebuffers(1, &framebuffer);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    gl.glBlitFramebuffer(source[0], source[1], source[2], source[3], target[0], target[1], target[2], target[3],
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+  gl.glDeleteFramebuffers(1, &framebuffer);
+  return complete;
+}
+
+// ---- Clearing and drawing ---------------------------------------------------------------------------
+
+void ClearBox(const GLfloat (&colour)[4], GLint x, GLint y, GLsizei width, GLsizei height) {
+  Settle();
+  GLfloat savedColour[4];
+  GLint savedBox[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColour);
+  glGetIntegerv(GL_SCISSOR_BOX, savedBox);
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  glScissor(x, y, width, height);
+  glEnable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
+  glClearColor(savedColour[0], savedColour[1], savedColour[2], savedColour[3]);
+}
+
+void ClearDepthBuffer() {
+  Settle();
+  glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glPopAttrib();
+}
+
+void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride, GLsizei count) {
+  Settle();
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, stride, positions);
+  if (coordinates != nullptr) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, coordinates);
+  }
+  glDrawArrays(primitive, 0, count);
+  if (coordinates != nullptr) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace device
+}  // namespace kvn
