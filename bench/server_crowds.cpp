@@ -32,41 +32,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load_clients.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long ResidentKiB(const std::vector<int>& pids) {
-  long total = 0;
-  for (const int pid : pids) {
-    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!status) continue;
-    char line[256];
-    long kib = 0;
-    while (fgets(line, sizeof line, status)) {
-      if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
-    }
-    fclose(status);
-    total += kib;
-  }
-  return total;
-}
-
 int Connect(int port, const std::string& source, bool nonBlocking) {
-  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      (connect(sock, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
-    close(sock);
-    return -1;
-  }
-  return sock;
+  in_addr address{};
+  if (inet_pton(AF_INET, source.c_str(), &address) != 1) return -1;
+  return ConnectFrom(port, ntohl(address.s_addr), nonBlocking);
 }
 
 // One table read as the game makes it on a fresh connection; its time in milliseconds, or -1.
