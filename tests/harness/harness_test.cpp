@@ -103,11 +103,10 @@ TEST(Harness, BatchRunKeepsEachCasesVerdict) {
         {runTest, "--batch", log, BuiltProgram("tests/harness_mutants"), std::string("--gtest_filter=") + batch.filter},
         options);
     ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-    options.env["KVN_TEST_BATCH_LOG"] = log;
     for (const BatchCase& mutant : batch.cases) {
-      const ProcessResult verdict =
-          RunProcess({runTest, BuiltProgram("tests/harness_mutants"), std::string("--gtest_filter=Mutants.") + mutant.name},
-                     options);
+      const ProcessResult verdict = RunProcess({runTest, "--verdict-from", log, BuiltProgram("tests/harness_mutants"),
+                                                std::string("--gtest_filter=Mutants.") + mutant.name},
+                                               options);
       const std::string output = verdict.out + verdict.err;
       EXPECT_EQ(verdict.exitStatus, mutant.verdict) << mutant.name << "\n" << output;
       EXPECT_NE(output.find(mutant.output), std::string::npos) << mutant.name << " should print: " << mutant.output << "\n"

@@ -7,9 +7,9 @@
 #
 # Where starting a process costs seconds (the Windows build under Wine), a test program runs all its
 # cases once in one process: `run_test.sh --batch LOG PROGRAM...` keeps GoogleTest's output in LOG and
-# fails only when no case ran at all. With KVN_TEST_BATCH_LOG naming that LOG, a case takes its verdict
-# from its own lines there, by the same rule; a case the log does not finish (the batch ended inside it
-# or before it) runs in a process of its own instead.
+# fails only when no case ran at all. `run_test.sh --verdict-from LOG PROGRAM --gtest_filter=CASE` takes the
+# case's verdict from its own lines there, by the same rule; a case the log does not finish (the batch
+# ended inside it or before it) runs in a process of its own instead.
 set -u
 if [[ ${1:-} == --batch ]]; then
   batchLog=$2
@@ -23,6 +23,11 @@ if [[ ${1:-} == --batch ]]; then
   grep -q '^\[ RUN      \] ' "$batchLog" || { echo "run_test.sh: no case ran in the batch" >&2; exit 1; }
   exit 0
 fi
+verdictLog=
+if [[ ${1:-} == --verdict-from ]]; then
+  verdictLog=$2
+  shift 2
+fi
 filter=
 for arg in "$@"; do
   case $arg in
@@ -32,16 +37,16 @@ for arg in "$@"; do
 done
 
 # The case's verdict from the batch's log, when the log holds its end.
-if [[ -n "${KVN_TEST_BATCH_LOG:-}" && -n "$filter" && -f "$KVN_TEST_BATCH_LOG" ]]; then
+if [[ -n "$verdictLog" && -n "$filter" && -f "$verdictLog" ]]; then
   section=$(awk -v name="$filter" '
     { sub(/\r$/, "") }
     $0 == "[ RUN      ] " name { inside = 1 }
     inside { print }
     inside && (index($0, "[       OK ] " name " (") == 1 || index($0, "[  FAILED  ] " name " (") == 1 ||
                index($0, "[  SKIPPED ] " name " (") == 1) { found = 1; exit }
-    END { exit found ? 0 : 1 }' "$KVN_TEST_BATCH_LOG") && {
+    END { exit found ? 0 : 1 }' "$verdictLog") && {
     echo "$section"
-    echo "run_test.sh: verdict from the batch run $KVN_TEST_BATCH_LOG"
+    echo "run_test.sh: verdict from the batch run $verdictLog"
     last=$(tail -n 1 <<<"$section")
     case $last in
       "[       OK ] "*) exit 0 ;;
