@@ -64,7 +64,7 @@ std::string EnvironmentBlock(const std::map<std::string, std::string>& changes) 
 void Drain(HANDLE pipe, std::string* sink) {
   char buffer[4096];
   DWORD n = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink->append(buffer, n);
+  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink->append(buffer, n);
   CloseHandle(pipe);
 }
 
