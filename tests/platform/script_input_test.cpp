@@ -43,7 +43,8 @@ class LoadedScript : public ::testing::Test {
     return events;
   }
 
-  std::string path_ = std::filesystem::temp_directory_path() / ("kvn-script-" + std::to_string(getpid()) + ".txt");
+  std::string path_ =
+      (std::filesystem::temp_directory_path() / ("kvn-script-" + std::to_string(getpid()) + ".txt")).string();
 };
 
 TEST_F(LoadedScript, RelativeScreenshotsLandWhereTheProgramStarted) {
