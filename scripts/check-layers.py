@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Keeps the runtime's layers as built: a folder of runtime/ includes headers only of folders below it
-# (or of itself), and the window system's headers stay in the folders that own them. Prints every
+# (or of itself), and the window system's and the operating system's headers stay in the folders
+# that own them. Prints every
 # violation as file:line and the rule broken; exits 1 when there is any.
 import pathlib
 import re
@@ -20,11 +21,20 @@ RANKS = {
 # Includes between two folders of the same rank, each with its reason: (from, to): reason.
 SIDEWAYS_ALLOWED = {}
 
-# System headers by the folders allowed to include them: SDL only in the platform layer; OpenGL in
-# the platform layer (the GL lookup, reading the picture back) and in gfx.
+# The operating system's own headers, POSIX and Win32 (Windows' names in any letter case, as its
+# file system takes them). The standard C and C++ headers are not among them.
+OS_HEADERS = re.compile(
+    r"(unistd|fcntl|dirent|netdb|poll|signal|csignal|malloc|pwd|grp|dlfcn|sched|ifaddrs|termios|pthread|spawn"
+    r"|semaphore|syslog|utime)\.h$|csignal$|(sys|netinet|arpa|net|linux)/"
+    r"|(?i:(windows|winsock2?|ws2tcpip|ws2def|iphlpapi|shlobj|shellapi|knownfolders|objbase|io|direct|process"
+    r"|mmsystem|win[a-z]*|[a-z]*api)\.h$)")
+
+# System headers by the folders allowed to include them: SDL and the operating system only in the
+# platform layer; OpenGL in the platform layer (the GL lookup, reading the picture back) and in gfx.
 SYSTEM_HEADERS = [
     (re.compile(r"SDL2?[/.]"), {"platform"}, "SDL headers belong to runtime/platform only"),
     (re.compile(r"(GL|GLES\d*|EGL)/"), {"platform", "gfx"}, "OpenGL headers belong to runtime/gfx and runtime/platform only"),
+    (OS_HEADERS, {"platform"}, "operating-system headers belong to runtime/platform only"),
 ]
 
 QUOTED = re.compile(r'^\s*#\s*include\s+"runtime/([^/"]+)/')

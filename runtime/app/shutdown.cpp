@@ -2,8 +2,6 @@
 // 3D scene and window, in that order, each only when it exists.
 #include "runtime/app/shutdown.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -21,6 +19,7 @@
 #include "runtime/files/line_store.h"
 #include "runtime/input/input.h"
 #include "runtime/net/network.h"
+#include "runtime/platform/os_files.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 
@@ -37,7 +36,7 @@ void ShutdownRuntime() {
   }
   WriteLog("Shutdown KVN\n");
   StopMusic();
-  if (::chdir(ExecutableFolder().c_str()) != 0) {
+  if (!platform::ChangeCurrentFolder(ExecutableFolder())) {
     // Nothing depends on the folder from here on.
   }
   CloseAllChannels();

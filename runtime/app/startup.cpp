@@ -1,8 +1,6 @@
 // The start-up sequence: a fresh log, the timer, the engine with its window and context, the
 // network, 3D scene and input objects, the window mode, the executable's folder as current
 // directory, the first frame, and the sound engine. Every log line is written at its step.
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -24,6 +22,7 @@
 #include "runtime/gfx/sprites.h"
 #include "runtime/input/input.h"
 #include "runtime/net/network.h"
+#include "runtime/platform/os_files.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/rt_math.h"
 
@@ -84,7 +83,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
 
   const std::string folder = ExecutableFolder();
   WriteLog("cd\n");
-  if (::chdir(folder.c_str()) != 0) {
+  if (!platform::ChangeCurrentFolder(folder)) {
     // The log line below still names the folder; files are then looked up from the start folder.
   }
   WriteLogF("exepath=curdir= %s\n", folder.c_str());

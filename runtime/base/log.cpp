@@ -2,16 +2,13 @@
 // crash. The file lives in a shared folder, so it is never opened through a symbolic link.
 #include "runtime/base/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "runtime/platform/platform.h"
+#include "runtime/platform/os_files.h"
+#include "runtime/platform/os_process.h"
 
 namespace kvn {
 namespace {
@@ -35,37 +32,33 @@ const char* LogPath() { return LogFile().c_str(); }
 void ResetLog() {
   const std::string named = NamedLogFile();
   logFile = named;
-  struct stat status;
-  if (::lstat(named.c_str(), &status) != 0) return;
-  if (S_ISREG(status.st_mode)) {
-    ::unlink(named.c_str());
+  platform::PathInfo status;
+  if (!platform::QueryPathNoFollow(named, &status)) return;
+  if (status.isRegular) {
+    platform::RemoveFileName(named);
     return;
   }
   // Whatever else holds the name in the shared folder (a directory, a link, ...) may belong to
   // someone else: it stays, and the log goes to a new file of its own beside it.
-  std::string unique = named + ".XXXXXX";
-  const int fd = ::mkstemp(unique.data());
-  if (fd >= 0) {
-    ::close(fd);
+  std::string unique;
+  const platform::FileHandle file = platform::CreateUniqueFile(named, &unique);
+  if (file != platform::kNoFile) {
+    platform::CloseFile(file);
     logFile = unique;
   }
   std::fprintf(stderr, "kelvane: %s is not a regular file; the log goes to %s\n", named.c_str(),
-               fd >= 0 ? unique.c_str() : "nowhere (no file could be made beside it)");
+               file != platform::kNoFile ? unique.c_str() : "nowhere (no file could be made beside it)");
 }
 
 void WriteLog(const char* text) {
   if (text == nullptr) text = "NULL";
   const size_t size = std::strlen(text);
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const int fd = ::open(LogFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) continue;
-    size_t written = 0;
-    while (written < size) {
-      const ssize_t n = ::write(fd, text + written, size - written);
-      if (n <= 0) break;
-      written += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    const platform::FileHandle file = platform::OpenFile(
+        LogFile(), platform::kOpenAppend | platform::kOpenCreate | platform::kOpenNoFollow | platform::kOpenPrivate);
+    if (file == platform::kNoFile) continue;
+    platform::WriteFile(file, text, size);
+    platform::CloseFile(file);
     return;
   }
 }

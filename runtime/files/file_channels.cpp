@@ -2,11 +2,8 @@
 // in little-endian order, ReadLine's 64-byte pieces and 1024-byte limit, positioning.
 #include "runtime/files/file_channels.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -100,16 +97,8 @@ void WriteLittleEndian(double channel, uint64_t value, size_t count) {
 }
 
 // Reads one piece; -1 on a read error.
-ssize_t ReadPiece(int fd, char* destination, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, destination + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
+int64_t ReadPiece(FileHandle file, char* destination, size_t count) {
+  return platform::ReadFile(file, destination, count);
 }
 
 // The disk side of ReadLine: pieces of 64 bytes up to 1024; the end of the file acts as an LF.
@@ -119,7 +108,7 @@ bool ReadDiskLine(FileChannel& record, char* buffer, size_t* length, bool* ended
   bool atEnd = false;
   while (got < static_cast<size_t>(kMaxLineBytes)) {
     const size_t want = std::min(kLinePiece, static_cast<size_t>(kMaxLineBytes) - got);
-    const ssize_t n = ReadPiece(record.diskHandle, buffer + got, want);
+    const int64_t n = ReadPiece(record.diskHandle, buffer + got, want);
     if (n < 0 || (n == 0 && got == 0)) return false;
     Advance(record, n);
     const void* found = std::memchr(buffer + got, '\n', static_cast<size_t>(n));
@@ -145,7 +134,7 @@ bool ReadDiskLine(FileChannel& record, char* buffer, size_t* length, bool* ended
     consumed = got;
   }
   const int64_t back = static_cast<int64_t>(consumed) - static_cast<int64_t>(got);
-  ::lseek(record.diskHandle, static_cast<off_t>(back), SEEK_CUR);
+  platform::SeekFile(record.diskHandle, back, platform::SeekFrom::kCurrent);
   Advance(record, back);
   *ended = lineFeed != std::string::npos || atEnd;
   return true;
@@ -189,13 +178,13 @@ bool OpenLocatedForReading(FileChannel& record, const std::string& located) {
     return true;
   }
   int64_t size = 0;
-  const int fd = OpenExistingForReading(NativePath(located), &size);
-  if (fd < 0) return false;
+  const FileHandle file = OpenExistingForReading(NativePath(located), &size);
+  if (file == kNoFile) return false;
   if (size > INT32_MAX) {  // positions and sizes are 32-bit
-    ::close(fd);
+    platform::CloseFile(file);
     return false;
   }
-  record.diskHandle = fd;
+  record.diskHandle = file;
   record.size = static_cast<int32_t>(size);
   return true;
 }
@@ -219,7 +208,7 @@ bool ReadLineFrom(FileChannel& record, std::string* line) {
 }
 
 void CloseRecord(FileChannel& record) {
-  if (record.diskHandle >= 0) ::close(record.diskHandle);
+  if (record.diskHandle >= 0) platform::CloseFile(record.diskHandle);
   record = FileChannel{};
 }
 
@@ -290,7 +279,10 @@ int32_t SeekChannel(double channel, double offset, double origin) {
   const int64_t base = from == 0 ? 0 : from > 0 ? record->position : record->size;
   record->position = ClampToInt32(base + distance);
   if (record->diskHandle < 0) return 0;
-  const off_t moved = ::lseek(record->diskHandle, distance, from == 0 ? SEEK_SET : from > 0 ? SEEK_CUR : SEEK_END);
+  const int64_t moved = platform::SeekFile(record->diskHandle, distance,
+                                           from == 0  ? platform::SeekFrom::kStart
+                                           : from > 0 ? platform::SeekFrom::kCurrent
+                                                      : platform::SeekFrom::kEnd);
   return moved < 0 ? -1 : ClampToInt32(moved);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/files/memory_block.h"
+#include "runtime/files/native_file.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {
@@ -19,7 +20,7 @@ inline constexpr int32_t kMaxLineBytes = 1024;
 
 // One channel record. Open when it has a disk handle or a memory block.
 struct FileChannel {
-  int diskHandle = -1;
+  FileHandle diskHandle = kNoFile;
   MemoryBlock memoryBlock;  // held while the channel reads it
   int32_t size = 0;         // the file's size at opening, the block's size; 0 when writing
   int32_t position = 0;     // next read; reads advance it, writes do not

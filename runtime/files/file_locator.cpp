@@ -1,14 +1,9 @@
 // LocateFile over the disk and the packed archive, the two locator singletons, and reading a
 // located result into memory. Temporary files are made so that a link planted in the shared
-// temporary folder cannot redirect them (O_EXCL, O_NOFOLLOW, mode 0600).
+// temporary folder cannot redirect them (new files only, links refused, private to the user).
 #include "runtime/files/file_locator.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "runtime/files/archive_format.h"
@@ -24,14 +19,14 @@ namespace {
 
 class FileSource final : public archive::ArchiveSource {
  public:
-  explicit FileSource(int fd, int64_t size) : fd_(fd), size_(size) {}
+  explicit FileSource(FileHandle file, int64_t size) : file_(file), size_(size) {}
   int64_t Size() const override { return size_; }
   size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
-    return PreadFully(fd_, offset, destination, count);
+    return PreadFully(file_, offset, destination, count);
   }
 
  private:
-  int fd_;
+  FileHandle file_;
   int64_t size_;
 };
 
@@ -65,11 +60,12 @@ bool SearchArchive(FileLocator& locator, const std::string& name, bool* found, a
   if (IsMemoryReference(locator.archiveName)) {
     if (MemoryBlock block = FindMemoryBlock(locator.archiveName)) usable = search(MemorySource(std::move(block)));
   } else {
-    const int fd = ::open(NativePath(locator.archiveName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-      struct stat info;
-      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) usable = search(FileSource(fd, info.st_size));
-      ::close(fd);
+    const FileHandle file =
+        platform::OpenFile(NativePath(locator.archiveName), platform::kOpenRead | platform::kOpenNonBlocking);
+    if (file != kNoFile) {
+      platform::PathInfo info;
+      if (platform::FileInfo(file, &info) && info.isRegular) usable = search(FileSource(file, info.size));
+      platform::CloseFile(file);
     }
   }
   if (!usable) locator.archiveEnabled = false;
@@ -86,11 +82,13 @@ std::string TempFileName(const archive::DirectoryEntry& entry) {
 
 bool WriteTempFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   RemoveFileOrDirectory(path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteFully(fd, bytes.data(), bytes.size());
-  ::close(fd);
-  if (!written) ::unlink(path.c_str());
+  const FileHandle file =
+      platform::OpenFile(path, platform::kOpenRead | platform::kOpenWrite | platform::kOpenCreateNew |
+                                   platform::kOpenNoFollow | platform::kOpenPrivate);
+  if (file == kNoFile) return false;
+  const bool written = WriteFully(file, bytes.data(), bytes.size());
+  platform::CloseFile(file);
+  if (!written) platform::RemoveFileName(path);
   return written;
 }
 
@@ -127,8 +125,8 @@ bool LocateFile(FileLocator& locator, const std::string& name, std::string* resu
   result->clear();
   if (name.empty() || name.size() > kMaxLocatedName) return false;
   *result = name;
-  struct stat info;
-  if (::stat(NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return true;
+  platform::PathInfo info;
+  if (platform::QueryPath(NativePath(name), &info) && !info.isDirectory) return true;
   if (!locator.archiveEnabled) return false;
   if (locator.archiveName.empty()) {
     locator.archiveEnabled = false;

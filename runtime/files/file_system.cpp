@@ -1,9 +1,5 @@
-// File-system operations over POSIX, CopyFile over the channel records, and the name helpers.
+// File-system operations over the platform's file services, CopyFile over the channel records, and the name helpers.
 #include "runtime/files/file_system.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,8 +18,8 @@ constexpr size_t kCopyPiece = 4096;
 
 std::string Path(const RtString& name) { return NativePath(name.c_str()); }
 
-bool StatName(const RtString& name, struct stat* info) {
-  return name.length > 0 && ::stat(Path(name).c_str(), info) == 0;
+bool StatName(const RtString& name, platform::PathInfo* info) {
+  return name.length > 0 && platform::QueryPath(Path(name), info);
 }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -34,7 +30,7 @@ bool CharMatches(char patternChar, char nameChar) {
 }
 
 // Copies the open source record's size bytes to the descriptor.
-bool CopyRecord(FileChannel& source, int destination) {
+bool CopyRecord(FileChannel& source, FileHandle destination) {
   char piece[kCopyPiece];
   size_t remaining = static_cast<size_t>(source.size);
   size_t offset = 0;
@@ -56,7 +52,7 @@ bool CopyRecord(FileChannel& source, int destination) {
 
 int32_t SetCurrentDir(const RtString& path) {
   ClearLastError();
-  if (path.length == 0 || ::chdir(Path(path).c_str()) != 0) {
+  if (path.length == 0 || !platform::ChangeCurrentFolder(Path(path))) {
     SetLastError(kErrorNoSuchFile);
     return 0;
   }
@@ -64,22 +60,22 @@ int32_t SetCurrentDir(const RtString& path) {
 }
 
 RtString GetCurrentDir() {
-  char buffer[kCurrentDirMax + 1];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
-  RtString folder(buffer);
+  const std::string current = platform::CurrentFolder();
+  if (current.empty() || current.size() > kCurrentDirMax) return {};
+  RtString folder(current.c_str());
   ToForwardSlashes(folder);
   if (folder.length == 0 || folder.data[folder.length - 1] != '/') folder += '/';
   return folder;
 }
 
 int32_t IsFile(const RtString& name) {
-  struct stat info;
-  return StatName(name, &info) && !S_ISDIR(info.st_mode) ? 1 : 0;
+  platform::PathInfo info;
+  return StatName(name, &info) && !info.isDirectory ? 1 : 0;
 }
 
 int32_t IsDirectory(const RtString& name) {
-  struct stat info;
-  return StatName(name, &info) && S_ISDIR(info.st_mode) ? 1 : 0;
+  platform::PathInfo info;
+  return StatName(name, &info) && info.isDirectory ? 1 : 0;
 }
 
 int32_t RemoveFile(const RtString& name) { return name.length > 0 && RemoveFileOrDirectory(Path(name)) ? 1 : 0; }
@@ -90,11 +86,13 @@ int32_t ReplaceFileContent(const RtString& name, const RtString& content) {
   const std::string temporary = target + ".new";
   bool replaced = false;
   if (name.length > 0) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      const bool written = WriteFully(fd, content.data, content.length) && ::fsync(fd) == 0;
-      replaced = ::close(fd) == 0 && written && std::rename(temporary.c_str(), target.c_str()) == 0;
-      if (!replaced) ::unlink(temporary.c_str());
+    const FileHandle file =
+        platform::OpenFile(temporary, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate |
+                                          platform::kOpenNoFollow | platform::kOpenOwnerWrites);
+    if (file != kNoFile) {
+      const bool written = WriteFully(file, content.data, content.length) && platform::SyncFile(file);
+      replaced = platform::CloseFile(file) && written && platform::RenamePath(temporary, target);
+      if (!replaced) platform::RemoveFileName(temporary);
     }
   }
   if (!replaced) SetLastError(kErrorNoSuchFile);
@@ -102,7 +100,7 @@ int32_t ReplaceFileContent(const RtString& name, const RtString& content) {
 }
 
 int32_t MakeDirectory(const RtString& name) {
-  return name.length > 0 && ::mkdir(Path(name).c_str(), 0777) == 0 ? 1 : 0;
+  return name.length > 0 && platform::MakeFolder(Path(name), false) ? 1 : 0;
 }
 
 int32_t FileSize(const RtString& name) {
@@ -125,17 +123,18 @@ void CopyFile(const RtString& source, const RtString& destination) {
     return;
   }
   const std::string to = Path(destination);
-  const int fd = IsMemoryReference(to) || to.empty() || to.size() > kMaxLocatedName ? -1 : CreateNewFile(to);
-  if (fd < 0) {
+  const FileHandle file =
+      IsMemoryReference(to) || to.empty() || to.size() > kMaxLocatedName ? kNoFile : CreateNewFile(to);
+  if (file == kNoFile) {
     SetLastError(kErrorNoSuchFile);
     CloseRecord(from);
     return;
   }
-  const bool copied = CopyRecord(from, fd);
+  const bool copied = CopyRecord(from, file);
   CloseRecord(from);
-  ::close(fd);
+  platform::CloseFile(file);
   if (!copied) {
-    ::unlink(to.c_str());
+    platform::RemoveFileName(to);
     SetLastError(kErrorNoSuchFile);
   }
 }

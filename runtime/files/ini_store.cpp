@@ -2,8 +2,6 @@
 // the last element taking a deleted one's place, and the whole-file write-back with CR LF lines.
 #include "runtime/files/ini_store.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,10 +111,10 @@ void WriteBack() {
     text += "[" + section.name + "]\r\n";
     for (const auto& [key, value] : section.pairs) text += key + "=" + value + "\r\n";
   }
-  const int fd = CreateNewFile(NativePath(store.fileName));
-  if (fd < 0) return;
-  WriteFully(fd, text.data(), text.size());
-  ::close(fd);
+  const FileHandle file = CreateNewFile(NativePath(store.fileName));
+  if (file == kNoFile) return;
+  WriteFully(file, text.data(), text.size());
+  platform::CloseFile(file);
 }
 
 }  // namespace

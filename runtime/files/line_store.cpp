@@ -2,8 +2,6 @@
 // file locator with ReadLine's rules, and writing every line up to the highest one with CR LF.
 #include "runtime/files/line_store.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "runtime/files/file_channels.h"
@@ -31,10 +29,10 @@ void WriteBack() {
   std::string text;
   for (int32_t i = 0; i <= store.highestLine; ++i) text += store.lines[i] + "\r\n";
   if (IsMemoryReference(store.writePath)) return;
-  const int fd = CreateNewFile(store.writePath);
-  if (fd < 0) return;
-  WriteFully(fd, text.data(), text.size());
-  ::close(fd);
+  const FileHandle file = CreateNewFile(store.writePath);
+  if (file == kNoFile) return;
+  WriteFully(file, text.data(), text.size());
+  platform::CloseFile(file);
 }
 
 // Makes the named file the current one; false when it had to be read and could not be found.

@@ -1,38 +1,10 @@
-// POSIX helpers of the files subsystem: names, full transfers, removal and the channel-style opens.
+// Helpers of the files subsystem over the platform's file services: names, full transfers, removal
+// and the channel-style opens.
 #include "runtime/files/native_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace kvn {
-namespace {
-
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
-
-// Takes the file for this opener alone; closes it and gives -1 when another opener has it.
-int TakeExclusive(int fd) {
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool HeldByAnotherOpener(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held;
-}
-
-}  // namespace
 
 std::string NativePath(const std::string& name) {
   std::string path = name;
@@ -41,91 +13,73 @@ std::string NativePath(const std::string& name) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  char folder[4096];
-  if (::getcwd(folder, sizeof folder) == nullptr) return path;
-  return std::string(folder) + "/" + path;
+  if (path.empty() || platform::IsAbsolutePath(path)) return path;
+  const std::string folder = platform::CurrentFolder();
+  if (folder.empty()) return path;
+  return folder + "/" + path;
 }
 
-size_t ReadFully(int fd, void* destination, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, static_cast<char*>(destination) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+size_t ReadFully(FileHandle file, void* destination, size_t count) {
+  const int64_t n = platform::ReadFile(file, destination, count);
+  return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
-size_t PreadFully(int fd, int64_t offset, void* destination, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, static_cast<char*>(destination) + done, count - done,
-                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+size_t PreadFully(FileHandle file, int64_t offset, void* destination, size_t count) {
+  const int64_t n = platform::ReadFileAt(file, offset, destination, count);
+  return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
-bool WriteFully(int fd, const void* bytes, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, static_cast<const char*>(bytes) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
+bool WriteFully(FileHandle file, const void* bytes, size_t count) { return platform::WriteFile(file, bytes, count); }
 
 bool RemoveFileOrDirectory(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return false;
-  return (S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0;
+  platform::PathInfo info;
+  if (!platform::QueryPathNoFollow(path, &info)) return false;
+  return info.isDirectory ? platform::RemoveFolder(path) : platform::RemoveFileName(path);
 }
 
-int OpenExistingForReading(const std::string& path, int64_t* size) {
-  const int fd = TakeExclusive(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd < 0) return -1;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return -1;
+FileHandle OpenExistingForReading(const std::string& path, int64_t* size) {
+  const FileHandle file =
+      platform::OpenFile(path, platform::kOpenRead | platform::kOpenNonBlocking | platform::kOpenExclusive);
+  if (file == kNoFile) return kNoFile;
+  platform::PathInfo info;
+  if (!platform::FileInfo(file, &info) || !info.isRegular) {
+    platform::CloseFile(file);
+    return kNoFile;
   }
-  *size = info.st_size;
-  return fd;
+  *size = info.size;
+  return file;
 }
 
-int CreateNewFile(const std::string& path) {
-  if (HeldByAnotherOpener(path)) return -1;
+FileHandle CreateNewFile(const std::string& path) {
+  if (platform::HeldByAnotherOpener(path)) return kNoFile;
   RemoveFileOrDirectory(path);
-  return TakeExclusive(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+  return platform::OpenFile(
+      path, platform::kOpenRead | platform::kOpenWrite | platform::kOpenCreateNew | platform::kOpenExclusive);
 }
 
-int OpenForAppending(const std::string& path) {
-  const int fd = TakeExclusive(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewFileMode));
-  if (fd < 0) return -1;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(fd, 0, SEEK_END) < 0) {
-    ::close(fd);
-    return -1;
+FileHandle OpenForAppending(const std::string& path) {
+  const FileHandle file = platform::OpenFile(
+      path, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenNonBlocking | platform::kOpenExclusive);
+  if (file == kNoFile) return kNoFile;
+  platform::PathInfo info;
+  if (!platform::FileInfo(file, &info) || !info.isRegular ||
+      platform::SeekFile(file, 0, platform::SeekFrom::kEnd) < 0) {
+    platform::CloseFile(file);
+    return kNoFile;
   }
-  return fd;
+  return file;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const FileHandle file = platform::OpenFile(NativePath(path), platform::kOpenRead | platform::kOpenNonBlocking);
+  if (file == kNoFile) return false;
+  platform::PathInfo info;
+  bool ok = platform::FileInfo(file, &info) && info.isRegular;
   if (ok) {
-    bytes->resize(static_cast<size_t>(info.st_size));
-    ok = ReadFully(fd, bytes->data(), bytes->size()) == bytes->size();
+    bytes->resize(static_cast<size_t>(info.size));
+    ok = ReadFully(file, bytes->data(), bytes->size()) == bytes->size();
   }
-  ::close(fd);
+  platform::CloseFile(file);
   return ok;
 }
 

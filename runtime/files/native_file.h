@@ -1,6 +1,5 @@
-// The few POSIX file services the files subsystem shares: script names made native, whole reads
-// and writes that retry short transfers, and opening files the way channels open them (one opener
-// at a time, as an exclusive advisory lock).
+// The file services the files subsystem shares: script names made native, whole reads and writes,
+// removal, and opening files the way channels open them (one opener at a time).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/os_files.h"
+
 namespace kvn {
+
+using platform::FileHandle;
+using platform::kNoFile;
 
 // Script names may carry '\' between directories; here every separator is '/'.
 std::string NativePath(const std::string& name);
@@ -18,21 +22,21 @@ std::string NativePath(const std::string& name);
 std::string AbsolutePath(const std::string& path);
 
 // Reads or writes count bytes, retrying short transfers; the count actually moved / whether all.
-size_t ReadFully(int fd, void* destination, size_t count);
-size_t PreadFully(int fd, int64_t offset, void* destination, size_t count);
-bool WriteFully(int fd, const void* bytes, size_t count);
+size_t ReadFully(FileHandle file, void* destination, size_t count);
+size_t PreadFully(FileHandle file, int64_t offset, void* destination, size_t count);
+bool WriteFully(FileHandle file, const void* bytes, size_t count);
 
 // Removes the directory when the name is one (only an empty one goes), else deletes the file
 // (a link itself, never its target). True when something was removed.
 bool RemoveFileOrDirectory(const std::string& path);
 
-// An existing regular file for reading, not shared; its size in *size. -1 when it cannot be had.
-int OpenExistingForReading(const std::string& path, int64_t* size);
+// An existing regular file for reading, not shared; its size in *size. kNoFile when it cannot be had.
+FileHandle OpenExistingForReading(const std::string& path, int64_t* size);
 // The file deleted (a directory of that name removed instead) and created new and empty for
-// reading and writing, not shared. -1 when another opener holds it or it cannot be created.
-int CreateNewFile(const std::string& path);
+// reading and writing, not shared. kNoFile when another opener holds it or it cannot be created.
+FileHandle CreateNewFile(const std::string& path);
 // The file opened for writing (created when missing), not shared, its pointer at its end.
-int OpenForAppending(const std::string& path);
+FileHandle OpenForAppending(const std::string& path);
 
 // The whole content of a regular file.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);

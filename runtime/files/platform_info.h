@@ -1,6 +1,5 @@
 // Facts about the machine and the build for the scripts (PlatformQuery), and the environment
-// (GetEnv, PutEnv). On Linux: the machine identifier from /etc/machine-id, the battery from
-// /sys/class/power_supply, the language from the locale variables, folders from the XDG rules.
+// (GetEnv, PutEnv), over the machine facts of the platform layer (os_system_info.h).
 #pragma once
 
 #include <cstdint>
@@ -19,13 +18,7 @@ RtString GetEnv(const RtString& name);
 // Sets the variable for this process and the programs it starts; an empty value removes it.
 void PutEnv(const RtString& name, const RtString& value);
 
-// ---- The sources behind the keys, with their inputs open for tests --------------------------------
-
-// The 32-bit serial standing in for the system volume's: the four 32-bit words of the machine id
-// combined; 0xFA17ED when the file holds no valid id.
-uint32_t MachineSerial(const std::string& machineIdPath);
-// The first battery's charge (in name order) of a power-supply folder, 0 to 100; 100 without one.
-int32_t BatteryPercent(const std::string& powerSupplyFolder);
+// ---- The language table ------------------------------------------------------------------------------
 // The Windows language identifier of a locale name such as "de_AT.UTF-8" or "sr_RS@latin"; US
 // English for "", "C" and "POSIX"; 0 for a language the table does not know.
 uint16_t LanguageIdFromLocale(std::string_view locale);

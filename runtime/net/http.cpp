@@ -1,13 +1,6 @@
 // HttpDownload, HttpGetText and UrlEncode: the request text, the bounded send and receive loops
-// over one non-blocking connection, and the output file made anew with POSIX calls.
+// over one non-blocking connection, and the output file made anew.
 #include "runtime/net/http.h"
-
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +11,8 @@
 
 #include "runtime/net/http_response.h"
 #include "runtime/net/sockets.h"
+#include "runtime/platform/os_files.h"
+#include "runtime/platform/os_sockets.h"
 
 namespace kvn {
 
@@ -27,6 +22,9 @@ constexpr uint16_t kDefaultHttpPort = 80;
 constexpr size_t kReadSize = 1023;
 
 using Clock = std::chrono::steady_clock;
+using platform::SocketErrorKind;
+using platform::SocketHandle;
+using platform::SocketWait;
 
 // The end of the whole exchange and the longest silence allowed before it.
 struct ExchangeBounds {
@@ -40,9 +38,9 @@ struct ExchangeBounds {
   }
 
   // Waits for the events within both bounds; false when either has passed.
-  bool Wait(int handle, short events) const {
+  bool Wait(SocketHandle handle, SocketWait wait) const {
     const int32_t left = Left();
-    return left > 0 && WaitForSocket(handle, events, left);
+    return left > 0 && WaitForSocket(handle, wait, left);
   }
 };
 
@@ -59,10 +57,10 @@ std::string RequestText(std::string_view host, std::string_view path) {
 }
 
 // Reads until the peer closes or resets the connection, or the receiver has all it wants.
-bool ReceiveResponse(int handle, HttpResponseReceiver& receiver, const ExchangeBounds& bounds) {
+bool ReceiveResponse(SocketHandle handle, HttpResponseReceiver& receiver, const ExchangeBounds& bounds) {
   char buffer[kReadSize];
   for (;;) {
-    const ssize_t n = ::recv(handle, buffer, sizeof buffer, 0);
+    const int64_t n = platform::ReceiveOnSocket(handle, buffer, sizeof buffer, nullptr);
     if (n > 0) {
       switch (receiver.Take(buffer, static_cast<size_t>(n))) {
         case HttpResponseReceiver::Outcome::kComplete: return true;
@@ -70,11 +68,12 @@ bool ReceiveResponse(int handle, HttpResponseReceiver& receiver, const ExchangeB
         case HttpResponseReceiver::Outcome::kNeedMore: continue;
       }
     }
-    if (n == 0 || errno == ECONNRESET) return true;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!bounds.Wait(handle, POLLIN)) return Fail(kSocketErrorTimedOut);
-    } else if (errno != EINTR) {
-      return Fail(errno);
+    const int32_t error = n == 0 ? 0 : platform::LastSocketError();
+    if (n == 0 || platform::IsSocketError(error, SocketErrorKind::kConnectionReset)) return true;
+    if (platform::IsSocketError(error, SocketErrorKind::kWouldBlock)) {
+      if (!bounds.Wait(handle, SocketWait::kReadable)) return Fail(kSocketErrorTimedOut);
+    } else if (!platform::IsSocketError(error, SocketErrorKind::kInterrupted)) {
+      return Fail(error);
     }
   }
 }
@@ -87,62 +86,56 @@ bool Exchange(const RtString& host, const RtString& path, double port, double ti
   // A line break would let the caller's text add lines of its own to the request.
   if (hostText.find_first_of("\r\n") != std::string_view::npos ||
       pathText.find_first_of("\r\n") != std::string_view::npos) {
-    return Fail(EINVAL);
+    return Fail(platform::SocketErrorNumber(SocketErrorKind::kInvalidArgument));
   }
   const int32_t timeout = NormaliseConnectTimeout(timeoutMs);
   const ExchangeBounds bounds{Clock::now() + std::chrono::milliseconds(limits.maxDurationMs), timeout};
   uint32_t address = 0;
   if (!ResolveIpv4(host.c_str(), address, bounds.Left())) return false;
   const uint16_t portNumber = PortNumber(port) != 0 ? PortNumber(port) : kDefaultHttpPort;
-  const int handle = ConnectWithTimeout(address, portNumber, bounds.Left());
-  if (handle < 0) return false;
+  const SocketHandle handle = ConnectWithTimeout(address, portNumber, bounds.Left());
+  if (handle == platform::kNoSocket) return false;
   const std::string request = RequestText(hostText, pathText);
-  const bool ok =
-      SendWhole(handle, request.data(), request.size(), nullptr, [&] { return bounds.Wait(handle, POLLOUT); }) >= 0 &&
-      ReceiveResponse(handle, receiver, bounds);
+  const bool ok = SendWhole(handle, request.data(), request.size(), nullptr,
+                            [&] { return bounds.Wait(handle, SocketWait::kWritable); }) >= 0 &&
+                  ReceiveResponse(handle, receiver, bounds);
   CloseSocketHandle(handle);
   if (ok) SetSocketLastError(0);
   return ok;
 }
 
 // Deletes what has the name (a directory only when it is empty) and creates a new empty file.
-int CreateFileAnew(const char* name) {
-  struct stat status;
-  if (::lstat(name, &status) == 0) {
+platform::FileHandle CreateFileAnew(const std::string& name) {
+  platform::PathInfo status;
+  if (platform::QueryPathNoFollow(name, &status)) {
     // A failure here shows as the creation's failure below.
-    if (S_ISDIR(status.st_mode)) {
-      ::rmdir(name);
+    if (status.isDirectory) {
+      platform::RemoveFolder(name);
     } else {
-      ::unlink(name);
+      platform::RemoveFileName(name);
     }
   }
-  return ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return platform::OpenFile(
+      name, platform::kOpenRead | platform::kOpenWrite | platform::kOpenCreateNew | platform::kOpenNoFollow);
 }
 
-int32_t WriteAll(int file, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(file, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return 0;
+int32_t WriteAll(platform::FileHandle file, const char* bytes, size_t count) {
+  return platform::WriteFile(file, bytes, count) ? 0 : platform::LastFileError();
 }
 
 }  // namespace
 
 int32_t HttpDownload(const RtString& host, const RtString& path, double port, const RtString& fileName,
                      double timeoutMs, const HttpResponseLimits& limits) {
-  if (std::strncmp(fileName.c_str(), "mem://", 6) == 0) return Fail(EINVAL);
-  const int file = CreateFileAnew(fileName.c_str());
-  if (file < 0) return Fail(errno);
+  if (std::strncmp(fileName.c_str(), "mem://", 6) == 0) {
+    return Fail(platform::SocketErrorNumber(SocketErrorKind::kInvalidArgument));
+  }
+  const platform::FileHandle file = CreateFileAnew(fileName.c_str());
+  if (file == platform::kNoFile) return Fail(platform::LastFileError());
   HttpResponseReceiver receiver([file](const char* bytes, size_t count) { return WriteAll(file, bytes, count); },
                                 nullptr, 0, limits.maxBytes);
   const bool ok = Exchange(host, path, port, timeoutMs, limits, receiver);
-  if (::close(file) != 0) return Fail(errno);
+  if (!platform::CloseFile(file)) return Fail(platform::LastFileError());
   return ok ? 1 : 0;
 }
 

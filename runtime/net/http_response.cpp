@@ -1,12 +1,12 @@
 // Header-end scan and body split of an HTTP response, one read at a time.
 #include "runtime/net/http_response.h"
 
-#include <errno.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <utility>
+
+#include "runtime/platform/os_sockets.h"
 
 namespace kvn {
 namespace {
@@ -43,7 +43,7 @@ HttpResponseReceiver::HttpResponseReceiver(BodyWriter writeBody, std::string* te
 HttpResponseReceiver::Outcome HttpResponseReceiver::Take(const char* bytes, size_t count) {
   received_ += static_cast<int64_t>(count);
   if (received_ > maxBytes_) {
-    error_ = EMSGSIZE;
+    error_ = platform::SocketErrorNumber(platform::SocketErrorKind::kMessageTooLong);
     return Outcome::kFailed;
   }
   size_t bodyStart = 0;

@@ -1,8 +1,6 @@
 // The network object's life: created at start-up, shut down at program end.
 #include "runtime/net/network.h"
 
-#include <unistd.h>
-
 #include "runtime/base/clock.h"
 #include "runtime/net/sockets.h"
 
@@ -21,15 +19,16 @@ void NetworkObject::Shutdown() {
     }
     SleepMs(50);
   }
-  for (int* socket : {&listenSocket, &peerSocket}) {
-    if (*socket >= 0) ::close(*socket);
-    *socket = -1;
+  for (platform::SocketHandle* socket : {&listenSocket, &peerSocket}) {
+    if (*socket != platform::kNoSocket) platform::CloseSocket(*socket);
+    *socket = platform::kNoSocket;
   }
 }
 
 void ReleaseSocketLibrary() {
   SocketLibrary.startupCount = 0;
   CloseEverySocketSlot();
+  platform::StopSockets();
 }
 
 }  // namespace kvn

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "runtime/platform/os_sockets.h"
+
 namespace kvn {
 
 class NetworkObject {
@@ -18,14 +20,15 @@ class NetworkObject {
   void Shutdown();
 
   std::mutex lock;
-  int listenSocket = -1;
-  int peerSocket = -1;
+  platform::SocketHandle listenSocket = platform::kNoSocket;
+  platform::SocketHandle peerSocket = platform::kNoSocket;
   bool workerRunning = false;
 };
 
 extern NetworkObject* Network;
 
-// Releases the socket library completely: every socket of the socket table is closed.
+// Releases the socket library completely: every socket of the socket table is closed and the
+// system's socket library stopped.
 void ReleaseSocketLibrary();
 
 }  // namespace kvn

@@ -1,15 +1,6 @@
-// The socket slot table and its operations over BSD sockets, with waits done by poll on the real
+// The socket slot table and its operations over the platform's sockets, with waits on the real
 // clock (never the runtime's frame clock, which is virtual in headless runs).
 #include "runtime/net/sockets.h"
-
-#include <arpa/inet.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <ifaddrs.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/platform/os_sockets.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
@@ -33,8 +25,13 @@ SocketLibraryState SocketLibrary;
 
 namespace {
 
-// Error numbers the resolver reports in place of the operating system.
-constexpr int32_t kSocketErrorHostNotFound = 11001;
+using platform::Ipv4Endpoint;
+using platform::kNoSocket;
+using platform::SocketErrorKind;
+using platform::SocketHandle;
+using platform::SocketWait;
+
+constexpr int32_t kSocketErrorHostNotFound = platform::kHostNotFound;
 
 // Texts of the socket layer's own codes; every other code takes the operating system's text.
 struct OwnErrorText {
@@ -62,11 +59,13 @@ int SlotIndex(double slot) {
   return static_cast<int>(slot);
 }
 
-// The slot when it holds a socket; otherwise null with the last error EBADF.
+int32_t SystemError(SocketErrorKind kind) { return platform::SocketErrorNumber(kind); }
+
+// The slot when it holds a socket; otherwise null with the last error the system's bad handle.
 SocketSlot* UsedSlot(double slot) {
   const int index = SlotIndex(slot);
-  if (index < 0 || SocketSlots[index].handle < 0) {
-    SetSocketLastError(EBADF);
+  if (index < 0 || SocketSlots[index].handle == kNoSocket) {
+    SetSocketLastError(SystemError(SocketErrorKind::kBadHandle));
     return nullptr;
   }
   return &SocketSlots[index];
@@ -75,23 +74,15 @@ SocketSlot* UsedSlot(double slot) {
 // The lowest free slot, or -1 with the last error kSocketErrorTableFull.
 int FreeSlot() {
   for (int i = 0; i < kSocketSlotCount; ++i) {
-    if (SocketSlots[i].handle < 0) return i;
+    if (SocketSlots[i].handle == kNoSocket) return i;
   }
   return FailWith(kSocketErrorTableFull);
 }
 
-int32_t TakeSlot(int index, int handle, const sockaddr_in& address, bool isUdp) {
+int32_t TakeSlot(int index, SocketHandle handle, const Ipv4Endpoint& address, bool isUdp) {
   SocketSlots[index] = SocketSlot{handle, address, isUdp};
   SetSocketLastError(0);
   return index;
-}
-
-sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
-  sockaddr_in result{};
-  result.sin_family = AF_INET;
-  result.sin_port = htons(port);
-  result.sin_addr.s_addr = htonl(address);
-  return result;
 }
 
 // A script number as a 32-bit address; negative numbers in their two's-complement form.
@@ -102,45 +93,41 @@ uint32_t AddressNumber(double address) {
 
 std::vector<uint32_t> LocalAddresses() {
   std::vector<uint32_t> addresses;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return addresses;
-  for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    const uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+  for (uint32_t address : platform::LocalIpv4Addresses()) {
     if (address != kLoopbackAddress) addresses.push_back(address);
   }
-  ::freeifaddrs(list);
   return addresses;
 }
 
-bool SetOption(int handle, int option) {
-  const int on = 1;
-  return ::setsockopt(handle, SOL_SOCKET, option, &on, sizeof on) == 0;
-}
-
 // A new non-blocking socket with the options set and, when asked, bound to every local address at
-// the port; -1 with the last error set.
-int OpenBoundSocket(int type, std::initializer_list<int> options, bool bindIt, uint16_t port) {
-  const int handle = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (handle < 0) return FailWith(errno);
-  bool ok = true;
-  for (int option : options) ok = ok && SetOption(handle, option);
-  if (ok && bindIt) {
-    const sockaddr_in local = MakeAddress(INADDR_ANY, port);
-    ok = ::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+// the port; kNoSocket with the last error set.
+SocketHandle OpenBoundSocket(bool udp, std::initializer_list<platform::SocketOption> options, bool bindIt,
+                             uint16_t port) {
+  if (!platform::StartSockets()) {
+    FailWith(platform::LastSocketError());
+    return kNoSocket;
   }
+  const SocketHandle handle = platform::OpenSocket(udp);
+  if (handle == kNoSocket) {
+    FailWith(platform::LastSocketError());
+    return kNoSocket;
+  }
+  bool ok = true;
+  for (platform::SocketOption option : options) ok = ok && platform::EnableSocketOption(handle, option);
+  if (ok && bindIt) ok = platform::BindSocket(handle, port);
   if (!ok) {
-    const int error = errno;
-    ::close(handle);
-    return FailWith(error);
+    const int32_t error = platform::LastSocketError();
+    platform::CloseSocket(handle);
+    FailWith(error);
+    return kNoSocket;
   }
   return handle;
 }
 
 // The whole text, waiting up to the stall limit each time the socket has no room.
-int32_t SendText(int handle, const RtString& text, const sockaddr_in* to) {
+int32_t SendText(SocketHandle handle, const RtString& text, const Ipv4Endpoint* to) {
   const int64_t sent = SendWhole(handle, text.data, text.length, to,
-                                 [handle] { return WaitForSocket(handle, POLLOUT, kSendStallLimitMs); });
+                                 [handle] { return WaitForSocket(handle, SocketWait::kWritable, kSendStallLimitMs); });
   return static_cast<int32_t>(std::min<int64_t>(sent, INT32_MAX));
 }
 
@@ -166,17 +153,9 @@ namespace {
 
 // The resolver's own lookup: the first IPv4 address in host order, or an error code.
 HostLookupResult LookupWithResolver(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-  if (status != 0 || list == nullptr) {
-    return {0, status == EAI_SYSTEM ? errno : kSocketErrorHostNotFound};
-  }
-  const uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(list);
-  return {address, 0};
+  if (!platform::StartSockets()) return {0, platform::LastSocketError()};
+  const platform::HostAddress found = platform::LookUpHostIpv4(host);
+  return {found.address, found.error};
 }
 
 HostLookup ActiveLookup = LookupWithResolver;
@@ -208,11 +187,7 @@ bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs) {
     address = local.empty() ? kLoopbackAddress : local.front();
     return true;
   }
-  in_addr numeric{};
-  if (::inet_pton(AF_INET, host, &numeric) == 1) {
-    address = ntohl(numeric.s_addr);
-    return true;
-  }
+  if (platform::ParseIpv4(host, &address)) return true;
   if (LookupsOut.fetch_add(1) >= kMostLookupsOut) {
     LookupsOut.fetch_sub(1);
     return LookupFailed(kSocketErrorTimedOut);
@@ -243,74 +218,71 @@ bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs) {
   return true;
 }
 
-bool WaitForSocket(int handle, short events, int32_t waitMs) {
+bool WaitForSocket(SocketHandle handle, SocketWait wait, int32_t waitMs) {
   using Clock = std::chrono::steady_clock;
   constexpr int64_t kCloseCheckMs = 100;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-  pollfd entry{handle, events, 0};
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || platform::CloseRequestPending()) return false;
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kCloseCheckMs)));
-    // An error of poll itself leaves the next socket call to report it.
-    if (ready != 0 && !(ready < 0 && errno == EINTR)) return true;
+    // An error of the wait itself leaves the next socket call to report it.
+    if (platform::WaitOnSocket(handle, wait, static_cast<int>(std::min(left, kCloseCheckMs))) > 0) return true;
   }
 }
 
-int ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs) {
-  const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (handle < 0) return FailWith(errno);
-  const sockaddr_in to = MakeAddress(address, port);
-  int error = 0;
-  if (::connect(handle, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-    error = errno;
-    if (error == EINPROGRESS || error == EINTR) {
-      if (!WaitForSocket(handle, POLLOUT, timeoutMs)) {
-        error = kSocketErrorTimedOut;
-      } else {
-        // Writable also means failed: the outcome of the connection is in SO_ERROR.
-        socklen_t length = sizeof error;
-        if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-      }
-    }
+SocketHandle ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs) {
+  if (!platform::StartSockets()) {
+    FailWith(platform::LastSocketError());
+    return kNoSocket;
+  }
+  const SocketHandle handle = platform::OpenSocket(false);
+  if (handle == kNoSocket) {
+    FailWith(platform::LastSocketError());
+    return kNoSocket;
+  }
+  int32_t error = 0;
+  bool pending = false;
+  if (!platform::StartConnect(handle, {address, port}, &pending)) {
+    error = platform::LastSocketError();
+  } else if (pending) {
+    // Writable also means failed: the outcome of the connection is the socket's own error.
+    error = WaitForSocket(handle, SocketWait::kWritable, timeoutMs) ? platform::ConnectOutcome(handle)
+                                                                    : kSocketErrorTimedOut;
   }
   if (error != 0) {
     CloseSocketHandle(handle);
-    return FailWith(error);
+    FailWith(error);
+    return kNoSocket;
   }
   SetSocketLastError(0);
   return handle;
 }
 
-int64_t SendWhole(int handle, const char* bytes, size_t count, const sockaddr_in* to,
+int64_t SendWhole(SocketHandle handle, const char* bytes, size_t count, const Ipv4Endpoint* to,
                   const std::function<bool()>& waitForRoom) {
   size_t sent = 0;
   do {
-    const ssize_t n = to != nullptr ? ::sendto(handle, bytes + sent, count - sent, MSG_NOSIGNAL,
-                                               reinterpret_cast<const sockaddr*>(to), sizeof *to)
-                                    : ::send(handle, bytes + sent, count - sent, MSG_NOSIGNAL);
+    const int64_t n = platform::SendOnSocket(handle, bytes + sent, count - sent, to);
     if (n >= 0) {
       sent += static_cast<size_t>(n);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      continue;
+    }
+    const int32_t error = platform::LastSocketError();
+    if (platform::IsSocketError(error, SocketErrorKind::kWouldBlock)) {
       if (!waitForRoom()) return FailWith(kSocketErrorTimedOut);
-    } else if (errno != EINTR) {
-      return FailWith(errno);
+    } else if (!platform::IsSocketError(error, SocketErrorKind::kInterrupted)) {
+      return FailWith(error);
     }
   } while (sent < count);
   SetSocketLastError(0);
   return static_cast<int64_t>(sent);
 }
 
-bool CloseSocketHandle(int handle) {
-  const linger off{0, 0};
-  ::setsockopt(handle, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-  ::shutdown(handle, SHUT_RDWR);
-  return ::close(handle) == 0;
-}
+bool CloseSocketHandle(SocketHandle handle) { return platform::CloseSocket(handle); }
 
 void CloseEverySocketSlot() {
   for (SocketSlot& slot : SocketSlots) {
-    if (slot.handle >= 0) CloseSocketHandle(slot.handle);
+    if (slot.handle != kNoSocket) CloseSocketHandle(slot.handle);
     slot = SocketSlot{};
   }
 }
@@ -318,6 +290,10 @@ void CloseEverySocketSlot() {
 // ---- Script operations -----------------------------------------------------------------------------
 
 int32_t SocketStartup() {
+  if (SocketLibrary.startupCount == 0 && !platform::StartSockets()) {
+    SetSocketLastError(platform::LastSocketError());
+    return 0;
+  }
   ++SocketLibrary.startupCount;
   SetSocketLastError(0);
   return 1;
@@ -325,21 +301,24 @@ int32_t SocketStartup() {
 
 void SocketCleanup() {
   if (SocketLibrary.startupCount > 0) --SocketLibrary.startupCount;
-  if (SocketLibrary.startupCount == 0) CloseEverySocketSlot();
+  if (SocketLibrary.startupCount == 0) {
+    CloseEverySocketSlot();
+    platform::StopSockets();
+  }
 }
 
 int32_t ListenTcp(double port) {
   const int index = FreeSlot();
   if (index < 0) return -1;
   const uint16_t localPort = PortNumber(port);
-  const int handle = OpenBoundSocket(SOCK_STREAM, {SO_REUSEADDR}, true, localPort);
-  if (handle < 0) return -1;
-  if (::listen(handle, 10) != 0) {
-    const int error = errno;
-    ::close(handle);
+  const SocketHandle handle = OpenBoundSocket(false, {platform::SocketOption::kReuseAddress}, true, localPort);
+  if (handle == kNoSocket) return -1;
+  if (!platform::ListenOnSocket(handle, 10)) {
+    const int32_t error = platform::LastSocketError();
+    platform::CloseSocket(handle);
     return FailWith(error);
   }
-  return TakeSlot(index, handle, MakeAddress(INADDR_ANY, localPort), false);
+  return TakeSlot(index, handle, {0, localPort}, false);
 }
 
 int32_t AcceptTcp(double listeningSlot, double& peerAddress) {
@@ -348,12 +327,10 @@ int32_t AcceptTcp(double listeningSlot, double& peerAddress) {
   if (listening->isUdp) return FailWith(0);
   const int index = FreeSlot();
   if (index < 0) return -1;
-  sockaddr_in peer{};
-  socklen_t length = sizeof peer;
-  const int handle =
-      ::accept4(listening->handle, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (handle < 0) return FailWith(errno);
-  peerAddress = ntohl(peer.sin_addr.s_addr);
+  Ipv4Endpoint peer;
+  const SocketHandle handle = platform::AcceptOnSocket(listening->handle, &peer);
+  if (handle == kNoSocket) return FailWith(platform::LastSocketError());
+  peerAddress = peer.address;
   return TakeSlot(index, handle, peer, false);
 }
 
@@ -368,32 +345,33 @@ int32_t ConnectTcp(const RtString& host, double port, double timeoutMs) {
   if (!ResolveIpv4(host.c_str(), address, timeout)) return -1;
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const uint16_t remotePort = PortNumber(port);
-  const int handle =
+  const SocketHandle handle =
       ConnectWithTimeout(address, remotePort, std::max<int32_t>(1, timeout - static_cast<int32_t>(spent.count())));
-  if (handle < 0) return -1;
-  return TakeSlot(index, handle, MakeAddress(address, remotePort), false);
+  if (handle == kNoSocket) return -1;
+  return TakeSlot(index, handle, {address, remotePort}, false);
 }
 
 int32_t OpenUdp(double port) {
   const int index = FreeSlot();
   if (index < 0) return -1;
   const uint16_t localPort = PortNumber(port);
-  const int handle = OpenBoundSocket(SOCK_DGRAM, {SO_REUSEADDR, SO_BROADCAST}, localPort != 0, localPort);
-  if (handle < 0) return -1;
-  return TakeSlot(index, handle, sockaddr_in{}, true);
+  const SocketHandle handle = OpenBoundSocket(
+      true, {platform::SocketOption::kReuseAddress, platform::SocketOption::kBroadcast}, localPort != 0, localPort);
+  if (handle == kNoSocket) return -1;
+  return TakeSlot(index, handle, Ipv4Endpoint{}, true);
 }
 
 int32_t SendOnSocket(double slot, const RtString& text) {
   const SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return -1;
-  if (used->isUdp) return FailWith(EDESTADDRREQ);
+  if (used->isUdp) return FailWith(SystemError(SocketErrorKind::kNeedsAddress));
   return SendText(used->handle, text, nullptr);
 }
 
 int32_t SendUdp(double slot, const RtString& text, double address, double port) {
   const SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return -1;
-  const sockaddr_in to = MakeAddress(AddressNumber(address), PortNumber(port));
+  const Ipv4Endpoint to{AddressNumber(address), PortNumber(port)};
   return SendText(used->handle, text, &to);
 }
 
@@ -401,25 +379,23 @@ int32_t ReceiveOnSocket(double slot, RtString& text, double maxSize) {
   text.Clear();
   SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return -1;
-  if (!(maxSize >= 1.0)) return FailWith(EINVAL);
+  if (!(maxSize >= 1.0)) return FailWith(SystemError(SocketErrorKind::kInvalidArgument));
   std::vector<char> buffer(maxSize < kLargestReceive ? static_cast<size_t>(maxSize) : kLargestReceive);
   for (;;) {
-    sockaddr_in sender{};
-    socklen_t length = sizeof sender;
-    const ssize_t n = used->isUdp ? ::recvfrom(used->handle, buffer.data(), buffer.size(), 0,
-                                               reinterpret_cast<sockaddr*>(&sender), &length)
-                                  : ::recv(used->handle, buffer.data(), buffer.size(), 0);
+    Ipv4Endpoint sender;
+    const int64_t n =
+        platform::ReceiveOnSocket(used->handle, buffer.data(), buffer.size(), used->isUdp ? &sender : nullptr);
     if (n >= 0) {
       if (used->isUdp) used->address = sender;
       text = RtString(buffer.data(), static_cast<uint32_t>(n));
       SetSocketLastError(0);
       return static_cast<int32_t>(n);
     }
-    const int error = errno;
-    if (error == EINTR) continue;
+    const int32_t error = platform::LastSocketError();
+    if (platform::IsSocketError(error, SocketErrorKind::kInterrupted)) continue;
     SetSocketLastError(error);
-    if (error == EAGAIN || error == EWOULDBLOCK) return -2;
-    return error == ECONNRESET ? 0 : -1;
+    if (platform::IsSocketError(error, SocketErrorKind::kWouldBlock)) return -2;
+    return platform::IsSocketError(error, SocketErrorKind::kConnectionReset) ? 0 : -1;
   }
 }
 
@@ -427,7 +403,7 @@ int32_t CloseSocketSlot(double slot) {
   SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return 0;
   const bool closed = CloseSocketHandle(used->handle);
-  SetSocketLastError(closed ? 0 : errno);
+  SetSocketLastError(closed ? 0 : platform::LastSocketError());
   *used = SocketSlot{};
   return closed ? 1 : 0;
 }
@@ -435,20 +411,18 @@ int32_t CloseSocketSlot(double slot) {
 int32_t SetSocketBlocking(double slot, double flag) {
   const SocketSlot* used = UsedSlot(slot);
   if (used == nullptr) return SocketLastError();
-  const int flags = ::fcntl(used->handle, F_GETFL);
-  const int wanted = flag != 0 ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
-  SetSocketLastError(flags >= 0 && ::fcntl(used->handle, F_SETFL, wanted) == 0 ? 0 : errno);
+  SetSocketLastError(platform::SetSocketBlockingMode(used->handle, flag != 0) ? 0 : platform::LastSocketError());
   return SocketLastError();
 }
 
 double PeerAddress(double slot) {
   const SocketSlot* used = UsedSlot(slot);
-  return used == nullptr ? 0 : ntohl(used->address.sin_addr.s_addr);
+  return used == nullptr ? 0 : used->address.address;
 }
 
 int32_t PeerPort(double slot) {
   const SocketSlot* used = UsedSlot(slot);
-  return used == nullptr ? 0 : ntohs(used->address.sin_port);
+  return used == nullptr ? 0 : used->address.port;
 }
 
 double ResolveHost(const RtString& host) {
@@ -480,9 +454,9 @@ RtString SocketErrorText() {
   for (const OwnErrorText& own : kOwnErrorTexts) {
     if (own.code == code) message = own.text;
   }
-  if (message == nullptr) message = ::strerrordesc_np(code);
-  if (message == nullptr) return RtString();
-  return RtString(std::to_string(code).c_str()) + " " + message;
+  const std::string systemMessage = message == nullptr ? platform::SocketErrorMessage(code) : std::string(message);
+  if (systemMessage.empty()) return RtString();
+  return RtString(std::to_string(code).c_str()) + " " + systemMessage.c_str();
 }
 
 }  // namespace kvn

@@ -3,14 +3,13 @@
 // HTTP client shares: host resolution, the connect with a time-out and the error state.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "runtime/platform/os_sockets.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {
@@ -29,8 +28,8 @@ inline constexpr int32_t kSendStallLimitMs = 30000;
 inline constexpr int32_t kLargestReceive = 65536;
 
 struct SocketSlot {
-  int handle = -1;        // the operating system's socket; -1 when the slot is free
-  sockaddr_in address{};  // the peer of a TCP socket, the last sender on UDP (network byte order)
+  platform::SocketHandle handle = platform::kNoSocket;  // the operating system's socket; none when free
+  platform::Ipv4Endpoint address;                       // the peer of a TCP socket, the last sender on UDP (host order)
   bool isUdp = false;
 };
 
@@ -46,11 +45,11 @@ extern SocketLibraryState SocketLibrary;
 
 // ---- The script operations -------------------------------------------------------------------------
 // Slot numbers are truncated toward zero; numbers outside 0..1023 are refused like a free slot (the
-// operation's failure result, last error EBADF). Addresses are IPv4 addresses as numbers in host order
-// (127.0.0.1 is 2130706433); negative numbers are taken as their 32-bit two's-complement form. Ports keep
-// their low 16 bits.
+// operation's failure result, last error the system's bad-handle number). Addresses are IPv4 addresses as numbers in
+// host order (127.0.0.1 is 2130706433); negative numbers are taken as their 32-bit two's-complement form. Ports keep
+// their low 16 bits. Error numbers are the system's (os_sockets.h).
 
-// 1 (there is nothing that can fail to start here); raises the start-up count.
+// 1 when the system's socket library could be started; raises the start-up count.
 int32_t SocketStartup();
 // Lowers the start-up count; at zero every slot's socket is closed.
 void SocketCleanup();
@@ -110,20 +109,20 @@ struct HostLookupResult {
 };
 using HostLookup = HostLookupResult (*)(const std::string& host);
 void SetHostLookup(HostLookup lookup);
-// A non-blocking TCP socket connected to the address within the time-out, or -1 (last error set:
-// kSocketErrorTimedOut after the time-out).
-int ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs);
+// A non-blocking TCP socket connected to the address within the time-out, or kNoSocket (last error
+// set: kSocketErrorTimedOut after the time-out).
+platform::SocketHandle ConnectWithTimeout(uint32_t address, uint16_t port, int32_t timeoutMs);
 // Sends every byte (as datagrams to the address when one is given), calling waitForRoom whenever the
 // socket has no room; its false ends the send as timed out. Bytes sent, or -1 with the last error set.
-int64_t SendWhole(int handle, const char* bytes, size_t count, const sockaddr_in* to,
+int64_t SendWhole(platform::SocketHandle handle, const char* bytes, size_t count, const platform::Ipv4Endpoint* to,
                   const std::function<bool()>& waitForRoom);
 // Linger off, both directions shut down, closed. True when the close itself succeeded.
-bool CloseSocketHandle(int handle);
+bool CloseSocketHandle(platform::SocketHandle handle);
 // Closes every slot's socket and frees the slots.
 void CloseEverySocketSlot();
-// Waits until the handle is ready for events (POLLIN, POLLOUT) or the real-time wait passes; false
-// on a time-out. Interruptions by signals do not shorten the wait, but a close request (the window's,
-// SIGINT or SIGTERM) ends it within a tenth of a second, as a time-out, so that the program can end.
-bool WaitForSocket(int handle, short events, int32_t waitMs);
+// Waits until the handle is readable or writable or the real-time wait passes; false on a time-out.
+// Interruptions by signals do not shorten the wait, but a close request (the window's, SIGINT or
+// SIGTERM) ends it within a tenth of a second, as a time-out, so that the program can end.
+bool WaitForSocket(platform::SocketHandle handle, platform::SocketWait wait, int32_t waitMs);
 
 }  // namespace kvn

@@ -1,8 +1,6 @@
 // Parsing and delivery of the automation script.
 #include "runtime/platform/automation.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/platform/os_files.h"
 #include "runtime/platform/platform_state.h"
 #include "runtime/platform/scan_codes.h"
 
@@ -196,13 +195,11 @@ bool LoadScriptFromEnvironment(std::string* error) {
   if (!ParseScript(text.str(), path, &script.events, error)) return false;
   // A program may change its current folder before the shot is taken (the game works inside its
   // media folder): a relative path means the folder the program was started from.
-  if (char* startFolder = ::getcwd(nullptr, 0)) {
+  if (const std::string startFolder = CurrentFolder(); !startFolder.empty()) {
     for (ScriptEvent& scripted : script.events) {
       std::string& shot = scripted.event.text;
-      if (scripted.event.type == EventType::Screenshot && shot.front() != '/')
-        shot = std::string(startFolder) + "/" + shot;
+      if (scripted.event.type == EventType::Screenshot && !IsAbsolutePath(shot)) shot = startFolder + "/" + shot;
     }
-    std::free(startFolder);
   }
   script.active = true;
   return true;

@@ -1,11 +1,9 @@
 // The clock: a microsecond counter on the monotonic clock, or, when headless, a virtual clock that
-// advances only through sleeps and busy-wait steps, so runs are fast and repeatable.
-#include <sched.h>
-#include <time.h>
-
+// advances only through sleeps and busy-wait steps, so runs are fast and repeatable. The system's
+// clock and sleeps are in clock_posix.cpp and clock_win32.cpp.
 #include <algorithm>
-#include <cerrno>
 
+#include "runtime/platform/os_internal.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 
@@ -15,12 +13,6 @@ namespace {
 constexpr int64_t kSpinStepMicros = 50;
 // The virtual clock starts one second in, so that a first reading is never 0.
 constexpr int64_t kVirtualStartMicros = 1000000;
-
-int64_t MonotonicMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 }  // namespace
 
@@ -46,12 +38,10 @@ void SleepMs(int ms) {
     return;
   }
   if (ms <= 0) {
-    sched_yield();
+    YieldThread();
     return;
   }
-  timespec request{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&request, &request) != 0 && errno == EINTR) {
-  }
+  SleepRealMs(ms);
 }
 
 void SleepUntil(int64_t counterValue) {
@@ -59,10 +49,7 @@ void SleepUntil(int64_t counterValue) {
     State().virtualMicros = std::max(State().virtualMicros, counterValue - kVirtualStartMicros);
     return;
   }
-  // An absolute wake-up time: time spent before the call or between interruptions is not slept again.
-  const timespec wake{static_cast<time_t>(counterValue / 1000000), static_cast<long>(counterValue % 1000000) * 1000L};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-  }
+  SleepRealUntil(counterValue);
 }
 
 void SpinWait() {

@@ -1,12 +1,16 @@
 // The platform layer: every service the runtime needs from the operating system, and the only code
 // that talks to SDL and to the process, window, input and audio services. Implemented on SDL2 and
-// POSIX; under KVN_HEADLESS=1 the same calls run without a display, without a sound device and on a
-// virtual clock, and KVN_SCRIPT feeds scripted input through them (automation.h).
+// POSIX or Win32 (files, sockets, the process and system information have headers of their own:
+// os_files.h, os_sockets.h, os_process.h, os_system_info.h); under KVN_HEADLESS=1 the same calls
+// run without a display, without a sound device and on a virtual clock, and KVN_SCRIPT feeds
+// scripted input through them (automation.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "runtime/platform/os_process.h"
 
 namespace kvn::platform {
 
@@ -19,15 +23,9 @@ bool InitProcess(int argc, char** argv);
 
 bool IsHeadless();
 const std::string& ProcessCommandLine();  // program name and arguments joined by blanks
-std::string ExecutablePath();             // full path of the running executable
-std::string TempFolder();                 // $TMPDIR, else "/tmp"; always ends with "/"
-bool DebuggerAttached();
-void DebugOutput(const char* text);                        // debugger output stream: standard error here
+// The executable, the temporary folder, the debugger, freed memory, the environment: os_process.h.
 void ShowMessageBox(const char* title, const char* text);  // warning box; logged only when headless
 void Beep();
-// Gives the free pages of the heap back to the system (what loading and the driver's shader
-// compiles freed stays resident otherwise); takes about a millisecond.
-void ReturnFreeMemory();
 [[noreturn]] void ExitProcess(int status);
 
 // ---- Clock -------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/platform/os_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn::platform {
@@ -41,9 +42,5 @@ void ForgetPicture(void* context);
 void ShowPicture(Window* window);
 // Where the picture lies in the window, in window coordinates (the mouse's).
 PictureRect PictureInWindow(const Window* window);
-
-// True once after SIGINT or SIGTERM arrived.
-bool TakeQuitSignal();
-bool QuitSignalPending();
 
 }  // namespace kvn::platform

@@ -1,7 +1,6 @@
 // The window and its OpenGL context on SDL2: the offscreen video driver when headless (on Windows
 // the desktop's, with the window kept hidden), the desktop's otherwise. The context is a compatibility context, so fixed-function OpenGL works.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <vector>
 #endif
 
+#include "runtime/platform/os_internal.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
 
@@ -218,11 +218,7 @@ void DeleteGLContext(GLContext context) {
 bool GLProvides(const char* name) {
   if (name[0] == '\0') return false;
   if (SDL_GL_GetCurrentContext() != nullptr && SDL_GL_ExtensionSupported(name) == SDL_TRUE) return true;
-  // The driver's own address query makes up a function for any name beginning with "gl"; the
-  // symbol table of the GL library (the one that carries the extension functions too) holds only
-  // functions that exist.
-  static void* const library = ::dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-  return ::dlsym(library != nullptr ? library : RTLD_DEFAULT, name) != nullptr;
+  return GLLibraryExports(name);
 }
 
 bool SwapBuffers(Window* window) {

@@ -1,8 +1,7 @@
-// PlatformQuery's keys and forms, its Linux sources on fixture folders (machine id, batteries,
-// locales, XDG folders), and the environment operations.
-#include <stdlib.h>
-#include <unistd.h>
-
+// PlatformQuery's keys and forms on the system the test runs on, the Linux sources on fixture folders
+// (machine id, batteries, locales, XDG folders), and the environment operations.
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/files/platform_info.h"
+#include "runtime/platform/os_system_info.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/test_support.h"
 
@@ -18,10 +18,25 @@ namespace {
 
 std::string Query(const char* key) { return PlatformQuery(key).c_str(); }
 
+void SetVariable(const char* name, const std::string& value) { platform::SetEnvironmentValue(name, value); }
+void UnsetVariable(const char* name) { platform::SetEnvironmentValue(name, ""); }
+
+// The cases that set the Linux sources (locale variables, XDG folders, the time zone rule) apply only
+// where those are the sources.
+#ifdef _WIN32
+#define SKIP_UNLESS_LINUX_SOURCES() GTEST_SKIP() << "Windows reads these facts from its own services"
+#else
+#define SKIP_UNLESS_LINUX_SOURCES() static_cast<void>(0)
+#endif
+
 bool Matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
 
 TEST(PlatformQuery, KeysAndForms) {
+#ifdef _WIN32
+  EXPECT_EQ(Query(""), "WIN32");
+#else
   EXPECT_EQ(Query(""), "LINUX");
+#endif
   EXPECT_EQ(Query("device"), "DESKTOP");
   EXPECT_EQ(Query("Version"), "000.001");
   EXPECT_EQ(Query("TIMES"), "NO_DATA");
@@ -39,10 +54,30 @@ TEST(PlatformQuery, KeysAndForms) {
   EXPECT_EQ(Query("temp"), platform::TempFolder());
 }
 
+// What the machine reports differs from one to the next; the forms do not: two-letter codes (or
+// "us"), folders with "/" between their parts, an application folder that exists once asked for.
+TEST(PlatformQuery, MachineFactsInTheirForms) {
+  const std::string locale = Query("Locale");
+  EXPECT_TRUE(Matches(locale, "[A-Z]{2}|us")) << locale;
+  const std::string temp = Query("TEMP");
+  EXPECT_TRUE(Matches(temp, "[^\\\\]+/")) << "\"/\" between folders and at the end: " << temp;
+  const std::string documents = Query("Documents");
+  if (documents != "NO_DATA") {
+    EXPECT_EQ(documents.find('\\'), std::string::npos) << documents;
+    EXPECT_TRUE(std::filesystem::is_directory(documents) || !std::filesystem::exists(documents)) << documents;
+  }
+  const std::string appData = Query("AppData");
+  if (appData != "NO_DATA") {
+    EXPECT_TRUE(Matches(appData, "[^\\\\]+/Kelvane")) << appData;
+    EXPECT_TRUE(std::filesystem::is_directory(appData)) << "made when missing: " << appData;
+  }
+  EXPECT_EQ(Query("id"), Query("ID")) << "the same machine gives the same identifier";
+}
+
 // Only what the context really offers counts: a made-up name is refused however it is spelled.
 TEST(PlatformQuery, GlExtensionsComeFromTheContext) {
-  setenv("KVN_HEADLESS", "1", 1);
-  unsetenv("KVN_SCRIPT");
+  SetVariable("KVN_HEADLESS", "1");
+  UnsetVariable("KVN_SCRIPT");
   char program[] = "files_test";
   char* argv[] = {program, nullptr};
   ASSERT_TRUE(platform::InitProcess(1, argv));
@@ -68,8 +103,9 @@ TEST(PlatformQuery, TimeForms) {
   const char* form = "20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]";
   EXPECT_TRUE(Matches(Query("Time"), form)) << Query("Time");
   EXPECT_TRUE(Matches(Query("utctime"), form)) << Query("utctime");
+  SKIP_UNLESS_LINUX_SOURCES();
   // Local time follows the time zone; five hours east of UTC the hour is five more (mod 24).
-  setenv("TZ", "XYZ-5", 1);
+  SetVariable("TZ", "XYZ-5");
   tzset();
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::string local = Query("TIME");
@@ -78,7 +114,7 @@ TEST(PlatformQuery, TimeForms) {
     EXPECT_EQ(std::stoi(local.substr(11, 2)), (std::stoi(utc.substr(11, 2)) + 5) % 24) << local << " / " << utc;
     break;
   }
-  unsetenv("TZ");
+  UnsetVariable("TZ");
   tzset();
 }
 
@@ -86,16 +122,22 @@ TEST(PlatformQuery, MachineSerialFromTheMachineId) {
   TempDir dir;
   struct Case {
     std::string content;
+    bool valid;
     uint32_t serial;
   };
-  for (const Case& c :
-       {Case{"00000001000000020000000400000008\n", 0xF}, Case{"ffffffff00000000ffffffff12345678\n", 0x12345678},
-        Case{"0123456789abcdef0123456789abcde\n", 0xFA17ED}, Case{"", 0xFA17ED},
-        Case{"zz000001000000020000000400000008\n", 0xFA17ED}}) {
+  for (const Case& c : {Case{"00000001000000020000000400000008\n", true, 0xF},
+                        Case{"ffffffff00000000ffffffff12345678\n", true, 0x12345678},
+                        Case{"0123456789abcdef0123456789abcde\n", false, 0}, Case{"", false, 0},
+                        Case{"zz000001000000020000000400000008\n", false, 0}}) {
     WriteFile(dir.File("machine-id"), c.content);
-    EXPECT_EQ(MachineSerial(dir.File("machine-id")), c.serial) << c.content;
+    uint32_t serial = 0;
+    EXPECT_EQ(platform::MachineIdSerial(dir.File("machine-id"), &serial), c.valid) << c.content;
+    if (c.valid) {
+      EXPECT_EQ(serial, c.serial) << c.content;
+    }
   }
-  EXPECT_EQ(MachineSerial(dir.File("missing")), 0xFA17EDu);
+  uint32_t serial = 0;
+  EXPECT_FALSE(platform::MachineIdSerial(dir.File("missing"), &serial));
 }
 
 TEST(PlatformQuery, BatteryFromPowerSupplies) {
@@ -105,17 +147,17 @@ TEST(PlatformQuery, BatteryFromPowerSupplies) {
     WriteFile(dir.File(name + "/type"), type + "\n");
     if (!capacity.empty()) WriteFile(dir.File(name + "/capacity"), capacity + "\n");
   };
-  EXPECT_EQ(BatteryPercent(dir.File("none")), 100) << "no power-supply folder";
+  EXPECT_EQ(platform::PowerSupplyBatteryPercent(dir.File("none")), 100) << "no power-supply folder";
   supply("AC", "Mains", "");
-  EXPECT_EQ(BatteryPercent(dir.path()), 100) << "mains only";
+  EXPECT_EQ(platform::PowerSupplyBatteryPercent(dir.path()), 100) << "mains only";
   supply("BAT1", "Battery", "30");
-  EXPECT_EQ(BatteryPercent(dir.path()), 30);
+  EXPECT_EQ(platform::PowerSupplyBatteryPercent(dir.path()), 30);
   supply("BAT0", "Battery", "");
-  EXPECT_EQ(BatteryPercent(dir.path()), 30) << "a battery without a charge reading is passed over";
+  EXPECT_EQ(platform::PowerSupplyBatteryPercent(dir.path()), 30) << "a battery without a charge reading is passed over";
   supply("BAT0", "Battery", "80");
-  EXPECT_EQ(BatteryPercent(dir.path()), 80) << "the first battery by name";
+  EXPECT_EQ(platform::PowerSupplyBatteryPercent(dir.path()), 80) << "the first battery by name";
   supply("BAT0", "Battery", "150");
-  EXPECT_EQ(BatteryPercent(dir.path()), 100);
+  EXPECT_EQ(platform::PowerSupplyBatteryPercent(dir.path()), 100);
 }
 
 TEST(PlatformQuery, LanguageCodes) {
@@ -144,44 +186,46 @@ TEST(PlatformQuery, LanguageCodes) {
 }
 
 TEST(PlatformQuery, LocaleFollowsTheMessagesLanguage) {
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
-  setenv("LANG", "de_DE.UTF-8", 1);
+  SKIP_UNLESS_LINUX_SOURCES();
+  UnsetVariable("LC_ALL");
+  UnsetVariable("LC_MESSAGES");
+  SetVariable("LANG", "de_DE.UTF-8");
   EXPECT_EQ(Query("locale"), "DE");
-  setenv("LC_MESSAGES", "fr_CA.UTF-8", 1);
+  SetVariable("LC_MESSAGES", "fr_CA.UTF-8");
   EXPECT_EQ(Query("LOCALE"), "FR");
-  setenv("LC_ALL", "it_CH", 1);
+  SetVariable("LC_ALL", "it_CH");
   EXPECT_EQ(Query("Locale"), "IT");
 }
 
 TEST(PlatformQuery, Folders) {
+  SKIP_UNLESS_LINUX_SOURCES();
   TempDir dir;
-  setenv("HOME", dir.path().c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_DATA_HOME");
+  SetVariable("HOME", dir.path());
+  UnsetVariable("XDG_CONFIG_HOME");
+  UnsetVariable("XDG_DATA_HOME");
   EXPECT_EQ(Query("documents"), dir.path()) << "without a folder list, the home folder";
   std::filesystem::create_directories(dir.File(".config"));
   WriteFile(dir.File(".config/user-dirs.dirs"),
             "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n");
   EXPECT_EQ(Query("DOCUMENTS"), dir.path() + "/My Papers");
-  setenv("XDG_CONFIG_HOME", dir.File("cfg").c_str(), 1);
+  SetVariable("XDG_CONFIG_HOME", dir.File("cfg"));
   std::filesystem::create_directories(dir.File("cfg"));
   WriteFile(dir.File("cfg/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"/srv/papers\"\n");
   EXPECT_EQ(Query("DOCUMENTS"), "/srv/papers");
 
   EXPECT_EQ(Query("appdata"), dir.path() + "/.local/share/Kelvane");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File(".local/share/Kelvane")));
-  setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  SetVariable("XDG_DATA_HOME", dir.File("data"));
   EXPECT_EQ(Query("APPDATA"), dir.path() + "/data/Kelvane");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("data/Kelvane")));
 
-  unsetenv("HOME");
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_DATA_HOME");
+  UnsetVariable("HOME");
+  UnsetVariable("XDG_CONFIG_HOME");
+  UnsetVariable("XDG_DATA_HOME");
   EXPECT_EQ(Query("DOCUMENTS"), "NO_DATA");
   EXPECT_EQ(Query("APPDATA"), "NO_DATA");
   WriteFile(dir.File("blocker"), "");
-  setenv("XDG_DATA_HOME", dir.File("blocker").c_str(), 1);
+  SetVariable("XDG_DATA_HOME", dir.File("blocker"));
   EXPECT_EQ(Query("APPDATA"), "NO_DATA") << "a folder that cannot be made";
 }
 

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -36,14 +35,12 @@ std::string Text(const RtString& text) { return std::string(text.data, text.leng
 
 // ReceiveOnSocket once data has had time to arrive.
 int32_t ReceiveWhenReady(int32_t slot, RtString& text, double maxSize) {
-  pollfd entry{SocketSlots[slot].handle, POLLIN, 0};
-  ::poll(&entry, 1, 2000);
+  platform::WaitOnSocket(SocketSlots[slot].handle, platform::SocketWait::kReadable, 2000);
   return ReceiveOnSocket(slot, text, maxSize);
 }
 
 int32_t AcceptWhenReady(int32_t listening, double& peer) {
-  pollfd entry{SocketSlots[listening].handle, POLLIN, 0};
-  ::poll(&entry, 1, 2000);
+  platform::WaitOnSocket(SocketSlots[listening].handle, platform::SocketWait::kReadable, 2000);
   return AcceptTcp(listening, peer);
 }
 
@@ -228,13 +225,12 @@ TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
   const uint32_t size = 8 << 20;
   const std::string payload(size, 'k');
   size_t received = 0;
-  const int reader = SocketSlots[server].handle;
+  const platform::SocketHandle reader = SocketSlots[server].handle;
   std::thread drain([&] {
     char buffer[65536];
     while (received < size) {
-      pollfd entry{reader, POLLIN, 0};
-      if (::poll(&entry, 1, 5000) <= 0) break;
-      const ssize_t n = ::recv(reader, buffer, sizeof buffer, 0);
+      if (platform::WaitOnSocket(reader, platform::SocketWait::kReadable, 5000) <= 0) break;
+      const int64_t n = platform::ReceiveOnSocket(reader, buffer, sizeof buffer, nullptr);
       if (n <= 0) break;
       received += static_cast<size_t>(n);
     }
@@ -253,7 +249,7 @@ TEST_F(SocketTest, UdpDatagramsBothWays) {
   for (int32_t slot : {a, b}) {
     int broadcast = 0;
     socklen_t length = sizeof broadcast;
-    ::getsockopt(SocketSlots[slot].handle, SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
+    ::getsockopt(static_cast<int>(SocketSlots[slot].handle), SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
     EXPECT_NE(broadcast, 0);
   }
 
@@ -296,9 +292,9 @@ TEST_F(SocketTest, TheTableHoldsExactly1024Sockets) {
   EXPECT_EQ(CloseSocketSlot(500), 1);
   EXPECT_EQ(OpenUdp(0), 500);
 
-  const int lastHandle = SocketSlots[1023].handle;
+  const int lastHandle = static_cast<int>(SocketSlots[1023].handle);
   ReleaseSocketLibrary();  // what program end does: every socket closed, every slot free
-  for (const SocketSlot& slot : SocketSlots) ASSERT_EQ(slot.handle, -1);
+  for (const SocketSlot& slot : SocketSlots) ASSERT_EQ(slot.handle, platform::kNoSocket);
   EXPECT_EQ(::fcntl(lastHandle, F_GETFD), -1);
   EXPECT_EQ(OpenUdp(0), 0);
 }

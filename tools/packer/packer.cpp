@@ -2,17 +2,15 @@
 // temporary file beside the output, verification by reading the archive back, then the rename.
 #include "tools/packer/packer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "runtime/files/archive_format.h"
 #include "runtime/files/native_file.h"
+#include "runtime/platform/os_files.h"
 
 namespace kvn::packer {
 namespace {
@@ -32,19 +30,28 @@ class BytesSource final : public archive::ArchiveSource {
   const std::vector<uint8_t>& bytes_;
 };
 
+namespace fs = std::filesystem;
+
+// UTF-8 names on every system (a plain string would be taken in the ANSI code page on Windows).
+fs::path Utf8Path(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
+std::string LastFileErrorText() { return platform::FileErrorText(platform::LastFileError()); }
+
 struct Input {
   std::string path;
-  struct stat info;
+  fs::file_status status;
   std::vector<uint8_t> bytes;
 };
 
 bool ReadInput(const std::string& path, Input* input, std::string* error) {
   input->path = path;
-  if (::stat(path.c_str(), &input->info) != 0) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+  std::error_code code;
+  input->status = fs::status(Utf8Path(path), code);
+  if (code) {
+    *error = "cannot read " + path + ": " + code.message();
     return false;
   }
-  if (!S_ISREG(input->info.st_mode)) {
+  if (!fs::is_regular_file(input->status)) {
     *error = "cannot read " + path + ": not a regular file";
     return false;
   }
@@ -76,7 +83,10 @@ bool CheckNames(const std::vector<std::string>& files, std::string* error) {
   return true;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code code;
+  return fs::equivalent(Utf8Path(a), Utf8Path(b), code);
+}
 
 // Every file must come back from the written bytes under its bare name, unchanged.
 bool Verify(const std::vector<uint8_t>& written, const std::vector<Input>& files, std::string* error) {
@@ -92,23 +102,28 @@ bool Verify(const std::vector<uint8_t>& written, const std::vector<Input>& files
   return true;
 }
 
-bool WriteOutput(const std::string& output, mode_t mode, const std::vector<uint8_t>& executable,
+bool WriteOutput(const std::string& output, fs::perms permissions, const std::vector<uint8_t>& executable,
                  const std::vector<uint8_t>& archiveBytes, std::string* temporary, std::string* error) {
-  std::string pattern = output + ".partial-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    *error = "cannot write " + output + ": " + std::strerror(errno);
+  const platform::FileHandle file = platform::CreateUniqueFile(output + ".partial", temporary);
+  if (file == platform::kNoFile) {
+    *error = "cannot write " + output + ": " + LastFileErrorText();
     return false;
   }
-  *temporary = pattern;
-  const bool written = WriteFully(fd, executable.data(), executable.size()) &&
-                       WriteFully(fd, archiveBytes.data(), archiveBytes.size()) && ::fchmod(fd, mode & 0777) == 0;
-  const int savedErrno = errno;
-  if (::close(fd) != 0 || !written) {
-    *error = "cannot write " + output + ": " + std::strerror(written ? errno : savedErrno);
-    return false;
+  bool written = WriteFully(file, executable.data(), executable.size()) &&
+                 WriteFully(file, archiveBytes.data(), archiveBytes.size());
+  std::string failure = written ? std::string() : LastFileErrorText();
+  if (!platform::CloseFile(file) && written) {
+    written = false;
+    failure = LastFileErrorText();
   }
-  return true;
+  std::error_code code;
+  if (written) fs::permissions(Utf8Path(*temporary), permissions & fs::perms::all, code);
+  if (code) {
+    written = false;
+    failure = code.message();
+  }
+  if (!written) *error = "cannot write " + output + ": " + failure;
+  return written;
 }
 
 }  // namespace
@@ -121,17 +136,14 @@ bool Pack(const PackRequest& request, PackSummary* summary, std::string* error) 
   for (size_t i = 0; i < files.size(); ++i) {
     if (!ReadInput(request.files[i], &files[i], error)) return false;
   }
-  struct stat outputInfo;
-  if (::stat(request.output.c_str(), &outputInfo) == 0) {
-    if (SameFile(outputInfo, executable.info)) {
-      *error = "the output " + request.output + " is the executable itself";
+  if (SameFile(request.output, executable.path)) {
+    *error = "the output " + request.output + " is the executable itself";
+    return false;
+  }
+  for (const Input& file : files) {
+    if (SameFile(request.output, file.path)) {
+      *error = "the output " + request.output + " is one of the files to pack";
       return false;
-    }
-    for (const Input& file : files) {
-      if (SameFile(outputInfo, file.info)) {
-        *error = "the output " + request.output + " is one of the files to pack";
-        return false;
-      }
     }
   }
 
@@ -151,10 +163,11 @@ bool Pack(const PackRequest& request, PackSummary* summary, std::string* error) 
 
   std::string temporary;
   auto failed = [&] {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (!temporary.empty()) platform::RemoveFileName(temporary);
     return false;
   };
-  if (!WriteOutput(request.output, executable.info.st_mode, executable.bytes, archiveBytes, &temporary, error)) {
+  if (!WriteOutput(request.output, executable.status.permissions(), executable.bytes, archiveBytes, &temporary,
+                   error)) {
     return failed();
   }
   std::vector<uint8_t> written;
@@ -163,8 +176,8 @@ bool Pack(const PackRequest& request, PackSummary* summary, std::string* error) 
     return failed();
   }
   if (!Verify(written, files, error)) return failed();
-  if (::rename(temporary.c_str(), request.output.c_str()) != 0) {
-    *error = "cannot write " + request.output + ": " + std::strerror(errno);
+  if (!platform::RenamePath(temporary, request.output)) {
+    *error = "cannot write " + request.output + ": " + LastFileErrorText();
     return failed();
   }
   summary->fileCount = files.size();

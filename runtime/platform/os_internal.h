@@ -1,0 +1,40 @@
+// The operating-system pieces that the platform layer's portable files build on, implemented once per
+// system (process_posix.cpp beside process_win32.cpp, clock_posix.cpp beside clock_win32.cpp).
+// Nothing outside runtime/platform/ includes this.
+#pragma once
+
+#include <cstdint>
+
+namespace kvn::platform {
+
+// ---- Process ---------------------------------------------------------------------------------------
+
+// Whether a window can be shown here; when not, prints one line naming KVN_HEADLESS on standard error.
+bool DisplayAvailable(const char* program);
+// Makes the system's requests to end (SIGINT and SIGTERM; Ctrl+C, Ctrl+Break and the console's close
+// on Windows) close requests that TakeQuitSignal hands over. A request that nothing takes within a
+// second ends the process with status 128 + the signal's number.
+void InstallQuitHandlers();
+// True once after a request to end arrived; whether one waits.
+bool TakeQuitSignal();
+bool QuitSignalPending();
+// Tunes the heap for the runtime's large blocks, where the system's allocator allows it.
+void TuneHeap();
+
+// ---- OpenGL library --------------------------------------------------------------------------------
+
+// Whether the system's OpenGL library has a function of this name (gl_library_posix.cpp,
+// gl_library_win32.cpp).
+bool GLLibraryExports(const char* name);
+
+// ---- Clock -----------------------------------------------------------------------------------------
+
+// Microseconds of a monotonic clock.
+int64_t MonotonicMicros();
+// Gives the rest of the time slice to other threads.
+void YieldThread();
+// Suspends the thread for ms milliseconds (ms > 0), and until the monotonic clock reaches the value.
+void SleepRealMs(int ms);
+void SleepRealUntil(int64_t monotonicMicros);
+
+}  // namespace kvn::platform
