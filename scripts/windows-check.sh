@@ -45,10 +45,11 @@ kill -0 "$xvfb" 2>/dev/null || { cat "$build/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$display
 
 start=$SECONDS
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  scripts/wine-run.sh "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true
-fi
-wineserver -p
+# One Wine server for the whole step, and Wine's own services started here, detached from the output
+# of the tests (a service that inherited a test's output would keep CTest waiting for its end).
+scripts/wine-run.sh "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1 || true
+wineserver -p 2>/dev/null || true
+scripts/wine-run.sh "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
 clock "Wine start" $start
 
 start=$SECONDS

@@ -33,13 +33,18 @@ wine_game() { # START_FOLDER GAME.exe ENV...: runs it with a 300 s bound, output
     fail "$exe ended with status $? ($(cat "$start/err"))"
 }
 
+# Wine's services start detached from this script's output (as they stay up with the Wine server).
+"$here/../../scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+
 # ---- 1. The zip alone ----------------------------------------------------------------------------
 zip=$win/zorvik-windows-x86_64.zip
 [[ -f "$zip" ]] || fail "no $zip"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
-expected=$(printf '%s\n' Zorvik/README.txt Zorvik/zorvik.exe && (cd "$linux/Media" && find . -type f \
-  \( -name '*.png' -o -name '*.wav' -o -name '*.mp3' \) | sed 's|^\./|Zorvik/Media/|') | sort)
+expected=$({
+  printf '%s\n' Zorvik/README.txt Zorvik/zorvik.exe
+  cd "$linux/Media" && find . -type f \( -name '*.png' -o -name '*.wav' -o -name '*.mp3' \) | sed 's|^\./|Zorvik/Media/|'
+} | sort)
 actual=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
 [[ "$actual" == "$expected" ]] || fail "the zip holds"$'\n'"$actual"$'\n'"instead of"$'\n'"$expected"
 for file in $(cd "$work/unpacked/Zorvik/Media" && find . -type f); do
@@ -57,27 +62,27 @@ subsystem=$(x86_64-w64-mingw32-objdump -p "$work/unpacked/Zorvik/zorvik.exe" | s
 
 cp -r "$work/unpacked" "$work/pristine"
 printf '30 shot alone.png\n31 close\n' >"$work/alone.txt"
-mkdir "$work/alone" "$work/alone-temp"
-wine_game "$work/alone" "$work/unpacked/Zorvik/zorvik.exe" KVN_HEADLESS=1 \
-  KVN_SCRIPT="$(winepath -w "$work/alone.txt")" TEMP="$(winepath -w "$work/alone-temp")" TMP="$(winepath -w "$work/alone-temp")"
+mkdir "$work/alone"
+wine_game "$work/alone" "$work/unpacked/Zorvik/zorvik.exe" KVN_HEADLESS=1 KVN_SCRIPT="$(winepath -w "$work/alone.txt")"
 [[ "$(head -c 4 "$work/alone/alone.png" | od -An -c | tr -d ' ')" == '211PNG' ]] || fail "no title screenshot from the unpacked zip"
 [[ -s "$work/unpacked/Zorvik/Media/briskwell.ini" ]] || fail "the game kept no hiscore file beside its media"
 echo "the zip: $(wc -l <<<"$expected") files, imports $(tr '\n' ' ' <<<"$dlls"), runs alone"
 
 # ---- 2. The same play on both builds ----------------------------------------------------------------
-start_server() { # NAME: a Linux hiscore server on a free loopback port; prints the port
-  "$linux/zorvik-hiscore" --listen 127.0.0.1:0 --db "$work/$1.db" >"$work/$1-server.log" 2>&1 &
+start_server() { # NAME VARIABLE: a Linux hiscore server on a free loopback port, its port in VARIABLE
+  "$linux/zorvik-hiscore" --listen 127.0.0.1:0 --db "$work/$1.db" >"$work/$1-server.log" 2>&1 </dev/null &
   servers+=($!)
+  local port=
   for _ in $(seq 100); do
-    local port
     port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/$1-server.log")
-    [[ -n "$port" ]] && { echo "$port"; return 0; }
+    [[ -n "$port" ]] && break
     sleep 0.1
   done
-  fail "the hiscore server did not start: $(cat "$work/$1-server.log")"
+  [[ -n "$port" ]] || fail "the hiscore server did not start: $(cat "$work/$1-server.log")"
+  printf -v "$2" '%s' "$port"
 }
-linuxPort=$(start_server linux)
-windowsPort=$(start_server windows)
+start_server linux linuxPort
+start_server windows windowsPort
 
 cat >"$work/play.txt" <<'PLAY'
 20 shot 1-title.png
@@ -106,19 +111,23 @@ cat >"$work/play.txt" <<'PLAY'
 PLAY
 
 for build in linux windows; do
-  mkdir -p "$work/$build-run" "$work/$build-temp" "$work/$build-game"
+  mkdir -p "$work/$build-run" "$work/$build-game"
   cp -r "$work/pristine/Zorvik/Media" "$work/$build-game/Media"
   cp "$here/low_scores.ini" "$work/$build-game/Media/briskwell.ini"
 done
 cp "$linux/zorvik" "$work/linux-game/zorvik"
 cp "$work/pristine/Zorvik/zorvik.exe" "$work/windows-game/zorvik.exe"
 
+mkdir "$work/linux-temp"
 (cd "$work/linux-run" && env KVN_HEADLESS=1 KVN_SCRIPT="$work/play.txt" TMPDIR="$work/linux-temp" \
   ZORVIK_HISCORE_HOST=127.0.0.1 ZORVIK_HISCORE_PORT="$linuxPort" timeout 300 "$work/linux-game/zorvik" >out 2>err) ||
   fail "the Linux game ended with status $? ($(cat "$work/linux-run/err"))"
 wine_game "$work/windows-run" "$work/windows-game/zorvik.exe" KVN_HEADLESS=1 KVN_SCRIPT="$(winepath -w "$work/play.txt")" \
-  TEMP="$(winepath -w "$work/windows-temp")" TMP="$(winepath -w "$work/windows-temp")" \
   ZORVIK_HISCORE_HOST=127.0.0.1 ZORVIK_HISCORE_PORT="$windowsPort"
+# The user's temporary folder, as Windows programs see it: Wine takes it from its registry, not from
+# the environment, so the log of any other program of this prefix would land there too (the test runs
+# alone).
+windowsTemp=$(winepath -u "$("$here/../../scripts/wine-run.sh" "$WINEPREFIX" cmd /c echo %TEMP% | tr -d '\r')")
 
 shots=$(cd "$work/linux-run" && ls ./*.png | sort)
 [[ $(wc -l <<<"$shots") -eq 7 ]] || fail "the Linux game took $(wc -l <<<"$shots") screenshots, not 7"
@@ -139,12 +148,12 @@ cmp -s "$work/linux-game/Media/briskwell.ini" "$work/windows-game/Media/briskwel
 
 # The log: fresh at the start, the same lines as on Linux but for the executable's folder.
 log() { tr -d '\r' <"$1" | sed 's/^exepath=curdir= .*/exepath=curdir= FOLDER/'; }
-[[ -f "$work/windows-temp/ErrorLog.txt" ]] || fail "no ErrorLog.txt in the Windows temporary folder"
-diff <(log "$work/linux-temp/ErrorLog.txt") <(log "$work/windows-temp/ErrorLog.txt") ||
+[[ -f "$windowsTemp/ErrorLog.txt" ]] || fail "no ErrorLog.txt in the Windows temporary folder $windowsTemp"
+diff <(log "$work/linux-temp/ErrorLog.txt") <(log "$windowsTemp/ErrorLog.txt") ||
   fail "the Windows log's lines differ from the Linux log's (above)"
-[[ "$(log "$work/windows-temp/ErrorLog.txt" | head -1)" == "Start new log..." &&
-   "$(log "$work/windows-temp/ErrorLog.txt" | tail -1)" == "kvn is shutdown" ]] || fail "the log does not run from start-up to shutdown"
-echo "ErrorLog.txt: $(log "$work/windows-temp/ErrorLog.txt" | wc -l) lines, as on Linux"
+[[ "$(log "$windowsTemp/ErrorLog.txt" | head -1)" == "Start new log..." &&
+   "$(log "$windowsTemp/ErrorLog.txt" | tail -1)" == "kvn is shutdown" ]] || fail "the log does not run from start-up to shutdown"
+echo "ErrorLog.txt: $(log "$windowsTemp/ErrorLog.txt" | wc -l) lines, as on Linux"
 
 # The score: sent by the Windows game to its server, in that server's table, and the same as the
 # Linux game sent to its own.
