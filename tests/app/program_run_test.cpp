@@ -143,6 +143,9 @@ TEST_F(ProgramRun, QuitKeysEndTheProgram) {
 }
 
 TEST_F(ProgramRun, TerminationSignalsCloseTheWindow) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no POSIX signals to send to a program";
+#endif
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     ProcessOptions options;

@@ -220,6 +220,9 @@ TEST_F(ArchiveTest, MemoryResultIsReleasedByTheNextCallUnlessAReaderHoldsIt) {
 }
 
 TEST_F(ArchiveTest, TemporaryFileResultIsPrivateAndDeletedByTheNextCall) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the temporary folder follows TMPDIR, and file modes and links are POSIX's";
+#else
   TempDir temp;
   setenv("TMPDIR", temp.path().c_str(), 1);
   // A link planted at the name the entry will get must not redirect the write.
@@ -244,6 +247,7 @@ TEST_F(ArchiveTest, TemporaryFileResultIsPrivateAndDeletedByTheNextCall) {
   ReleaseLocatedFile(locator_);
   EXPECT_FALSE(std::filesystem::exists(path));
   unsetenv("TMPDIR");
+#endif
 }
 
 TEST_F(ArchiveTest, ChannelsReadArchiveEntriesAndKeepTheirBlock) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
+
+#include <gmock/gmock.h>
 
 #include "runtime/base/end_handler.h"
 #include "runtime/values/error_state.h"
@@ -29,6 +32,15 @@ void InstallTestEndHandler() { SetEndHandler(EndInsideATest); }
 std::string ProgramEndPattern(int code, const std::string& before) {
   const std::string end = "program end in test [^ ]+ with error code " + std::to_string(code) + " ";
   return before.empty() ? end : "(" + before + ").*" + end;
+}
+
+::testing::Matcher<const std::string&> ContainsExtendedRegex(const std::string& pattern) {
+#if defined(_WIN32)
+  const std::regex expression(pattern, std::regex::extended);
+  return ::testing::Truly([expression](const std::string& text) { return std::regex_search(text, expression); });
+#else
+  return ::testing::ContainsRegex(pattern);
+#endif
 }
 
 }  // namespace kvn::test
