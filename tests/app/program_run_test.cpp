@@ -170,6 +170,9 @@ TEST_F(ProgramRun, MalformedScriptStopsBeforeStartUpNamingFileAndLine) {
 }
 
 TEST_F(ProgramRun, WithoutDisplayOrHeadlessItSaysSoAndFails) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows program always has its desktop";
+#endif
   ProcessOptions options;
   options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"KVN_HEADLESS", ""}, {"TMPDIR", tmp.path()}};
   const ProcessResult result = RunProcess({BuiltProgram("zorvik")}, options);

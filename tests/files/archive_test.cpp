@@ -69,12 +69,14 @@ TEST_F(ArchiveTest, PackedCopyKeepsTheExecutableAndItsMode) {
   EXPECT_EQ(packed.substr(0, game.size()), game);
   EXPECT_LT(packed.size(), game.size() + font_.size() / 2) << "the font should compress";
   EXPECT_EQ(packed.substr(packed.size() - 7, 3), "deZ");
+#if !defined(_WIN32)  // Windows files have no mode bits to keep
   struct stat info;
   ASSERT_EQ(::stat(File("packed").c_str(), &info), 0);
   chmod(File("src/game").c_str(), 0755);
   ASSERT_EQ(RunPacker({File("src/game"), File("packed2"), File("src/level.txt")}).exitStatus, 0);
   ASSERT_EQ(::stat(File("packed2").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
+#endif
 }
 
 TEST_F(ArchiveTest, FindsEntriesByBareNameInAnyLetterCase) {

@@ -130,6 +130,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   }
   out.join();
   err.join();
+  // A program's text output ends its lines with CR LF on Windows; the tests compare lines.
+  for (std::string* text : {&result.out, &result.err}) {
+    std::string lines;
+    for (size_t i = 0; i < text->size(); ++i) {
+      if ((*text)[i] != '\r' || i + 1 >= text->size() || (*text)[i + 1] != '\n') lines += (*text)[i];
+    }
+    *text = lines;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   result.exitStatus = static_cast<int>(code);

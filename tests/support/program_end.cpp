@@ -36,7 +36,22 @@ std::string ProgramEndPattern(int code, const std::string& before) {
 
 ::testing::Matcher<const std::string&> ContainsExtendedRegex(const std::string& pattern) {
 #if defined(_WIN32)
-  const std::regex expression(pattern, std::regex::extended);
+  // The C++ library's POSIX grammar refuses escapes such as "\]" that GoogleTest's accepts, so the
+  // pattern is read as ECMAScript, with "." (outside brackets) matching line ends too, as in POSIX.
+  std::string ecma;
+  bool escaped = false;
+  bool inBrackets = false;
+  for (const char c : pattern) {
+    if (!escaped && !inBrackets && c == '.') {
+      ecma += "[\\s\\S]";
+      continue;
+    }
+    if (!escaped && c == '[') inBrackets = true;
+    if (!escaped && c == ']') inBrackets = false;
+    escaped = !escaped && c == '\\';
+    ecma += c;
+  }
+  const std::regex expression(ecma);
   return ::testing::Truly([expression](const std::string& text) { return std::regex_search(text, expression); });
 #else
   return ::testing::ContainsRegex(pattern);

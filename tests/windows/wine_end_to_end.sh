@@ -70,7 +70,8 @@ echo "the zip: $(wc -l <<<"$expected") files, imports $(tr '\n' ' ' <<<"$dlls"),
 
 # ---- 2. The same play on both builds ----------------------------------------------------------------
 start_server() { # NAME VARIABLE: a Linux hiscore server on a free loopback port, its port in VARIABLE
-  "$linux/zorvik-hiscore" --listen 127.0.0.1:0 --db "$work/$1.db" >"$work/$1-server.log" 2>&1 </dev/null &
+: >"$work/$1-server.log"
+  "$linux/zorvik-hiscore" --listen 127.0.0.1:0 --db "$work/$1.db" >>"$work/$1-server.log" 2>&1 </dev/null &
   servers+=($!)
   local port=
   for _ in $(seq 100); do
