@@ -23,6 +23,7 @@ class ProgramRun : public ::testing::Test {
     }
     options.env["KVN_HEADLESS"] = "1";
     options.env["TMPDIR"] = tmp.path();
+    options.env["TMP"] = tmp.path();  // Windows' temporary folder
     if (options.workingDir.empty()) options.workingDir = tmp.path();
     return RunProcess({BuiltProgram("zorvik")}, options);
   }
