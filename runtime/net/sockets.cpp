@@ -114,7 +114,7 @@ SocketHandle OpenBoundSocket(bool udp, std::initializer_list<platform::SocketOpt
   }
   bool ok = true;
   for (platform::SocketOption option : options) ok = ok && platform::EnableSocketOption(handle, option);
-  if (ok && bindIt) ok = platform::BindSocket(handle, port);
+  if (ok && bindIt) ok = platform::BindSocket(handle, {0, port});
   if (!ok) {
     const int32_t error = platform::LastSocketError();
     platform::CloseSocket(handle);

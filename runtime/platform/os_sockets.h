@@ -49,8 +49,10 @@ std::string SocketErrorMessage(int32_t code);
 SocketHandle OpenSocket(bool udp);
 enum class SocketOption { kReuseAddress, kBroadcast };
 bool EnableSocketOption(SocketHandle socket, SocketOption option);
-// Binds to every local address at the port.
-bool BindSocket(SocketHandle socket, uint16_t port);
+// Binds to the local address and port (address 0: every local address; port 0: any free port).
+bool BindSocket(SocketHandle socket, const Ipv4Endpoint& local);
+// The address and port the socket is bound to.
+bool LocalEndpoint(SocketHandle socket, Ipv4Endpoint* local);
 bool ListenOnSocket(SocketHandle socket, int backlog);
 // The next waiting connection (non-blocking), and its peer; kNoSocket while none waits.
 SocketHandle AcceptOnSocket(SocketHandle socket, Ipv4Endpoint* peer);
@@ -69,6 +71,8 @@ int WaitOnSocket(SocketHandle socket, SocketWait wait, int waitMs);
 bool SetSocketBlockingMode(SocketHandle socket, bool blocking);
 // Linger off, both directions shut down, closed. True when the close itself succeeded.
 bool CloseSocket(SocketHandle socket);
+// Closed at once, the connection reset (the peer sees a reset, not an end).
+bool ResetSocket(SocketHandle socket);
 
 // A dotted-decimal IPv4 address.
 bool ParseIpv4(const char* text, uint32_t* address);

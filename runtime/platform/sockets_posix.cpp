@@ -80,9 +80,17 @@ bool EnableSocketOption(SocketHandle socket, SocketOption option) {
   return ::setsockopt(Descriptor(socket), SOL_SOCKET, name, &on, sizeof on) == 0 || Fail();
 }
 
-bool BindSocket(SocketHandle socket, uint16_t port) {
-  const sockaddr_in local = MakeAddress({INADDR_ANY, port});
-  return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 || Fail();
+bool BindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
+  const sockaddr_in address = MakeAddress(local);
+  return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || Fail();
+}
+
+bool LocalEndpoint(SocketHandle socket, Ipv4Endpoint* local) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(Descriptor(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) return Fail();
+  *local = EndpointOf(address);
+  return true;
 }
 
 bool ListenOnSocket(SocketHandle socket, int backlog) { return ::listen(Descriptor(socket), backlog) == 0 || Fail(); }
@@ -160,6 +168,12 @@ bool CloseSocket(SocketHandle socket) {
   const linger off{0, 0};
   ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_LINGER, &off, sizeof off);
   ::shutdown(Descriptor(socket), SHUT_RDWR);
+  return ::close(Descriptor(socket)) == 0 || Fail();
+}
+
+bool ResetSocket(SocketHandle socket) {
+  const linger abort{1, 0};
+  ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   return ::close(Descriptor(socket)) == 0 || Fail();
 }
 

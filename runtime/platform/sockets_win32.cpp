@@ -116,9 +116,17 @@ bool EnableSocketOption(SocketHandle socket, SocketOption option) {
   return setsockopt(Native(socket), SOL_SOCKET, name, reinterpret_cast<const char*>(&on), sizeof on) == 0 || Fail();
 }
 
-bool BindSocket(SocketHandle socket, uint16_t port) {
-  const sockaddr_in local = MakeAddress({INADDR_ANY, port});
-  return bind(Native(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 || Fail();
+bool BindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
+  const sockaddr_in address = MakeAddress(local);
+  return bind(Native(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || Fail();
+}
+
+bool LocalEndpoint(SocketHandle socket, Ipv4Endpoint* local) {
+  sockaddr_in address{};
+  int length = sizeof address;
+  if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) return Fail();
+  *local = EndpointOf(address);
+  return true;
 }
 
 bool ListenOnSocket(SocketHandle socket, int backlog) { return listen(Native(socket), backlog) == 0 || Fail(); }
@@ -216,7 +224,14 @@ bool CloseSocket(SocketHandle socket) {
   return closesocket(Native(socket)) == 0 || Fail();
 }
 
+bool ResetSocket(SocketHandle socket) {
+  const linger abort{1, 0};
+  setsockopt(Native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+  return closesocket(Native(socket)) == 0 || Fail();
+}
+
 bool ParseIpv4(const char* text, uint32_t* address) {
+  if (!StartSockets()) return false;  // the conversion is Winsock's, like every call here
   in_addr numeric{};
   if (inet_pton(AF_INET, text, &numeric) != 1) return false;
   *address = ntohl(numeric.s_addr);

@@ -1,8 +1,6 @@
 // The packed archive end to end: archives written by the zorvik-pack tool and read back through
 // LocateFile by bare name, disk files first, the archive switched off by a missing trailer, corrupt
 // archives giving empty files, the two result modes with their clean-up, and the packer's refusals.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "runtime/files/archive_format.h"
 #include "runtime/files/file_channels.h"
 #include "runtime/files/file_locator.h"
+#include "runtime/platform/os_process.h"
 #include "tests/files/files_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -69,14 +68,16 @@ TEST_F(ArchiveTest, PackedCopyKeepsTheExecutableAndItsMode) {
   EXPECT_EQ(packed.substr(0, game.size()), game);
   EXPECT_LT(packed.size(), game.size() + font_.size() / 2) << "the font should compress";
   EXPECT_EQ(packed.substr(packed.size() - 7, 3), "deZ");
-#if !defined(_WIN32)  // Windows files have no mode bits to keep
-  struct stat info;
-  ASSERT_EQ(::stat(File("packed").c_str(), &info), 0);
-  chmod(File("src/game").c_str(), 0755);
-  ASSERT_EQ(RunPacker({File("src/game"), File("packed2"), File("src/level.txt")}).exitStatus, 0);
-  ASSERT_EQ(::stat(File("packed2").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0755u);
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits to keep";
 #endif
+  namespace fs = std::filesystem;
+  fs::permissions(File("src/game"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_EQ(RunPacker({File("src/game"), File("packed2"), File("src/level.txt")}).exitStatus, 0);
+  EXPECT_EQ(fs::status(File("packed2")).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                fs::perms::others_exec);
 }
 
 TEST_F(ArchiveTest, FindsEntriesByBareNameInAnyLetterCase) {
@@ -222,11 +223,14 @@ TEST_F(ArchiveTest, MemoryResultIsReleasedByTheNextCallUnlessAReaderHoldsIt) {
 }
 
 TEST_F(ArchiveTest, TemporaryFileResultIsPrivateAndDeletedByTheNextCall) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the temporary folder follows TMPDIR, and file modes and links are POSIX's";
-#else
   TempDir temp;
-  setenv("TMPDIR", temp.path().c_str(), 1);
+#ifdef _WIN32
+  const char* variable = "TMP";  // the first the system's temporary path reads
+#else
+  const char* variable = "TMPDIR";
+#endif
+  const std::string before = platform::EnvironmentValue(variable);
+  platform::SetEnvironmentValue(variable, temp.path());
   // A link planted at the name the entry will get must not redirect the write.
   WriteFile(File("victim"), "keep me");
   const std::string expectedPrefix = temp.path() + "/dez";
@@ -235,20 +239,24 @@ TEST_F(ArchiveTest, TemporaryFileResultIsPrivateAndDeletedByTheNextCall) {
   ASSERT_EQ(path.substr(0, expectedPrefix.size()), expectedPrefix);
   EXPECT_EQ(path.substr(path.size() - 9), "level.txt");
   EXPECT_EQ(ReadFile(path), level_);
-  struct stat info;
-  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::symlink_status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
   EXPECT_EQ(Locate("nothing-here.png", false), "");
   EXPECT_FALSE(std::filesystem::exists(path));
 
-  std::filesystem::create_symlink(File("victim"), path);
+  std::error_code linkError;
+  std::filesystem::create_symlink(File("victim"), path, linkError);
   EXPECT_EQ(Locate("level.txt", false), path);
   EXPECT_EQ(ReadFile(path), level_);
   EXPECT_FALSE(std::filesystem::is_symlink(path));
   EXPECT_EQ(ReadFile(File("victim")), "keep me");
   ReleaseLocatedFile(locator_);
   EXPECT_FALSE(std::filesystem::exists(path));
-  unsetenv("TMPDIR");
+  platform::SetEnvironmentValue(variable, before);
+#ifndef _WIN32
+  EXPECT_FALSE(linkError) << "the planted link was not made: " << linkError.message();
 #endif
 }
 

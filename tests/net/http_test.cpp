@@ -1,14 +1,13 @@
 // HttpDownload and HttpGetText against servers on the loopback interface: python3's plain HTTP
 // server for the normal case, a scripted server for response shapes, failures and stalls, and
 // UrlEncode. The response shapes also become the seed corpus of the fuzz target http_response.
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "runtime/net/http.h"
@@ -32,9 +31,18 @@ using Clock = std::chrono::steady_clock;
 std::string Text(const RtString& text) { return std::string(text.data, text.length); }
 
 bool Exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
+
+int32_t SystemError(platform::SocketErrorKind kind) { return platform::SocketErrorNumber(kind); }
+#ifdef _WIN32
+constexpr int32_t kRefused = 10061;   // Winsock's "connection refused"
+constexpr int32_t kNoSuchFolder = 3;  // the system's "path not found"
+#else
+constexpr int32_t kRefused = ECONNREFUSED;
+constexpr int32_t kNoSuchFolder = ENOENT;
+#endif
 
 // Bytes 0 to 255 over and over: zero bytes, CR and LF included.
 std::string AllByteValues(size_t size) {
@@ -48,6 +56,9 @@ TEST(HttpPlainServerTest, DownloadsWholeFilesAndTexts) {
   const std::string table = AllByteValues(70000);  // many reads of 1023 bytes
   test::WriteFile(served.File("table.bin"), table);
   test::WriteFile(served.File("global.ini"), "17\nabc\ndef\neof\n");
+#ifdef _WIN32
+  GTEST_SKIP() << "python3's HTTP server, the independent peer here, does not run under Windows";
+#endif
   test::PlainHttpServer server(served.path());
   ASSERT_TRUE(server.ready()) << "python3 -m http.server did not start";
 
@@ -172,7 +183,7 @@ TEST(HttpFailureTest, EveryFailureLeavesTheFreshFile) {
   };
 
   failsWithEmptyFile("127.0.0.1", test::FreeLoopbackPort(), 1000);
-  EXPECT_EQ(SocketLastError(), ECONNREFUSED);
+  EXPECT_EQ(SocketLastError(), kRefused);
   failsWithEmptyFile("no-such-host.invalid", 80, 1000);
 
   test::NeverAcceptingServer silent;
@@ -190,35 +201,41 @@ TEST(HttpFailureTest, RefusedBeforeConnecting) {
   ScriptedServer server({Send("HTTP/1.0 200 OK\r\n\r\nBODY")});
   test::TempDir out;
   EXPECT_EQ(HttpDownload("127.0.0.1", "/", server.port(), "mem://global.ini", 1000), 0);
-  EXPECT_EQ(SocketLastError(), EINVAL);
+  EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kInvalidArgument));
   // A line break in the host or path would add request lines of the caller's own.
   EXPECT_EQ(HttpDownload("127.0.0.1", "/x HTTP/1.0\r\nCookie: a\r\n\r\n", server.port(), "a", 1000), 0);
-  EXPECT_EQ(SocketLastError(), EINVAL);
+  EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kInvalidArgument));
   EXPECT_EQ(Text(HttpGetText("127.0.0.1\nX: y", "/", server.port(), 10, 1000)), "");
   EXPECT_EQ(HttpDownload("127.0.0.1", "/", server.port(), out.File("no/such/folder").c_str(), 1000), 0);
-  EXPECT_EQ(SocketLastError(), ENOENT);
+  EXPECT_EQ(SocketLastError(), kNoSuchFolder);
   EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(HttpFileTest, WhatHasTheNameIsReplaced) {
+  namespace fs = std::filesystem;
   test::TempDir out;
   // An empty folder of the name is removed; a folder with files is left alone and the call fails.
-  ::mkdir(out.File("empty").c_str(), 0755);
-  ::mkdir(out.File("full").c_str(), 0755);
+  fs::create_directory(out.File("empty"));
+  fs::create_directory(out.File("full"));
   test::WriteFile(out.File("full/keep"), "kept");
   // A link at the name is replaced; what it points to is not written.
   test::WriteFile(out.File("target"), "target");
-  ASSERT_EQ(::symlink(out.File("target").c_str(), out.File("link").c_str()), 0);
+  std::error_code linkError;
+  fs::create_symlink(out.File("target"), out.File("link"), linkError);
+#ifndef _WIN32
+  ASSERT_FALSE(linkError) << linkError.message();
+#endif
 
   for (const char* name : {"empty", "link"}) {
+    if (std::string(name) == "link" && linkError) continue;  // Windows lets no unprivileged user make one
     ScriptedServer server({Send("HTTP/1.0 200 OK\r\n\r\nnew")});
     EXPECT_EQ(HttpDownload("127.0.0.1", "/", server.port(), out.File(name).c_str(), 1000), 1) << name;
     EXPECT_EQ(test::ReadFile(out.File(name)), "new");
   }
   EXPECT_EQ(test::ReadFile(out.File("target")), "target");
-  struct stat status;
-  ASSERT_EQ(::lstat(out.File("link").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
+  if (!linkError) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out.File("link"))));
+  }
 
   EXPECT_EQ(HttpDownload("127.0.0.1", "/", test::FreeLoopbackPort(), out.File("full").c_str(), 1000), 0);
   EXPECT_EQ(test::ReadFile(out.File("full/keep")), "kept");
@@ -257,11 +274,11 @@ TEST(HttpBoundsTest, NoServerHoldsTheCallBeyondItsBounds) {
   {  // Endless bytes without a header end, and an endless body: the size bound.
     ScriptedServer headers({Flood()});
     EXPECT_EQ(HttpDownload("127.0.0.1", "/", headers.port(), file.c_str(), 2000, {.maxBytes = 100000}), 0);
-    EXPECT_EQ(SocketLastError(), EMSGSIZE);
+    EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kMessageTooLong));
     EXPECT_EQ(test::ReadFile(file), "");
     ScriptedServer body({Send("HTTP/1.0 200 OK\r\n\r\n"), Flood()});
     EXPECT_EQ(HttpDownload("127.0.0.1", "/", body.port(), file.c_str(), 2000, {.maxBytes = 100000}), 0);
-    EXPECT_EQ(SocketLastError(), EMSGSIZE);
+    EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kMessageTooLong));
     EXPECT_LE(test::ReadFile(file).size(), 100000u);
   }
 }

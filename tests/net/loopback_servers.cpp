@@ -2,68 +2,66 @@
 // test fail instead of hanging it.
 #include "tests/net/loopback_servers.h"
 
-#include <arpa/inet.h>
+#ifndef _WIN32
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
 extern char** environ;
+#endif
+
+#include <chrono>
 
 namespace kvn::test {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::kNoSocket;
+using platform::SocketWait;
 constexpr int kStepMs = 20;
 constexpr auto kLongestServerWait = std::chrono::seconds(10);
+constexpr uint32_t kLoopbackAddress = 0x7F000001;
 
-sockaddr_in LoopbackAddress(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-// A listening socket on 127.0.0.1 (port 0: any), or -1.
-int ListenOnLoopback(uint16_t port, int backlog) {
-  const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in address = LoopbackAddress(port);
-  if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(handle, backlog) != 0) {
-    ::close(handle);
-    return -1;
+// A listening socket on 127.0.0.1 (port 0: any), or kNoSocket.
+SocketHandle ListenOnLoopback(uint16_t port, int backlog) {
+  platform::StartSockets();
+  const SocketHandle handle = platform::OpenSocket(false);
+  if (handle == kNoSocket) return kNoSocket;
+  platform::EnableSocketOption(handle, platform::SocketOption::kReuseAddress);
+  if (!platform::BindSocket(handle, {kLoopbackAddress, port}) || !platform::ListenOnSocket(handle, backlog)) {
+    platform::CloseSocket(handle);
+    return kNoSocket;
   }
   return handle;
 }
 
-bool Readable(int handle) {
-  pollfd entry{handle, POLLIN, 0};
-  return ::poll(&entry, 1, kStepMs) > 0;
-}
+bool Readable(SocketHandle handle) { return platform::WaitOnSocket(handle, SocketWait::kReadable, kStepMs) > 0; }
 
 // True when the client has closed its side (or the connection broke).
-bool ClientGone(int connection) {
+bool ClientGone(SocketHandle connection) {
   if (!Readable(connection)) return false;
   char byte;
-  return ::recv(connection, &byte, 1, MSG_DONTWAIT) <= 0;
+  return platform::ReceiveOnSocket(connection, &byte, 1, nullptr) <= 0;
 }
 
-bool SendAllBytes(int connection, const std::string& bytes) {
+// Every byte, waiting for room while the client reads; false when the connection fails or stays full.
+bool SendAllBytes(SocketHandle connection, const std::string& bytes) {
   size_t sent = 0;
+  const Clock::time_point end = Clock::now() + kLongestServerWait;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
+    const int64_t n = platform::SendOnSocket(connection, bytes.data() + sent, bytes.size() - sent, nullptr);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n == 0 ||
+               !platform::IsSocketError(platform::LastSocketError(), platform::SocketErrorKind::kWouldBlock) ||
+               Clock::now() >= end) {
+      return false;
+    } else {
+      platform::WaitOnSocket(connection, SocketWait::kWritable, kStepMs);
+    }
   }
   return true;
 }
@@ -71,17 +69,15 @@ bool SendAllBytes(int connection, const std::string& bytes) {
 }  // namespace
 
 uint16_t FreeLoopbackPort() {
-  const int handle = ListenOnLoopback(0, 1);
+  const SocketHandle handle = ListenOnLoopback(0, 1);
   const uint16_t port = LocalPort(handle);
-  ::close(handle);
+  platform::CloseSocket(handle);
   return port;
 }
 
-uint16_t LocalPort(int handle) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
+uint16_t LocalPort(SocketHandle handle) {
+  platform::Ipv4Endpoint local;
+  return platform::LocalEndpoint(handle, &local) ? local.port : 0;
 }
 
 ServerStep Send(std::string bytes) { return {ServerStep::Kind::kSend, std::move(bytes), 0}; }
@@ -95,7 +91,7 @@ ServerStep Flood() { return {ServerStep::Kind::kFlood, "", 0}; }
 
 ScriptedServer::ScriptedServer(std::vector<ServerStep> steps, uint16_t port) : steps_(std::move(steps)) {
   listenHandle_ = ListenOnLoopback(port, 4);
-  if (listenHandle_ < 0) return;
+  if (listenHandle_ == kNoSocket) return;
   port_ = LocalPort(listenHandle_);
   thread_ = std::thread([this] { Serve(); });
 }
@@ -103,7 +99,7 @@ ScriptedServer::ScriptedServer(std::vector<ServerStep> steps, uint16_t port) : s
 ScriptedServer::~ScriptedServer() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listenHandle_ >= 0) ::close(listenHandle_);
+  if (listenHandle_ != kNoSocket) platform::CloseSocket(listenHandle_);
 }
 
 std::string ScriptedServer::Request() {
@@ -119,15 +115,17 @@ void ScriptedServer::Serve() {
   while (!stop_ && !Readable(listenHandle_)) {
   }
   if (stop_) return;
-  const int connection = ::accept4(listenHandle_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (connection < 0) return;
+  platform::Ipv4Endpoint peer;
+  const SocketHandle connection = platform::AcceptOnSocket(listenHandle_, &peer);
+  if (connection == kNoSocket) return;
   ++connections_;
   std::string request;
   const Clock::time_point end = Clock::now() + kLongestServerWait;
   while (request.find("\r\n\r\n") == std::string::npos && !stop_ && Clock::now() < end) {
     if (!Readable(connection)) continue;
     char buffer[4096];
-    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    const int64_t n = platform::ReceiveOnSocket(connection, buffer, sizeof buffer, nullptr);
+    if (n < 0 && platform::IsSocketError(platform::LastSocketError(), platform::SocketErrorKind::kWouldBlock)) continue;
     if (n <= 0) break;
     request.append(buffer, static_cast<size_t>(n));
   }
@@ -139,67 +137,65 @@ void ScriptedServer::Serve() {
   done_ = true;
 }
 
-void ScriptedServer::RunSteps(int connection) {
+void ScriptedServer::RunSteps(SocketHandle connection) {
   for (const ServerStep& step : steps_) {
     switch (step.kind) {
       case ServerStep::Kind::kSend:
         if (!SendAllBytes(connection, step.bytes)) break;
         continue;
       case ServerStep::Kind::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); continue;
-      case ServerStep::Kind::kReset: {
-        const linger abort{1, 0};
-        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        ::close(connection);
-        return;
-      }
+      case ServerStep::Kind::kReset: platform::ResetSocket(connection); return;
       case ServerStep::Kind::kStall:
         while (!stop_ && !ClientGone(connection)) {
         }
         break;
       case ServerStep::Kind::kTrickle:
-        while (!stop_ && ::send(connection, "x", 1, MSG_NOSIGNAL) == 1) {
+        while (!stop_ && SendAllBytes(connection, "x")) {
           std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
         }
         break;
       case ServerStep::Kind::kFlood: {
         const std::string chunk(16384, 'x');
         while (!stop_) {
-          const ssize_t n = ::send(connection, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-          if (n < 0 && errno != EAGAIN) break;
-          pollfd entry{connection, POLLOUT, 0};
-          ::poll(&entry, 1, kStepMs);
+          const int64_t n = platform::SendOnSocket(connection, chunk.data(), chunk.size(), nullptr);
+          if (n < 0 && !platform::IsSocketError(platform::LastSocketError(), platform::SocketErrorKind::kWouldBlock)) {
+            break;
+          }
+          platform::WaitOnSocket(connection, SocketWait::kWritable, kStepMs);
         }
         break;
       }
     }
     break;  // a step that ended the conversation
   }
-  ::close(connection);
+  platform::CloseSocket(connection);
 }
 
 // ---- NeverAcceptingServer -----------------------------------------------------------------------
 
 NeverAcceptingServer::NeverAcceptingServer() {
   listenHandle_ = ListenOnLoopback(0, 0);
-  if (listenHandle_ < 0) return;
+  if (listenHandle_ == kNoSocket) return;
   port_ = LocalPort(listenHandle_);
-  const sockaddr_in address = LoopbackAddress(port_);
   // Fill the queue until a connection stays unanswered: from then on the listener drops every new one.
   for (int i = 0; i < 16 && !full_; ++i) {
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const SocketHandle filler = platform::OpenSocket(false);
+    if (filler == kNoSocket) break;
     fillers_.push_back(filler);
-    ::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    pollfd entry{filler, POLLOUT, 0};
-    full_ = ::poll(&entry, 1, 200) == 0;
+    bool pending = false;
+    platform::StartConnect(filler, {kLoopbackAddress, port_}, &pending);
+    full_ = platform::WaitOnSocket(filler, SocketWait::kWritable, 200) == 0;
   }
 }
 
 NeverAcceptingServer::~NeverAcceptingServer() {
-  for (int filler : fillers_) ::close(filler);
-  if (listenHandle_ >= 0) ::close(listenHandle_);
+  for (SocketHandle filler : fillers_) platform::CloseSocket(filler);
+  if (listenHandle_ != kNoSocket) platform::CloseSocket(listenHandle_);
 }
 
 // ---- PlainHttpServer ----------------------------------------------------------------------------
+
+#ifndef _WIN32
 
 PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopbackPort()) {
   const std::string portText = std::to_string(port_);
@@ -209,30 +205,39 @@ PlainHttpServer::PlainHttpServer(const std::string& folder) : port_(FreeLoopback
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int status = ::posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  pid_t pid = -1;
+  const int status = ::posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (status != 0) {
-    pid_ = -1;
-    return;
-  }
-  const sockaddr_in address = LoopbackAddress(port_);
+  if (status != 0) return;
+  pid_ = pid;
   const Clock::time_point end = Clock::now() + kLongestServerWait;
   while (!ready_ && Clock::now() < end) {
-    if (::waitpid(pid_, nullptr, WNOHANG) != 0) {
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) {
       pid_ = -1;  // it ended (and is reaped): nothing to stop later
       return;
     }
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ready_ = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
+    const SocketHandle probe = platform::OpenSocket(false);
+    bool pending = false;
+    ready_ = platform::StartConnect(probe, {kLoopbackAddress, port_}, &pending) &&
+             (!pending ||
+              (platform::WaitOnSocket(probe, SocketWait::kWritable, 1000) > 0 && platform::ConnectOutcome(probe) == 0));
+    platform::CloseSocket(probe);
     if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
 PlainHttpServer::~PlainHttpServer() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
+  ::kill(static_cast<pid_t>(pid_), SIGTERM);
+  ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
 }
+
+#else
+
+PlainHttpServer::PlainHttpServer(const std::string&) {}
+
+PlainHttpServer::~PlainHttpServer() {}
+
+#endif
 
 }  // namespace kvn::test

@@ -1,9 +1,8 @@
 // Servers on the loopback interface for the network tests: a scripted raw-socket server that
 // answers one connection step by step, a listener that never accepts, and python3's plain HTTP
-// server over a folder.
+// server over a folder (on POSIX). The sockets are the platform layer's, so the servers run on every
+// system.
 #pragma once
-
-#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -12,12 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/platform/os_sockets.h"
+
 namespace kvn::test {
+
+using platform::SocketHandle;
 
 // A port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeLoopbackPort();
 // The local port a socket is bound to.
-uint16_t LocalPort(int handle);
+uint16_t LocalPort(SocketHandle handle);
 
 // One step of a scripted answer. After the last step the connection is closed normally.
 struct ServerStep {
@@ -50,7 +53,7 @@ class ScriptedServer {
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-  bool listening() const { return listenHandle_ >= 0; }
+  bool listening() const { return listenHandle_ != platform::kNoSocket; }
   uint16_t port() const { return port_; }
   // Waits for the server to finish with its connection (at most a few seconds), then returns what
   // the client sent before the empty line ("" when nobody connected).
@@ -59,10 +62,10 @@ class ScriptedServer {
 
  private:
   void Serve();
-  void RunSteps(int connection);
+  void RunSteps(SocketHandle connection);
 
   std::vector<ServerStep> steps_;
-  int listenHandle_ = -1;
+  SocketHandle listenHandle_ = platform::kNoSocket;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
@@ -83,13 +86,14 @@ class NeverAcceptingServer {
   bool full() const { return full_; }
 
  private:
-  int listenHandle_ = -1;
+  SocketHandle listenHandle_ = platform::kNoSocket;
   uint16_t port_ = 0;
   bool full_ = false;
-  std::vector<int> fillers_;
+  std::vector<SocketHandle> fillers_;
 };
 
-// python3 -m http.server over a folder, on 127.0.0.1; ready() once it takes connections.
+// python3 -m http.server over a folder, on 127.0.0.1; ready() once it takes connections. Windows has
+// no python3 to start: there it is never ready.
 class PlainHttpServer {
  public:
   explicit PlainHttpServer(const std::string& folder);
@@ -100,7 +104,7 @@ class PlainHttpServer {
   bool ready() const { return ready_; }
 
  private:
-  pid_t pid_ = -1;
+  long pid_ = -1;
   uint16_t port_ = 0;
   bool ready_ = false;
 };

@@ -1,13 +1,15 @@
 // The socket slot table on the loopback interface: TCP and UDP round trips, the full table, numbers
 // outside the table, connect failures and time-outs, name lookups that get no answer, the start-up
 // count, and the address and error texts.
-#include <arpa/inet.h>
-#include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#endif
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -25,6 +27,14 @@ namespace kvn {
 namespace {
 
 constexpr double kLoopback = 2130706433;  // 127.0.0.1
+
+// The system's own error numbers that the cases expect.
+int32_t SystemError(platform::SocketErrorKind kind) { return platform::SocketErrorNumber(kind); }
+#ifdef _WIN32
+constexpr int32_t kRefused = 10061;  // Winsock's "connection refused"
+#else
+constexpr int32_t kRefused = ECONNREFUSED;
+#endif
 
 class SocketTest : public ::testing::Test {
  protected:
@@ -72,8 +82,8 @@ TEST(ResolveTest, NamesAndThisMachine) {
   while (!list.empty() && start <= list.size()) {
     const size_t end = std::min(list.find('|', start), list.size());
     const std::string item = list.substr(start, end - start);
-    in_addr parsed{};
-    EXPECT_EQ(::inet_pton(AF_INET, item.c_str(), &parsed), 1) << list;
+    uint32_t parsed = 0;
+    EXPECT_TRUE(platform::ParseIpv4(item.c_str(), &parsed)) << list;
     EXPECT_NE(item, "127.0.0.1");
     start = end + 1;
   }
@@ -145,8 +155,10 @@ TEST(SocketErrorTextTest, CodeAndMessage) {
     int32_t code;
     const char* text;
   } cases[] = {
+#ifndef _WIN32
       {0, "0 Success"},
       {ECONNREFUSED, "111 Connection refused"},
+#endif
       {kSocketErrorTableFull, "8 No free socket slot"},
       {kSocketErrorTimedOut, "10036 Operation timed out"},
       {99999, ""},
@@ -155,6 +167,11 @@ TEST(SocketErrorTextTest, CodeAndMessage) {
     SetSocketLastError(c.code);
     EXPECT_EQ(Text(SocketErrorText()), c.text);
   }
+  // The system's own codes take the system's own text.
+  SetSocketLastError(kRefused);
+  const std::string refused = Text(SocketErrorText());
+  EXPECT_EQ(refused.rfind(std::to_string(kRefused) + " ", 0), 0u) << refused;
+  EXPECT_GT(refused.size(), std::to_string(kRefused).size() + 1) << refused;
 }
 
 TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
@@ -185,7 +202,7 @@ TEST_F(SocketTest, TcpRoundTrip) {
   ASSERT_EQ(listening, 0);  // the lowest free slot
   double peer = -1;
   EXPECT_EQ(AcceptTcp(listening, peer), -1);  // nobody waiting yet
-  EXPECT_EQ(SocketLastError(), EAGAIN);
+  EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kWouldBlock));
   EXPECT_EQ(peer, -1);
 
   const int32_t client = ConnectTcp("127.0.0.1", port, 1000);
@@ -246,12 +263,14 @@ TEST_F(SocketTest, UdpDatagramsBothWays) {
   const int32_t b = OpenUdp(0);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
+#ifndef _WIN32
   for (int32_t slot : {a, b}) {
     int broadcast = 0;
     socklen_t length = sizeof broadcast;
     ::getsockopt(static_cast<int>(SocketSlots[slot].handle), SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
     EXPECT_NE(broadcast, 0);
   }
+#endif
 
   EXPECT_EQ(SendUdp(b, RtString("ping\0!", 6), kLoopback, port), 6);
   RtString text;
@@ -267,13 +286,14 @@ TEST_F(SocketTest, UdpDatagramsBothWays) {
   EXPECT_EQ(ReceiveOnSocket(b, text, 100), -2);
 
   EXPECT_EQ(SendOnSocket(a, "x"), -1);
-  EXPECT_EQ(SocketLastError(), EDESTADDRREQ);
+  EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kNeedsAddress));
   double peer = -1;
   EXPECT_EQ(AcceptTcp(a, peer), -1);
   EXPECT_EQ(SocketLastError(), 0);
 }
 
 TEST_F(SocketTest, TheTableHoldsExactly1024Sockets) {
+#ifndef _WIN32
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   if (files.rlim_cur < 1100 && files.rlim_max >= 1100) {
@@ -281,6 +301,7 @@ TEST_F(SocketTest, TheTableHoldsExactly1024Sockets) {
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
   if (files.rlim_cur < 1100) GTEST_SKIP() << "the process may open only " << files.rlim_cur << " files";
+#endif
 
   for (int i = 0; i < kSocketSlotCount; ++i) ASSERT_EQ(OpenUdp(0), i);
   EXPECT_EQ(OpenUdp(0), -1);
@@ -292,10 +313,14 @@ TEST_F(SocketTest, TheTableHoldsExactly1024Sockets) {
   EXPECT_EQ(CloseSocketSlot(500), 1);
   EXPECT_EQ(OpenUdp(0), 500);
 
-  const int lastHandle = static_cast<int>(SocketSlots[1023].handle);
+  const platform::SocketHandle lastHandle = SocketSlots[1023].handle;
   ReleaseSocketLibrary();  // what program end does: every socket closed, every slot free
   for (const SocketSlot& slot : SocketSlots) ASSERT_EQ(slot.handle, platform::kNoSocket);
-  EXPECT_EQ(::fcntl(lastHandle, F_GETFD), -1);
+#ifdef _WIN32
+  static_cast<void>(lastHandle);
+#else
+  EXPECT_EQ(::fcntl(static_cast<int>(lastHandle), F_GETFD), -1);
+#endif
   EXPECT_EQ(OpenUdp(0), 0);
 }
 
@@ -313,18 +338,18 @@ TEST_F(SocketTest, NumbersOutsideTheTableAreRefused) {
     EXPECT_EQ(peer, 7);
     EXPECT_EQ(PeerAddress(slot), 0);
     EXPECT_EQ(PeerPort(slot), 0);
-    EXPECT_EQ(SetSocketBlocking(slot, 1), EBADF);
+    EXPECT_EQ(SetSocketBlocking(slot, 1), SystemError(platform::SocketErrorKind::kBadHandle));
     EXPECT_EQ(CloseSocketSlot(slot), 0);
-    EXPECT_EQ(SocketLastError(), EBADF);
+    EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kBadHandle));
   }
-  EXPECT_GE(SocketSlots[0].handle, 0);  // the socket in use was not touched
-  EXPECT_EQ(CloseSocketSlot(0.7), 1);   // slot numbers are truncated toward zero
+  EXPECT_NE(SocketSlots[0].handle, platform::kNoSocket);  // the socket in use was not touched
+  EXPECT_EQ(CloseSocketSlot(0.7), 1);                     // slot numbers are truncated toward zero
 }
 
 TEST_F(SocketTest, ConnectFailures) {
   const uint16_t closedPort = test::FreeLoopbackPort();
   EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort, 1000), -1);
-  EXPECT_EQ(SocketLastError(), ECONNREFUSED);
+  EXPECT_EQ(SocketLastError(), kRefused);
   EXPECT_EQ(ConnectTcp("no-such-host.invalid", 80, 1000), -1);
 
   test::NeverAcceptingServer silent;
@@ -335,7 +360,7 @@ TEST_F(SocketTest, ConnectFailures) {
   EXPECT_EQ(SocketLastError(), kSocketErrorTimedOut);
   EXPECT_GE(waited, std::chrono::milliseconds(150));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  for (const SocketSlot& slot : SocketSlots) EXPECT_EQ(slot.handle, -1);
+  for (const SocketSlot& slot : SocketSlots) EXPECT_EQ(slot.handle, platform::kNoSocket);
 }
 
 TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
@@ -343,9 +368,9 @@ TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
   EXPECT_EQ(SocketStartup(), 1);
   const int32_t slot = OpenUdp(0);
   SocketCleanup();
-  EXPECT_GE(SocketSlots[slot].handle, 0);
+  EXPECT_NE(SocketSlots[slot].handle, platform::kNoSocket);
   SocketCleanup();
-  EXPECT_EQ(SocketSlots[slot].handle, -1);
+  EXPECT_EQ(SocketSlots[slot].handle, platform::kNoSocket);
 
   // ConnectTcp starts the library itself, so one cleanup closes what it opened.
   uint16_t port = 0;
@@ -353,16 +378,32 @@ TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
   ASSERT_EQ(ConnectTcp("127.0.0.1", port, 1000), 1);
   EXPECT_EQ(SocketLibrary.startupCount, 1);
   SocketCleanup();
-  EXPECT_EQ(SocketSlots[1].handle, -1);
+  EXPECT_EQ(SocketSlots[1].handle, platform::kNoSocket);
 }
 
+// A receive with nothing waiting tells the modes apart on every system: -2 at once without blocking;
+// in blocking mode it waits for the datagram another thread sends a little later.
 TEST_F(SocketTest, BlockingModeSwitch) {
-  const int32_t slot = OpenUdp(0);
-  EXPECT_NE(::fcntl(SocketSlots[slot].handle, F_GETFL) & O_NONBLOCK, 0);  // created non-blocking
+  uint16_t port = 0;
+  const int32_t slot = OnAFreePort(OpenUdp, &port);
+  ASSERT_GE(slot, 0);
+  RtString text;
+  EXPECT_EQ(ReceiveOnSocket(slot, text, 10), -2) << "created non-blocking";
   EXPECT_EQ(SetSocketBlocking(slot, 1), 0);
-  EXPECT_EQ(::fcntl(SocketSlots[slot].handle, F_GETFL) & O_NONBLOCK, 0);
+  const int32_t sender = OpenUdp(0);
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendUdp(sender, "late", kLoopback, port);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReceiveOnSocket(slot, text, 10), 4);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50)) << "it waited";
+  later.join();
   EXPECT_EQ(SetSocketBlocking(slot, 0), 0);
-  EXPECT_NE(::fcntl(SocketSlots[slot].handle, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(ReceiveOnSocket(slot, text, 10), -2);
+#ifndef _WIN32
+  EXPECT_NE(::fcntl(static_cast<int>(SocketSlots[slot].handle), F_GETFL) & O_NONBLOCK, 0);
+#endif
 }
 
 }  // namespace
