@@ -2,7 +2,8 @@
 # Installs what is missing, checks the runtime's include lines against its layers
 # (scripts/check-layers.py), builds, and runs every test headless: once in a plain build (build/),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then each fuzz target
-# briefly (build-fuzz/). Exits non-zero on any failure.
+# briefly (build-fuzz/), and with KVN_WINDOWS=1 the Windows build under Wine (build-windows/). Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -39,6 +40,14 @@ if compgen -G "fuzz/*.cpp" >/dev/null; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs" --target fuzzers
   scripts/fuzz.sh "${KVN_FUZZ_SECONDS:-5}"
+fi
+
+# The Windows build under Wine (scripts/windows-check.sh: the libraries from Debian's sources, cached in
+# build-windows/deps; the cross build; every test under Wine; the zip and the game beside this build).
+# Runs with KVN_WINDOWS=1 until every Windows case passes.
+if [[ ${KVN_WINDOWS:-0} == 1 ]]; then
+  step "windows build under Wine"
+  scripts/windows-check.sh
 fi
 
 step "all tests passed"

@@ -1,5 +1,8 @@
 // The media folder and the folder of the game's own files (hiscore table, downloaded tables).
-// A packed single-file game has neither folder beside it and keeps its files beside itself.
+// A packed single-file game has neither folder beside it and keeps its files beside itself. A
+// portable game whose folder the player cannot write (Windows' Program Files, a read-only copy)
+// keeps its files in the player's own folder instead: %APPDATA%\Zorvik on Windows, the XDG data
+// folder elsewhere.
 #include "game/data_folders.h"
 
 #include <string>
@@ -14,8 +17,15 @@ namespace {
 
 kvn::RtString dataFolder;  // empty, or the folder with a trailing "/"
 
-// The XDG data folder of the game; a process without a home folder gets one in the temporary folder.
+// The player's folder of the game: on Windows Zorvik in the roaming application data; elsewhere the
+// XDG data folder. A process without either gets one in the temporary folder.
 kvn::RtString UserDataFolder() {
+  if (kvn::PlatformQuery("") == "WIN32") {
+    kvn::RtString appData = kvn::GetEnv("APPDATA");
+    if (appData.length == 0) return kvn::PlatformQuery("TEMP") + "Zorvik";
+    kvn::ToForwardSlashes(appData);
+    return appData + "/Zorvik";
+  }
   kvn::RtString base = kvn::GetEnv("XDG_DATA_HOME");
   // Relative values are to be ignored, as the XDG rule says.
   if (base.length == 0 || base.c_str()[0] != '/') {
@@ -37,18 +47,30 @@ bool MakeFolders(const kvn::RtString& folder) {
   return kvn::IsDirectory(folder) != 0;
 }
 
+// True when a new entry can be made in the current folder: a folder made and removed again, which
+// leaves nothing behind and needs no disk write to wait for (one left by a run that ended between
+// the two goes first).
+bool CurrentFolderWritable() {
+  const kvn::RtString probe = "zorvik-write-probe";
+  if (kvn::IsDirectory(probe) != 0) kvn::RemoveFile(probe);
+  if (kvn::MakeDirectory(probe) == 0) return false;
+  kvn::RemoveFile(probe);
+  return true;
+}
+
 }  // namespace
 
 void EnterMediaFolder() {
   dataFolder = kvn::RtString();
   if (kvn::IsDirectory("Media") != 0 || kvn::IsDirectory("../share/zorvik") == 0) {
     kvn::SetCurrentDir("Media");
-    return;
+    if (CurrentFolderWritable()) return;
+  } else {
+    kvn::SetCurrentDir("../share/zorvik");
   }
-  kvn::SetCurrentDir("../share/zorvik");
   const kvn::RtString folder = UserDataFolder();
   // Without its folder the writes fail and are logged where they happen; they never fall back to
-  // the media folder, which belongs to the installation.
+  // the media folder, which belongs to the installation or cannot be written.
   if (!MakeFolders(folder)) kvn::WriteLogF("cannot make the folder %s\n", folder.c_str());
   dataFolder = folder + "/";
 }

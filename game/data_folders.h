@@ -2,7 +2,8 @@
 // executable, as the build makes it) reads and writes in that folder; an installed one reads its
 // media from ../share/zorvik beside its bin/ folder and writes its files under
 // $XDG_DATA_HOME/zorvik (by default ~/.local/share/zorvik), as an installed media folder is not
-// the player's to write.
+// the player's to write. A portable game whose media folder cannot be written does the same, with
+// %APPDATA%\Zorvik as the player's folder on Windows.
 #pragma once
 
 #include "runtime/values/rt_string.h"

@@ -1,5 +1,5 @@
-// The window and its OpenGL context on SDL2: the offscreen video driver when headless, the
-// desktop's otherwise. The context is a compatibility context, so fixed-function OpenGL works.
+// The window and its OpenGL context on SDL2: the offscreen video driver when headless (on Windows
+// the desktop's, with the window kept hidden), the desktop's otherwise. The context is a compatibility context, so fixed-function OpenGL works.
 #include <SDL.h>
 
 #include <cstdio>
@@ -52,6 +52,16 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 
 namespace {
 
+// The offscreen driver draws through EGL, which Windows does not have: a headless run there keeps the
+// desktop's driver, its window never shown.
+#if defined(_WIN32)
+constexpr bool kOffscreenDriver = false;
+#else
+constexpr bool kOffscreenDriver = true;
+#endif
+
+bool KeptHidden() { return State().headless && !kOffscreenDriver; }
+
 void SetGLAttributes(int samples) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -73,7 +83,7 @@ void SetGLAttributes(int samples) {
 bool InitVideo() {
   PlatformState& state = State();
   if (state.videoStarted) return true;
-  if (state.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (state.headless && kOffscreenDriver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -148,7 +158,7 @@ void SetWindowTitle(Window* window, const char* title) {
 }
 
 void ShowWindow(Window* window) {
-  if (window != nullptr) SDL_ShowWindow(window->sdl);
+  if (window != nullptr && !KeptHidden()) SDL_ShowWindow(window->sdl);
 }
 
 void HideWindow(Window* window) {
@@ -156,7 +166,7 @@ void HideWindow(Window* window) {
 }
 
 void RaiseWindow(Window* window) {
-  if (window != nullptr) SDL_RaiseWindow(window->sdl);
+  if (window != nullptr && !KeptHidden()) SDL_RaiseWindow(window->sdl);
 }
 
 void PlaceWindow(Window* window, int x, int y, int width, int height) {

@@ -27,6 +27,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
         setenv("TMPDIR", folderText.c_str(), 1);
+        setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
         ResetLog();
         SetEndHandler(EndRuntimeProgram);
         ProjectSettings.debugMode = 1;

@@ -23,6 +23,7 @@ class ProgramRun : public ::testing::Test {
     }
     options.env["KVN_HEADLESS"] = "1";
     options.env["TMPDIR"] = tmp.path();
+    options.env["TMP"] = tmp.path();  // Windows' temporary folder
     if (options.workingDir.empty()) options.workingDir = tmp.path();
     return RunProcess({BuiltProgram("zorvik")}, options);
   }
@@ -143,6 +144,9 @@ TEST_F(ProgramRun, QuitKeysEndTheProgram) {
 }
 
 TEST_F(ProgramRun, TerminationSignalsCloseTheWindow) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no POSIX signals to send to a program";
+#endif
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     ProcessOptions options;
@@ -167,6 +171,9 @@ TEST_F(ProgramRun, MalformedScriptStopsBeforeStartUpNamingFileAndLine) {
 }
 
 TEST_F(ProgramRun, WithoutDisplayOrHeadlessItSaysSoAndFails) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows program always has its desktop";
+#endif
   ProcessOptions options;
   options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"KVN_HEADLESS", ""}, {"TMPDIR", tmp.path()}};
   const ProcessResult result = RunProcess({BuiltProgram("zorvik")}, options);

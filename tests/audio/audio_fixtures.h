@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ inline std::string Pcm16(const std::vector<int16_t>& samples) {
 inline std::vector<int16_t> Tone(int rate, double seconds, double frequency = 441.0) {
   std::vector<int16_t> samples(static_cast<size_t>(rate * seconds));
   for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<int16_t>(std::lrint(32767.0 * std::sin(2 * M_PI * frequency * i / rate)));
+    samples[i] = static_cast<int16_t>(std::lrint(32767.0 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
   return samples;
 }
 

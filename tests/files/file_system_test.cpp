@@ -72,7 +72,11 @@ TEST_F(FileSystemTest, DirectoriesAndExistence) {
   EXPECT_EQ(SetCurrentDir("sub\\..\\sub"), 1) << "backslashes separate folders too";
   EXPECT_EQ(LastError.code, 0);
   SetCurrentDir("/");
+#if defined(_WIN32)
+  EXPECT_EQ(std::string(GetCurrentDir().c_str()).substr(1), ":/") << "the drive's root, no second slash";
+#else
   EXPECT_EQ(GetCurrentDir(), "/") << "no second slash";
+#endif
   SetCurrentDir(dir_.path().c_str());
 
   WriteFile(File("sub/f.txt"), "12345");

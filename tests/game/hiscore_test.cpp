@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,7 @@ TEST_F(HiScore, UnwritableFileLeavesTheTableInMemoryAndTheOldFileWhole) {
   SetDefaultHiScores();
   ASSERT_TRUE(WriteHiScoreFile());
   const std::string before = ReadFile(tmp.File("briskwell.ini"));
-  ASSERT_EQ(mkdir(tmp.File("briskwell.ini.new").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(tmp.File("briskwell.ini.new")));
   HiScores(0) = 1;
   EXPECT_FALSE(WriteHiScoreFile());
   EXPECT_EQ(ReadFile(tmp.File("briskwell.ini")), before);

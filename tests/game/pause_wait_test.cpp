@@ -44,6 +44,9 @@ TEST_F(PauseWaits, FocusLostWhileAKeyIsHeldDoesNotHang) {
 }
 
 TEST_F(PauseWaits, TerminationSignalEndsAWaitForAKeyRelease) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no POSIX signals to send to a program";
+#endif
   kvn::test::ProcessOptions options;
   // Frame 130 is the pause screen's last: from there it waits for key 1, which is never released. The
   // signal comes a second after that frame's picture was written, however slow the machine.

@@ -53,6 +53,9 @@ TEST_F(SlowServerGame, TheTitleComesWithinTheTableBound) {
 }
 
 TEST_F(SlowServerGame, TerminationSignalsEndATransfer) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no POSIX signals to send to a program";
+#endif
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     kvn::test::ProcessOptions options;

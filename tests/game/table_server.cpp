@@ -1,28 +1,26 @@
 // The online tests' server: one thread accepting connections one at a time.
 #include "tests/game/table_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "game/online_hiscores.h"
 #include "runtime/files/cipher.h"
+#include "tests/support/test_sockets.h"
 
 namespace zorvik::test {
 
 namespace {
 
 int BoundSocket(int* port) {
-  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  kvn::test::StartSockets();
+  const int sock = static_cast<int>(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
   bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
@@ -41,7 +39,7 @@ TableServer::TableServer() {
 TableServer::~TableServer() {
   stopping_ = true;
   thread_.join();
-  close(listener_);
+  kvn::test::CloseSocket(listener_);
 }
 
 void TableServer::SetTable(const std::string& body) {
@@ -62,14 +60,14 @@ std::vector<std::string> TableServer::Paths() {
 
 void TableServer::Serve() {
   while (!stopping_) {
-    pollfd watch{listener_, POLLIN, 0};
+    pollfd watch = kvn::test::PollFor(listener_, POLLIN);
     if (poll(&watch, 1, 50) <= 0) continue;
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
-      pollfd in{client, POLLIN, 0};
+      pollfd in = kvn::test::PollFor(client, POLLIN);
       if (poll(&in, 1, 2000) <= 0) break;
       const ssize_t n = recv(client, buffer, sizeof buffer, 0);
       if (n <= 0) break;
@@ -87,7 +85,7 @@ void TableServer::Serve() {
       answer = table ? tableAnswer_ : otherAnswer_;
     }
     Reply(client, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body, answer);
-    close(client);
+    kvn::test::CloseSocket(client);
   }
 }
 
@@ -99,7 +97,7 @@ void TableServer::Reply(int client, const std::string& reply, Answer answer) {
   // Both hostile answers last until the client goes (a failed send) or the server stops.
   const std::string flood(16384, 'x');
   for (size_t sent = 0; !stopping_;) {
-    pollfd out{client, POLLOUT, 0};
+    pollfd out = kvn::test::PollFor(client, POLLOUT);
     if (poll(&out, 1, 50) <= 0) continue;
     if (answer == Answer::kFlood) {
       const std::string& chunk = sent < reply.size() ? reply : flood;

@@ -1,7 +1,9 @@
 // The A* planner: configuration and cost normalisation, the order of expansion among equal f,
 // reopening of closed cells, running short, and agreement with a plain reference search.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -336,6 +338,8 @@ TEST(AStarPlanner, AgreesWithTheReferenceOnRandomGrids) {
 TEST(AStarPlannerDeathTest, FailsToConfigureWhenMemoryCannotBeHad) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Windows has no address space limit for one process (setrlimit)";
 #else
   // 4M cells: grid 16 MB, index 16 MB, ring links 32 MB, pool 128 MB, open list 32 MB.
   constexpr int32_t kSide = 2000;

@@ -44,7 +44,8 @@ class LoadedScript : public ::testing::Test {
     return events;
   }
 
-  std::string path_ = std::filesystem::temp_directory_path() / ("kvn-script-" + std::to_string(getpid()) + ".txt");
+  std::string path_ =
+      (std::filesystem::temp_directory_path() / ("kvn-script-" + std::to_string(getpid()) + ".txt")).string();
 };
 
 TEST_F(LoadedScript, RelativeScreenshotsLandWhereTheProgramStarted) {
@@ -52,7 +53,7 @@ TEST_F(LoadedScript, RelativeScreenshotsLandWhereTheProgramStarted) {
   ScriptBeginFrame();
   const std::vector<Event> events = PumpedEvents();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].text, std::filesystem::current_path().string() + "/shots/title.png");
+  EXPECT_EQ(events[0].text, std::filesystem::current_path().generic_string() + "/shots/title.png");
   EXPECT_EQ(events[1].text, "/abs/end.png");
 }
 

@@ -18,7 +18,11 @@ const char* const kPlayAndEnterE2E =
 std::string CopyGameWithLowScores(const TempDir& tmp) {
   const std::string game = tmp.File("game");
   std::filesystem::create_directories(game);
+#if defined(_WIN32)
+  std::filesystem::copy_file(BuiltProgram("zorvik.exe"), game + "/zorvik.exe");
+#else
   std::filesystem::copy_file(BuiltProgram("zorvik"), game + "/zorvik");
+#endif
   std::filesystem::copy(KVN_BINARY_DIR "/Media", game + "/Media", std::filesystem::copy_options::recursive);
   for (const char* stale : {"/Media/global.ini", "/Media/result"}) std::filesystem::remove(game + stale);
   std::string table;

@@ -19,10 +19,14 @@ void InstallTestEndHandler();
 // What the end handler writes, as a regular expression, after `before` (a regular expression too).
 std::string ProgramEndPattern(int code, const std::string& before);
 
+// Standard error that holds a match of the POSIX extended regular expression: GoogleTest's own on
+// Linux; on Windows, where GoogleTest has only its simple expressions, the C++ library's.
+::testing::Matcher<const std::string&> ContainsExtendedRegex(const std::string& pattern);
+
 }  // namespace kvn::test
 
 // Expects the statement, run in a death-test child, to end the program with the error code `code`,
 // with standard error matching `before` first. A statement that returns fails the test.
 #define EXPECT_PROGRAM_END(statement, code, before)                                 \
   EXPECT_EXIT(statement, ::testing::ExitedWithCode(::kvn::test::kProgramEndStatus), \
-              ::kvn::test::ProgramEndPattern(code, before))
+              ::kvn::test::ContainsExtendedRegex(::kvn::test::ProgramEndPattern(code, before)))

@@ -45,7 +45,12 @@ struct ProcessOptions {
   std::string signalAfterFile;             // when set, the time counts from this file's first bytes
 };
 
+// On Windows a program's ".exe" may be left out, as there, its output's CR LF line ends come as LF, and
+// `signal` must be 0: Windows has no signals to send (the tests of signal handling are POSIX-only).
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// A new, empty folder under the system's temporary folder (TempDir's).
+std::string MakeTempFolder();
 
 // Keeps a test's input as a seed of the fuzz target of that name (build/fuzz-corpus/TARGET/NAME), so
 // that the fuzzers start from the shapes the tests know.
