@@ -16,6 +16,8 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+// On Windows gl.h brings windows.h, whose CreateWindow macro would rename the platform's own.
+#undef CreateWindow
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -29,13 +31,6 @@ std::atomic<int> calls{0};
 void CountCall(void* /*user*/, int16_t* frames, int frameCount) {
   for (int i = 0; i < frameCount * 2; ++i) frames[i] = 0;
   ++calls;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // True once the device has asked the mixer for frames (the dummy driver does so on its own clock).
@@ -98,6 +93,14 @@ TEST_F(AudioOutput, HeadlessNeitherPreparesNorOpensADevice) {
   EXPECT_FALSE(AudioDeviceOpen());
 }
 
+#ifndef _WIN32
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // SDL's ALSA driver over a configuration without any device, as on a machine without a sound card:
 // what the library says comes back as one line, each message once, and none of it reaches standard
 // error. Runs in a child, whose standard error the test reads.
@@ -141,6 +144,11 @@ TEST(SoundLibraryMessages, TakenForTheLogInsteadOfStandardError) {
   EXPECT_EQ(lines.substr(lines.find('\n')), "\n\n") << "a message came twice: " << lines;
   std::filesystem::remove_all(folder);
 }
+#else
+TEST(SoundLibraryMessages, TakenForTheLogInsteadOfStandardError) {
+  GTEST_SKIP() << "the sound library that prints on its own is Linux's ALSA";
+}
+#endif
 
 }  // namespace
 }  // namespace kvn::platform
