@@ -185,20 +185,19 @@ int64_t SendOnSocket(SocketHandle socket, const void* bytes, size_t count, const
 }
 
 int64_t ReceiveOnSocket(SocketHandle socket, void* destination, size_t count, Ipv4Endpoint* from) {
-  int n;
-  if (from != nullptr) {
-    sockaddr_in sender{};
-    int length = sizeof sender;
-    n = recvfrom(Native(socket), static_cast<char*>(destination), Length(count), 0,
-                 reinterpret_cast<sockaddr*>(&sender), &length);
-    if (n != SOCKET_ERROR) *from = EndpointOf(sender);
-  } else {
-    n = recv(Native(socket), static_cast<char*>(destination), Length(count), 0);
-  }
+  sockaddr_in sender{};
+  int length = sizeof sender;
+  int n = from != nullptr ? recvfrom(Native(socket), static_cast<char*>(destination), Length(count), 0,
+                                     reinterpret_cast<sockaddr*>(&sender), &length)
+                          : recv(Native(socket), static_cast<char*>(destination), Length(count), 0);
+  // A datagram larger than the room fills the room and is reported as an error here; the runtime
+  // takes it as the cut datagram that POSIX systems return.
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = Length(count);
   if (n == SOCKET_ERROR) {
     Fail();
     return -1;
   }
+  if (from != nullptr) *from = EndpointOf(sender);
   return n;
 }
 

@@ -234,8 +234,8 @@ TEST_F(ChannelsTest, AnOpenFileIsNotShared) {
   ASSERT_EQ(OpenChannel(0, "one.txt", 1), 1);
   EXPECT_EQ(OpenChannel(1, "one.txt", 1), 0);
   EXPECT_EQ(OpenChannel(1, "one.txt", 0), 0);
+  CloseChannel(0);  // read after the channel let go: on Windows an open channel shuts out every reader
   EXPECT_EQ(ReadFile(File("one.txt")), "1\n") << "a refused write open leaves the file alone";
-  CloseChannel(0);
   EXPECT_EQ(OpenChannel(1, "one.txt", 1), 1);
 }
 

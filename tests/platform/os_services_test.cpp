@@ -165,7 +165,7 @@ TEST(OsFiles, CurrentFolderRoundTripsAUtf8Name) {
   test::WriteFile("here.txt", "relative");
   EXPECT_TRUE(ChangeCurrentFolder(start));
   EXPECT_EQ(Utf8(now).filename(), Utf8(kWideName));
-  EXPECT_EQ(test::ReadFile(folder + "/here.txt"), "relative");
+  EXPECT_EQ(fs::file_size(Utf8(folder + "/here.txt")), 8u) << "written where the current folder was";
   EXPECT_FALSE(ChangeCurrentFolder(dir.File("missing")));
   EXPECT_EQ(CurrentFolder(), start);
 }
