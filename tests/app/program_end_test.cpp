@@ -20,9 +20,23 @@
 namespace kvn {
 namespace {
 
+// The folder for a death test's log. On Windows the child runs the test again from its start, so it
+// takes the parent's folder from the environment instead of making one of its own; EndOfChild
+// forgets it in the parent.
+constexpr const char* kFolderVariable = "KVN_TEST_END_FOLDER";
+
+std::string FolderForTheChild(const test::TempDir& own) {
+  if (const char* parent = std::getenv(kFolderVariable)) return parent;
+  const std::string folder = own.path() + "/";
+  setenv(kFolderVariable, folder.c_str(), 1);
+  return folder;
+}
+
+void EndOfChild() { unsetenv(kFolderVariable); }
+
 TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
   const test::TempDir folder;
-  const std::string folderText = folder.path() + "/";
+  const std::string folderText = FolderForTheChild(folder);
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
@@ -39,6 +53,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
         EndProgram();
       },
       testing::ExitedWithCode(0), "^exit\nsecond end returned\n$");
+  EndOfChild();
   const std::string text = test::ReadFile(folder.File("ErrorLog.txt"));
   const std::string report = "-End On Line\n9\n-1\n0\n0\n";
   EXPECT_NE(text.find(report), std::string::npos) << text;
@@ -47,6 +62,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
 
 double QuitCallback() {
   std::fputs("quit callback\n", stderr);
+  std::fflush(stderr);  // ahead of "exit": standard error into a pipe is buffered on Windows
   EndProgram();  // an end under way: returns at once
   return 0;
 }
@@ -76,12 +92,13 @@ TEST(RuntimeEndDeath, AnEndInsideTheSettingsFunctionRunsTheQuitCallbackAndTheRep
   };
   for (const Case& c : {Case{SettingsThatEndInDebugMode, true}, Case{SettingsThatEnd, false}}) {
     const test::TempDir folder;
-    const std::string folderText = folder.path() + "/";
+    const std::string folderText = FolderForTheChild(folder);
     const ProgramDefinition program{c.settings, MainThatMustNotRun, kFunctions};
     EXPECT_EXIT(
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
           setenv("TMPDIR", folderText.c_str(), 1);
+          setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
           unsetenv("KVN_SCRIPT");
           SetEndHandler(nullptr);
           char name[] = "zorvik";
@@ -90,6 +107,7 @@ TEST(RuntimeEndDeath, AnEndInsideTheSettingsFunctionRunsTheQuitCallbackAndTheRep
           ProgramEntry(1, argv, program);
         },
         testing::ExitedWithCode(0), "^quit callback\nexit\n$");
+    EndOfChild();
     const std::string log = test::ReadFile(folder.File("ErrorLog.txt"));
     EXPECT_EQ(log.find("-End On Line\n9\n11\n12\n4\n") != std::string::npos, c.report) << log;
     EXPECT_EQ(log.find("Shutdown KVN"), std::string::npos) << log;  // no engine: the end stops there
