@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/ini_store.h"
+#include "runtime/files/platform_info.h"
 
 namespace zorvik {
 
@@ -34,6 +35,13 @@ bool IsHostCharacter(char c) {
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
+// "/x", or on Windows also "C:/x" and "C:\x".
+bool IsAbsolute(const char* path, bool windows) {
+  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+                     (path[2] == '/' || path[2] == '\\');
+  return path[0] == '/' || (windows && drive);
+}
+
 HiScoreServerChoice Refuse(std::string error) {
   HiScoreServerChoice choice;
   choice.ok = false;
@@ -56,8 +64,17 @@ bool ParseHiScoreServer(const std::string& text, HiScoreServer* server) {
 }
 
 std::string SettingsFilePath() {
+  const bool windows = kvn::PlatformQuery("") == "WIN32";
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (IsSet(config) && config[0] == '/') return std::string(config) + "/zorvik/zorvik.ini";
+  if (IsSet(config) && IsAbsolute(config, windows)) return std::string(config) + "/zorvik/zorvik.ini";
+  // Windows keeps a player's settings in the roaming application data, beside the game's own files.
+  if (windows) {
+    kvn::RtString appData = kvn::GetEnv("APPDATA");
+    if (appData.length > 0) {
+      kvn::ToForwardSlashes(appData);
+      return std::string(appData.c_str()) + "/Zorvik/zorvik.ini";
+    }
+  }
   const char* home = std::getenv("HOME");
   if (!IsSet(home)) return "";
   return std::string(home) + "/.config/zorvik/zorvik.ini";

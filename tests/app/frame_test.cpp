@@ -79,6 +79,8 @@ TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
 TEST_F(Frame, FrameWaitsWithTimeToSpareGiveFreedMemoryBack) {
 #if defined(KVN_SANITIZE)
   GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "it reads the resident set from /proc";
 #endif
   SetFrameLimit(30);
   void* top = test::LeaveFreedHeap();

@@ -81,7 +81,14 @@ TEST(HiScoreServerChoice, SettingsFileFollowsXdgConfigHome) {
   EXPECT_EQ(SettingsFilePath(), "/cfg/zorvik/zorvik.ini");
   setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as the base directory rules say
   setenv("HOME", "/home/player", 1);
+#ifdef _WIN32
+  const std::string savedAppData = std::getenv("APPDATA") != nullptr ? std::getenv("APPDATA") : "";
+  setenv("APPDATA", "C:\\Users\\player\\AppData\\Roaming", 1);
+  EXPECT_EQ(SettingsFilePath(), "C:/Users/player/AppData/Roaming/Zorvik/zorvik.ini");
+  setenv("APPDATA", savedAppData.c_str(), 1);
+#else
   EXPECT_EQ(SettingsFilePath(), "/home/player/.config/zorvik/zorvik.ini");
+#endif
   setenv("HOME", savedHome.c_str(), 1);
   if (savedConfig != nullptr) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
@@ -121,7 +128,7 @@ TEST(HiScoreServerChoice, TheGameAsksTheServerItsSourcesName) {
     WriteFile(tmp.File("script.txt"), "5 close\n");
     kvn::test::ProcessOptions options;
     options.env = {{"KVN_HEADLESS", "1"},       {"KVN_SCRIPT", tmp.File("script.txt")},
-                   {"TMPDIR", tmp.path()},      {"XDG_CONFIG_HOME", tmp.File("config")},
+                   {"TMPDIR", tmp.path()},      {"TMP", tmp.path()}, {"XDG_CONFIG_HOME", tmp.File("config")},
                    {"ZORVIK_HISCORE_HOST", ""}, {"ZORVIK_HISCORE_PORT", c.portVariable}};
     options.workingDir = tmp.path();
     std::vector<std::string> argv{game + "/zorvik"};
@@ -157,6 +164,7 @@ TEST(HiScoreServerChoice, TheGameRefusesAWrongValueInOneLineBeforeItStarts) {
     kvn::test::ProcessOptions options;
     options.env = {{"KVN_HEADLESS", "1"},
                    {"TMPDIR", tmp.path()},
+                   {"TMP", tmp.path()},  // Windows' temporary folder
                    {"XDG_CONFIG_HOME", c.config.empty() ? tmp.File("none") : c.config},
                    {"ZORVIK_HISCORE_HOST", ""},
                    {"ZORVIK_HISCORE_PORT", c.portVariable}};
