@@ -2,8 +2,8 @@
 # Installs what is missing, checks the runtime's include lines against its layers
 # (scripts/check-layers.py), builds, and runs every test headless: once in a plain build (build/),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then each fuzz target
-# briefly (build-fuzz/), and with KVN_WINDOWS=1 the Windows build under Wine (build-windows/). Exits
-# non-zero on any failure.
+# briefly (build-fuzz/), then the Windows build under Wine (build-windows/; KVN_WINDOWS=0 leaves it
+# out). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -44,8 +44,7 @@ fi
 
 # The Windows build under Wine (scripts/windows-check.sh: the libraries from Debian's sources, cached in
 # build-windows/deps; the cross build; every test under Wine; the zip and the game beside this build).
-# Runs with KVN_WINDOWS=1 until every Windows case passes.
-if [[ ${KVN_WINDOWS:-0} == 1 ]]; then
+if [[ ${KVN_WINDOWS:-1} != 0 ]]; then
   step "windows build under Wine"
   scripts/windows-check.sh
 fi
