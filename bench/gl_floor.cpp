@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   }
   namespace platform = kvn::platform;
   if (!platform::InitProcess(1, argv) || !platform::InitVideo()) return 1;
-  platform::Window* window = platform::CreateWindow("Kelvane", 640, 480, 0);
+  platform::Window* window = platform::OpenWindow("Kelvane", 640, 480, 0);
   if (window == nullptr) return 1;
   platform::GLContext context = platform::CreateGLContext(window);
   if (context == nullptr || !platform::MakeCurrent(window, context)) return 1;

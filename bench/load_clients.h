@@ -1,5 +1,6 @@
-// Shared by the hiscore server's attack benchmarks: the memory of the server's processes and a
-// connection to it from a chosen loopback address (each address has a cap of its own there).
+// Shared by the hiscore server's attack benchmarks: the memory of the server's processes, a
+// connection to it from a chosen loopback address (each address has a cap of its own there), and one
+// table read as the game makes it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -7,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,4 +51,24 @@ inline int ConnectFrom(int port, uint32_t source, bool nonBlocking) {
     return -1;
   }
   return sock;
+}
+
+// One table read as the game makes it on a fresh connection from 127.0.0.1, waiting at most the
+// seconds given for the answer: its time in milliseconds, or -1 when it failed.
+inline double TimedTableRead(int port, int timeoutSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const int sock = ConnectFrom(port, INADDR_LOOPBACK, false);
+  if (sock < 0) return -1;
+  timeval limit{timeoutSeconds, 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  const std::string request =
+      "GET /123/oerynread.php HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
+  std::string received;
+  if (send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  }
+  close(sock);
+  if (!received.starts_with("HTTP/1.1 200") || !received.ends_with("eof\r\n")) return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

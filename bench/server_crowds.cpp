@@ -44,26 +44,6 @@ int Connect(int port, const std::string& source, bool nonBlocking) {
   return ConnectFrom(port, ntohl(address.s_addr), nonBlocking);
 }
 
-// One table read as the game makes it on a fresh connection; its time in milliseconds, or -1.
-double TimedRead(int port) {
-  const auto start = Clock::now();
-  const int sock = Connect(port, "127.0.0.1", false);
-  if (sock < 0) return -1;
-  timeval limit{2, 0};
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  const std::string request =
-      "GET /123/oerynread.php HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
-  std::string received;
-  if (send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
-      received.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(sock);
-  if (!received.starts_with("HTTP/1.1 200") || !received.ends_with("eof\r\n")) return -1;
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double At(std::vector<double> values, double q) {
   if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
@@ -122,7 +102,7 @@ int Crowd(int port, const std::vector<int>& pids, int addresses, int perAddress,
   std::vector<double> latencies;
   const auto reads = Clock::now();
   for (int i = 0; i < 100; ++i) {
-    const double ms = TimedRead(port);
+    const double ms = TimedTableRead(port, 2);
     if (ms >= 0) latencies.push_back(ms);
     peak = std::max(peak, ResidentKiB(pids));
     while (Clock::now() - reads < std::chrono::milliseconds(50 * (i + 1))) usleep(5'000);
