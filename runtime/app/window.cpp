@@ -107,7 +107,7 @@ int ChooseMultisampleFormat(int samples, bool (*available)(int samples)) {
 }
 
 bool OpenGLDovizide::OpenWindowAndContext(int width, int height, int samples) {
-  window = platform::CreateWindow("Kelvane", width, height, samples);
+  window = platform::OpenWindow("Kelvane", width, height, samples);
   if (window == nullptr) return false;
   if (glContext == nullptr) glContext = platform::CreateGLContext(window);
   if (!platform::MakeCurrent(window, glContext)) {

@@ -16,8 +16,6 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-// On Windows gl.h brings windows.h, whose CreateWindow macro would rename the platform's own.
-#undef CreateWindow
 
 #include <cstdint>
 #include <string>

@@ -61,9 +61,7 @@ DisplaySize WorkArea(Window* window);
 // samples > 0 asks for a multisampled format, with depth 24 and stencil 8. What the runtime draws is a
 // picture of width by height: pixel reads and screenshots see that picture, and each buffer swap shows
 // it scaled to the window's size with its aspect kept and black bars beside it.
-// (windows.h, which the OpenGL headers include on Windows, makes CreateWindow a macro.)
-#undef CreateWindow
-Window* CreateWindow(const char* title, int width, int height, int samples);
+Window* OpenWindow(const char* title, int width, int height, int samples);
 // The picture has a depth buffer of 24 bits and a stencil buffer of 8 from the first call on (until
 // then it has neither: drawing in two dimensions never reads them). Returns the framebuffer that now
 // stands for the screen when drawing has moved to it from the window's own (framebuffer 0), else 0.

@@ -134,7 +134,7 @@ DisplaySize WorkArea(Window* window) {
   return DesktopSize();
 }
 
-Window* CreateWindow(const char* title, int width, int height, int samples) {
+Window* OpenWindow(const char* title, int width, int height, int samples) {
   SetGLAttributes(samples);
   SDL_Window* sdl =
       SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);

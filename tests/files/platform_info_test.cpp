@@ -82,7 +82,7 @@ TEST(PlatformQuery, GlExtensionsComeFromTheContext) {
   char* argv[] = {program, nullptr};
   ASSERT_TRUE(platform::InitProcess(1, argv));
   ASSERT_TRUE(platform::InitVideo());
-  platform::Window* window = platform::CreateWindow("glext", 64, 64, 0);
+  platform::Window* window = platform::OpenWindow("glext", 64, 64, 0);
   ASSERT_NE(window, nullptr);
   const platform::GLContext context = platform::CreateGLContext(window);
   ASSERT_NE(context, nullptr);

@@ -23,7 +23,7 @@ class InputTest : public ::testing::Test {
   void Start(const std::string& script = "", bool hidePointer = false) {
     ASSERT_TRUE(StartHeadlessProcess(tmp, script, "input.script"));
     ASSERT_TRUE(platform::InitVideo());
-    window = platform::CreateWindow("input test", 640, 480, 0);
+    window = platform::OpenWindow("input test", 640, 480, 0);
     ASSERT_NE(window, nullptr);
     SetScreenOrientation(0);
     InitInput(window, hidePointer);
