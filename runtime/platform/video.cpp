@@ -1,5 +1,6 @@
 // The window and its OpenGL context on SDL2: the offscreen video driver when headless (on Windows
-// the desktop's, with the window kept hidden), the desktop's otherwise. The context is a compatibility context, so fixed-function OpenGL works.
+// the desktop's, with the window kept hidden), the desktop's otherwise. The context is a
+// compatibility context, so fixed-function OpenGL works.
 #include <SDL.h>
 
 #include <cstdio>
