@@ -16,6 +16,7 @@ bool shutdownBegun = false;
 RuntimeContext& BeginRun() {
   EndRun();
   current = std::make_unique<RuntimeContext>();
+  UseValuesState(&current->values);
   shutdownBegun = false;
   ResetFrameState();
   ResetPauseState();
@@ -32,6 +33,7 @@ void EndRun() {
   Network = nullptr;
   Scene3D = nullptr;
   Engine = nullptr;
+  UseValuesState(nullptr);
   current.reset();
 }
 

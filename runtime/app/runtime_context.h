@@ -11,10 +11,12 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/net/network.h"
+#include "runtime/values/values_state.h"
 
 namespace kvn {
 
 struct RuntimeContext {
+  ValuesState values;
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
   std::unique_ptr<NetworkObject> network;

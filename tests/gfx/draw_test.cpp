@@ -44,7 +44,7 @@ class Draw : public test::GfxTest {
     const std::string path = Path("sprite" + std::to_string(sprite) + ".png");
     test::WriteFile(path, test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
     LoadSprite(path.c_str(), sprite);
-    ASSERT_EQ(LastError.code, 0);
+    ASSERT_EQ(LastError().code, 0);
   }
   void ClearTo(int colour) { SetClearColour(colour); }
 };
@@ -701,7 +701,7 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   test::WriteFile(Path("back.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB, 8));
   SetAlphaMode(-0.5);
   LoadBackground(Path("back.png").c_str());
-  ASSERT_EQ(LastError.code, 0);
+  ASSERT_EQ(LastError().code, 0);
   EXPECT_EQ(Graphics()->backdrops[0].columns, 2);
   EXPECT_EQ(Graphics()->backdrops[0].rows, 2);
   // Drawing the backdrop leaves opaque drawing behind.
@@ -716,7 +716,7 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   EXPECT_EQ(ReadPixel(10, 10), 0xFF);
 
   LoadBackground(Path("missing.png").c_str());
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   PresentFrame();
   EXPECT_EQ(ReadPixel(10, 10), 0);
 
