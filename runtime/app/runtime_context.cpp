@@ -17,6 +17,7 @@ RuntimeContext& BeginRun() {
   EndRun();
   current = std::make_unique<RuntimeContext>();
   UseValuesState(&current->values);
+  UseInputState(&current->input);
   shutdownBegun = false;
   ResetFrameState();
   ResetPauseState();
@@ -34,6 +35,7 @@ void EndRun() {
   Scene3D = nullptr;
   Engine = nullptr;
   UseValuesState(nullptr);
+  UseInputState(nullptr);
   current.reset();
 }
 
