@@ -18,6 +18,7 @@ RuntimeContext& BeginRun() {
   current = std::make_unique<RuntimeContext>();
   UseValuesState(&current->values);
   UseInputState(&current->input);
+  UseSoundEngine(&current->sound);
   shutdownBegun = false;
   ResetFrameState();
   ResetPauseState();
@@ -36,6 +37,7 @@ void EndRun() {
   Engine = nullptr;
   UseValuesState(nullptr);
   UseInputState(nullptr);
+  UseSoundEngine(nullptr);
   current.reset();
 }
 

@@ -10,6 +10,7 @@
 
 #include "runtime/app/engine.h"
 #include "runtime/app/scene3d.h"
+#include "runtime/audio/sound_engine.h"
 #include "runtime/input/input_state.h"
 #include "runtime/net/network.h"
 #include "runtime/values/values_state.h"
@@ -19,6 +20,7 @@ namespace kvn {
 struct RuntimeContext {
   ValuesState values;
   InputState input;
+  SoundEngine sound;
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
   std::unique_ptr<NetworkObject> network;
