@@ -65,8 +65,9 @@ ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
 # state), so that a fresh run is what the run context's constructors make. Counted: definitions of
 # non-const variables at namespace scope, anonymous namespaces included, and static variables inside
 # functions. Not counted: constants (const objects, constexpr, const pointers), declarations (extern,
-# functions, types, static class members' declarations) and thread_local variables, which hold a
-# thread's scratch copy of pure data (the error code of its last system call), never a run's.
+# functions, types, static class members' declarations), thread_local variables, which hold a
+# thread's scratch copy of pure data (the error code of its last system call), never a run's, and
+# once-flags, which guard a library's one initialisation in the process.
 MAX_MUTABLE_PER_FOLDER = 1
 # Mutable by type but no state at all, each with its reason: (file, name): reason.
 NOT_RUN_STATE = {
@@ -75,14 +76,14 @@ NOT_RUN_STATE = {
 # Folders whose state is not gathered yet, each with its reason; the count is printed for them but
 # does not fail.
 NOT_YET_GATHERED = {
-    "app": "in progress", "base": "in progress", "files": "in progress",
+    "app": "in progress", "base": "in progress",
     "gfx": "in progress", "net": "in progress", "platform": "in progress",
 }
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)
 NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"
                             r"|public|private|protected|return|if|for|while|switch|case|default|do|else|goto|break"
                             r"|continue|throw|try|catch|delete|co_return)\b")
-CONSTANT = re.compile(r"\b(constexpr|constinit\s+const|thread_local)\b")
+CONSTANT = re.compile(r"\b(constexpr|constinit\s+const|thread_local|std::once_flag)\b")
 
 
 def is_constant(statement):

@@ -19,6 +19,7 @@ RuntimeContext& BeginRun() {
   UseValuesState(&current->values);
   UseInputState(&current->input);
   UseSoundEngine(&current->sound);
+  UseFilesState(&current->files);
   shutdownBegun = false;
   ResetFrameState();
   ResetPauseState();
@@ -38,6 +39,7 @@ void EndRun() {
   UseValuesState(nullptr);
   UseInputState(nullptr);
   UseSoundEngine(nullptr);
+  UseFilesState(nullptr);
   current.reset();
 }
 

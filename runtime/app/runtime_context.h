@@ -11,6 +11,7 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/audio/sound_engine.h"
+#include "runtime/files/files_state.h"
 #include "runtime/input/input_state.h"
 #include "runtime/net/network.h"
 #include "runtime/values/values_state.h"
@@ -21,6 +22,7 @@ struct RuntimeContext {
   ValuesState values;
   InputState input;
   SoundEngine sound;
+  FilesState files;
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
   std::unique_ptr<NetworkObject> network;

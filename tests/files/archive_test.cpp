@@ -272,7 +272,7 @@ TEST_F(ArchiveTest, ChannelsReadArchiveEntriesAndKeepTheirBlock) {
   EXPECT_EQ(OpenChannel(2, "nowhere.txt", 1), 0);
   EXPECT_EQ(LastError().code, 3);
   ReleaseFileLocators();
-  EXPECT_EQ(GeneralLocator, nullptr);
+  EXPECT_EQ(GeneralLocator(), nullptr);
 }
 
 TEST_F(ArchiveTest, PackerRefusesWithAMessageAndNoOutput) {
