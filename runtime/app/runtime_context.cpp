@@ -20,6 +20,7 @@ RuntimeContext& BeginRun() {
   UseInputState(&current->input);
   UseSoundEngine(&current->sound);
   UseFilesState(&current->files);
+  UseNetState(&current->net);
   shutdownBegun = false;
   ResetFrameState();
   ResetPauseState();
@@ -33,13 +34,13 @@ bool& ShutdownBegun() { return shutdownBegun; }
 
 void EndRun() {
   if (current == nullptr) return;
-  Network = nullptr;
   Scene3D = nullptr;
   Engine = nullptr;
   UseValuesState(nullptr);
   UseInputState(nullptr);
   UseSoundEngine(nullptr);
   UseFilesState(nullptr);
+  UseNetState(nullptr);
   current.reset();
 }
 

@@ -13,7 +13,7 @@
 #include "runtime/audio/sound_engine.h"
 #include "runtime/files/files_state.h"
 #include "runtime/input/input_state.h"
-#include "runtime/net/network.h"
+#include "runtime/net/net_state.h"
 #include "runtime/values/values_state.h"
 
 namespace kvn {
@@ -23,9 +23,9 @@ struct RuntimeContext {
   InputState input;
   SoundEngine sound;
   FilesState files;
+  NetState net;
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
-  std::unique_ptr<NetworkObject> network;
 };
 
 // Start-up's first step: a new context, and the frame counters, quit keys, pause state, script

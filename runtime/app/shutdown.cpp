@@ -43,10 +43,9 @@ void ShutdownRuntime() {
   CloseAllChannels();
   FlushSettings();
   FlushLineStore();
-  if (run->network != nullptr) {
-    run->network->Shutdown();
-    Network = nullptr;
-    run->network.reset();
+  if (run->net.network != nullptr) {
+    run->net.network->Shutdown();
+    run->net.network.reset();
   }
   ReleaseSocketLibrary();
   // What start-up installed in input and audio goes with them.

@@ -65,8 +65,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
 
   SeedRandom(static_cast<int32_t>(TimerSinceStart()));
   WriteLog("Network\n");
-  run.network = std::make_unique<NetworkObject>();
-  Network = run.network.get();
+  run.net.network = std::make_unique<NetworkObject>();
   run.scene = std::make_unique<Dovizide3D>(Engine);
   Scene3D = run.scene.get();
   WriteLog("Input\n");

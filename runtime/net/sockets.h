@@ -3,6 +3,7 @@
 // HTTP client shares: host resolution, the connect with a time-out and the error state.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,8 @@ struct SocketSlot {
   bool isUdp = false;
 };
 
-extern SocketSlot SocketSlots[kSocketSlotCount];
+// The socket table of the run.
+std::array<SocketSlot, kSocketSlotCount>& SocketSlots();
 
 struct SocketLibraryState {
   int32_t startupCount = 0;
@@ -41,7 +43,8 @@ struct SocketLibraryState {
   std::atomic<int32_t> lastError{0};
 };
 
-extern SocketLibraryState SocketLibrary;
+// The socket library's state of the run.
+SocketLibraryState& SocketLibrary();
 
 // ---- The script operations -------------------------------------------------------------------------
 // Slot numbers are truncated toward zero; numbers outside 0..1023 are refused like a free slot (the
