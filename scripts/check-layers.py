@@ -77,7 +77,7 @@ NOT_RUN_STATE = {
 # does not fail.
 NOT_YET_GATHERED = {
     "app": "in progress", "base": "in progress",
-    "gfx": "in progress", "platform": "in progress",
+    "platform": "in progress",
 }
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)
 NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"

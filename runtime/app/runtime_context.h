@@ -24,6 +24,7 @@ struct RuntimeContext {
   SoundEngine sound;
   FilesState files;
   NetState net;
+  GraphicsState graphics;  // registered by the engine for its life
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
 };

@@ -47,7 +47,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   WriteLog("timer\n");
   TimerInit();
   WriteLog("deva\n");
-  run.engine = std::make_unique<OpenGLDovizide>();
+  run.engine = std::make_unique<OpenGLDovizide>(run.graphics);
   Engine = run.engine.get();
   WriteLog("deva init\n");
 

@@ -51,7 +51,7 @@ std::string Latin1ToUtf8(const std::string& text) {
 
 }  // namespace
 
-OpenGLDovizide::OpenGLDovizide() { UseGraphics(&graphics); }
+OpenGLDovizide::OpenGLDovizide(GraphicsState& state) : graphics(state) { UseGraphics(&graphics); }
 
 OpenGLDovizide::~OpenGLDovizide() {
   if (window != nullptr) DestroyRenderWindow();

@@ -513,10 +513,10 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
     LoadPicture(picture, 3);
     copyIntoWindow(3, 200, 100);
     ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what;
-    EXPECT_EQ(device::pending.givenUp, 1u) << what;
+    EXPECT_EQ(device::seam.pending.givenUp, 1u) << what;
     const uint32_t copied = reader(3);
     EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped) << what;
-    EXPECT_EQ(device::pending.givenUp, 0u) << what;
+    EXPECT_EQ(device::seam.pending.givenUp, 0u) << what;
     ASSERT_NE(copied, 0u) << what;
     EXPECT_TRUE(levelZero(copied) == levelZero(reader(4))) << what;
   }
@@ -524,7 +524,7 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   copyIntoWindow(3, 200, 100);
   ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped);
   ReleaseSprite(3);
-  EXPECT_EQ(device::pending.givenUp, 0u) << "a released slot stayed on the given-up list";
+  EXPECT_EQ(device::seam.pending.givenUp, 0u) << "a released slot stayed on the given-up list";
 
   // Surfaces 20 and 21 get a red square beyond their 200 x 100 pictures, in the texture's margin.
   for (const int surface : {0, 1}) {
