@@ -20,11 +20,10 @@ ScriptFunction FindScriptFunction(const char* name);
 // than "KVN_ON_QUIT" and "KVN_WIN32_MSG").
 double CallByName(const char* name);
 
-extern int32_t paused;
-extern int32_t autoPause;
+// The pause state of the run: paused (1) or not, and whether focus changes pause (1) or not.
+int32_t& paused();
+int32_t& autoPause();
 
-// A fresh run: not paused, focus changes pause.
-void ResetPauseState();
 void SetPaused(int32_t pause);
 void SetAutoPause(double enable);
 

@@ -45,7 +45,7 @@ class OpenGLDovizide {
 };
 
 // The engine of the run under way (a view of the run context's slot); null outside a run.
-extern OpenGLDovizide* Engine;
+OpenGLDovizide* Engine();
 
 // The sample count of a multisampled format with this many samples, halving the count until the
 // probe finds one; 0 when none is found or the driver has no multisampling.

@@ -53,9 +53,7 @@ void ShutdownRuntime() {
   ReleaseInput();
   SetMusicResumeReport(nullptr);
   ReleaseSound();
-  Engine = nullptr;
   run->engine.reset();
-  Scene3D = nullptr;
   run->scene.reset();
   ReleaseFileLocators();
   EndRun();
@@ -68,7 +66,7 @@ void ShutdownRuntime() {
 namespace kvn {
 
 void EndRuntimeProgram() {
-  if (ProjectSettings.debugMode != 0) {
+  if (ProjectSettings().debugMode != 0) {
     WriteLog("-End On Line\n");
     // In 64 bits: errorLine - 1 must not overflow.
     for (int64_t value : {int64_t{LastError().code}, int64_t{LastError().errorLine} - 1, int64_t{LastError().currentLine},

@@ -31,9 +31,9 @@ TEST(RuntimeRestart, ThreeRunsInOneProcessEachStartFresh) {
     SCOPED_TRACE("run " + std::to_string(run));
     test::HeadlessRuntime runtime;
     ASSERT_TRUE(runtime.Start("restart", "1 key 30 down\n2 focus lost\n"));
-    ASSERT_EQ(Graphics(), &Engine->graphics) << "the graphics state is the engine's";
+    ASSERT_EQ(Graphics(), &Engine()->graphics) << "the graphics state is the engine's";
     EXPECT_EQ(PresentedFrames(), 0);
-    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(paused(), 0);
     EXPECT_EQ(KeyState(30), 0);
     int32_t width = -1, height = -1;
     QuerySpriteSize(5, &width, &height);
