@@ -78,6 +78,124 @@ PLATFORM_FILE = re.compile(r"(^|/)runtime/platform/")
 SDL_HEADERS = re.compile(r"(^|/)SDL2?/|(^|/)SDL[_.]\w*\.h$")
 GL_ANYWHERE = re.compile(r"(^|/)(GL|GLES\d*|EGL|KHR)/")
 
+# Run state held outside the run context: every runtime folder keeps at most one mutable variable at
+# namespace scope (its one place for state that lives as long as the process, or the way to the run's
+# state), so that a fresh run is what the run context's constructors make. Counted: definitions of
+# non-const variables at namespace scope, anonymous namespaces included, and static variables inside
+# functions. Not counted: constants (const objects, constexpr, const pointers), declarations (extern,
+# functions, types, static class members' declarations), thread_local variables, which hold a
+# thread's scratch copy of pure data (the error code of its last system call), never a run's, and
+# once-flags, which guard a library's one initialisation in the process.
+MAX_MUTABLE_PER_FOLDER = 1
+# Mutable by type but no state at all, each with its reason: (file, name): reason.
+NOT_RUN_STATE = {
+    ("runtime/values/values.h", "sharedEmptyText"): "the one byte that every empty string points at; never written",
+}
+# Folders whose state is not gathered yet, each with its reason; the count is printed for them but
+# does not fail.
+NOT_YET_GATHERED = {
+    "base": "in progress",
+    "platform": "in progress",
+}
+CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)
+NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"
+                            r"|public|private|protected|return|if|for|while|switch|case|default|do|else|goto|break"
+                            r"|continue|throw|try|catch|delete|co_return)\b")
+CONSTANT = re.compile(r"\b(constexpr|constinit\s+const|thread_local|std::once_flag)\b")
+
+
+def is_constant(statement):
+    if CONSTANT.search(statement):
+        return True
+    head = statement.split("=", 1)[0].split("{", 1)[0]
+    parts = head.rsplit("const", 1)
+    return len(parts) == 2 and re.match(r"\W", parts[1] or " ") is not None and "*" not in parts[1] \
+        and re.search(r"\bconst\b", head) is not None
+
+
+def declares_variable(statement, in_function):
+    statement = " ".join(statement.split())
+    if in_function:
+        if not statement.startswith("static "):
+            return False
+        statement = statement[len("static "):]
+    else:
+        statement = re.sub(r"^(static|inline)\s+", "", statement)
+    if not statement or NOT_A_VARIABLE.match(statement) or is_constant(statement):
+        return False
+    head = re.split(r"=|\{", statement, 1)[0]
+    if "(" in head and not re.match(r"[^(]*\(\s*\*", head):  # a function (a pointer to one is a variable)
+        return False
+    if "operator" in head:
+        return False
+    return re.search(r"[\w\]]\s*$", head.strip()) is not None or "{" in statement or "=" in statement
+
+
+def mutable_variables(path):
+    """(line, text) of each mutable variable defined in the file at namespace scope or static in a function."""
+    text = CODE_NOISE.sub(lambda m: "\n" * m.group(0).count("\n") if not m.group(0).startswith(('"', "'"))
+                          else '""', path.read_text(encoding="utf-8", errors="replace"))
+    scopes = []  # "namespace", "type", "function" or "braces" for each open brace
+    statement, start, line = "", None, 1
+    for index, char in enumerate(text):
+        if char == "\n":
+            line += 1
+        in_function = "function" in scopes
+        at_statement_level = all(scope == "namespace" for scope in scopes) or (
+            in_function and scopes[-1] == "function")
+        if char == "{":
+            head = " ".join(statement.split())
+            if at_statement_level and re.match(r"^(inline\s+)?namespace\b|^extern\s*\"\"", head):
+                scopes.append("namespace")
+            elif at_statement_level and re.match(r"^(template\s*<.*>\s*)?(struct|class|union|enum)\b", head) \
+                    and "=" not in head:
+                scopes.append("type")
+            elif at_statement_level and re.search(r"\)\s*(const|noexcept|override|final|mutable|->[^=]*)*\s*$", head) \
+                    and "=" not in head or (scopes and scopes[-1] in ("function",) and not head) \
+                    or (in_function and re.match(r"^(if|for|while|switch|do|else|try|catch)\b", head)):
+                scopes.append("function")
+                statement, start = "", None
+                continue
+            else:
+                scopes.append("braces")
+                statement += "{"
+                continue
+            statement, start = "", None
+        elif char == "}":
+            closed = scopes.pop() if scopes else None
+            if closed == "braces":
+                statement += "}"
+                continue
+            statement, start = "", None  # a type's declarators after } are rare; not counted
+            continue
+        elif char == ";" and at_statement_level:
+            if start is not None and declares_variable(statement, in_function):
+                yield start, " ".join(statement.split())
+            statement, start = "", None
+        elif at_statement_level or (scopes and scopes[-1] == "braces"):
+            if start is None and not char.isspace():
+                start = line
+            statement += char
+
+
+def too_many_mutables(root):
+    runtime = root / "runtime"
+    found = {}
+    for path in sorted(runtime.rglob("*")):
+        if path.suffix in (".h", ".cpp") and path.is_file():
+            folder = path.relative_to(runtime).parts[0]
+            for number, text in mutable_variables(path):
+                name = re.split(r"\s*[=\[{]", text, 1)[0].split()[-1]
+                if (path.relative_to(root).as_posix(), name) in NOT_RUN_STATE:
+                    continue
+                found.setdefault(folder, []).append(f"{path.relative_to(root)}:{number}: {text}")
+    for folder, variables in sorted(found.items()):
+        if len(variables) > MAX_MUTABLE_PER_FOLDER and folder not in NOT_YET_GATHERED:
+            yield (f"runtime/{folder}: {len(variables)} mutable variables outside the run context, "
+                   f"at most {MAX_MUTABLE_PER_FOLDER}:")
+            for variable in variables:
+                yield f"  {variable}"
+
 
 def violations(root):
     runtime = root / "runtime"
@@ -257,6 +375,7 @@ def main():
     found += game_violations(root)
     found += front_door_include_violations(root)
     found += front_door_reach_violations(root)
+    found += too_many_mutables(root)
     for violation in found:
         print(violation)
     if found:

@@ -45,7 +45,8 @@ struct ProjectSettingsRecord {
   int32_t windowScale = 1;
 };
 
-extern ProjectSettingsRecord ProjectSettings;
+// The settings of the process, which the program's settings function sets before start-up.
+ProjectSettingsRecord& ProjectSettings();
 
 RtString& CommandLine();
 RtString& AppId();  // the settings function writes the application identifier here

@@ -10,10 +10,8 @@ namespace kvn {
 
 void SetScriptFunctionTable(const ScriptFunctionEntry* table);
 
-extern int32_t paused;
-extern int32_t autoPause;
-
-// A fresh run: not paused, focus changes pause.
-void ResetPauseState();
+// The pause state of the run: paused (1) or not, and whether focus changes pause (1) or not.
+int32_t& paused();
+int32_t& autoPause();
 
 }  // namespace kvn

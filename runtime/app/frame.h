@@ -8,9 +8,11 @@
 
 namespace kvn {
 
-extern int32_t quitKeysEnabled;
+// Whether Escape and Alt+F4 end the program (1) in the run under way.
+int32_t& quitKeysEnabled();
 
-// A fresh run: the clock, the frame count, the quit keys and the message callback looked up anew.
+// A fresh run's frame clock (the frame count, the quit keys and the message callback's look-up are
+// the run's AppState, fresh with it).
 void ResetFrameState();
 
 bool FlipBuffers();

@@ -17,16 +17,11 @@
 #include "runtime/platform/platform.h"
 
 namespace kvn {
-namespace {
 
-GraphicsState* current = nullptr;
-
-}  // namespace
-
-GraphicsState* Graphics() { return current; }
+GraphicsState* Graphics() { return device::seam.graphics; }
 
 void UseGraphics(GraphicsState* state) {
-  current = state;
+  device::seam.graphics = state;
   device::Reset();
   platform::SetPendingDrawFlush(state != nullptr ? device::Settle : nullptr);
 }

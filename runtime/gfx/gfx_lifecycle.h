@@ -7,7 +7,7 @@
 
 namespace kvn {
 
-// A fresh run: screen orientation 0 and no polygon batch under way.
+// A fresh run: screen orientation 0 (the graphics state itself is the run context's, fresh).
 void ResetGraphicsState();
 // The renderer's name as the current context reports it ("" without one).
 std::string RendererName();

@@ -20,26 +20,21 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/polygon_batch.h"
 
 namespace kvn {
 
-struct SpriteSlot;
-
-// What the triangles of one queued draw share besides the global render state.
-struct DrawKey {
-  int32_t sprite = -1;   // the bound sprite; -1 untextured
-  bool colours = false;  // per-vertex colours (and with them dithering and smooth shading)
-  GLint filter = 0;      // filtering set on the texture, or 0 for the texture's own (text)
-  bool operator==(const DrawKey&) const = default;
-};
+namespace platform {
+struct GlFunctions;
+}
 
 // Queues `count` vertices of a GL_TRIANGLE_FAN, GL_TRIANGLES or GL_TRIANGLE_STRIP as separate
 // triangles in the order OpenGL takes them from that primitive, so that the rasteriser sees the very
 // triangles it would have seen, and consecutive pieces that share a key go out as one draw. A key
 // other than the queued one draws the queue first and sets the texture and filter up for the new key.
 void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* vertices, int32_t count);
-// Empties the queue without drawing it (a new run starts without one).
+// Empties the queue without drawing it.
 void DropQueuedDraws();
 
 namespace device {
@@ -49,7 +44,15 @@ struct Pending {
   bool draws = false;    // the queue holds triangles
   uint32_t givenUp = 0;  // sprite textures whose storage is given up
 };
-extern Pending pending;
+// The one place where gfx keeps state outside the run context, trivially destroyed so that it
+// outlives whatever engine a static object may hold: what the inline entry points check, the
+// graphics state of the engine that lives (Graphics()) and its context's extension entry points.
+struct Seam {
+  Pending pending;
+  GraphicsState* graphics = nullptr;
+  platform::GlFunctions* entry = nullptr;  // made by LoadEntryPoints, freed by Reset
+};
+extern Seam seam;
 
 // Out of line: draws and empties the queue; restores the given-up texture of that name, if any.
 void DrawQueue();
@@ -58,17 +61,18 @@ void RestoreGivenUp(GLuint texture);
 // Draws what is queued. Whatever reads the picture past these entry points (the platform before it
 // shows or saves a frame, a test reading pixels) calls this first.
 inline void Settle() {
-  if (pending.draws) DrawQueue();
+  if (seam.pending.draws) DrawQueue();
 }
 // Settle, and the texture's texels back should it have given them up.
 inline void Touch(GLuint texture) {
   Settle();
-  if (pending.givenUp != 0 && texture != 0) RestoreGivenUp(texture);
+  if (seam.pending.givenUp != 0 && texture != 0) RestoreGivenUp(texture);
 }
 
 // ---- The context ----------------------------------------------------------------------------------
 
-// Forgets the queue, the given-up textures and the entry points: a graphics state comes or goes.
+// A graphics state comes or goes (seam.graphics): the flags follow the state now in use and the
+// entry points are forgotten.
 void Reset();
 // Loads the extension entry points of the current context (kept until the next Reset).
 void LoadEntryPoints();

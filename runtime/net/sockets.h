@@ -3,6 +3,7 @@
 // HTTP client shares: host resolution, the connect with a time-out and the error state.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ struct SocketSlot {
   bool isUdp = false;
 };
 
-extern SocketSlot SocketSlots[kSocketSlotCount];
+// The socket table of the run.
+std::array<SocketSlot, kSocketSlotCount>& SocketSlots();
 
 struct SocketLibraryState {
   int32_t startupCount = 0;
@@ -29,7 +31,8 @@ struct SocketLibraryState {
   std::atomic<int32_t> lastError{0};
 };
 
-extern SocketLibraryState SocketLibrary;
+// The socket library's state of the run.
+SocketLibraryState& SocketLibrary();
 
 // ---- Shared with the HTTP client --------------------------------------------------------------------
 

@@ -282,7 +282,8 @@ struct LastErrorRecord {
   int32_t positionTag = 0;  // second value of SetScriptPosition, reported at the end in debug mode
 };
 
-extern LastErrorRecord LastError;
+// The last error of the process (kept across runs: the end report reads it after the run).
+LastErrorRecord& LastError();
 
 // code = code, errorLine = currentLine.
 void SetLastError(int32_t code);

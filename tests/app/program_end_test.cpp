@@ -44,7 +44,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
         setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
         ResetLog();
         SetEndHandler(EndRuntimeProgram);
-        ProjectSettings.debugMode = 1;
+        ProjectSettings().debugMode = 1;
         std::atexit([] {
           EndProgram();
           std::fputs("second end returned\n", stderr);
@@ -68,7 +68,7 @@ double QuitCallback() {
 }
 
 void SettingsThatEndInDebugMode() {
-  ProjectSettings.debugMode = 1;
+  ProjectSettings().debugMode = 1;
   SetScriptPosition(4, 12);
   SetLastError(9);
   EndProgram();

@@ -44,7 +44,7 @@ class Draw : public test::GfxTest {
     const std::string path = Path("sprite" + std::to_string(sprite) + ".png");
     test::WriteFile(path, test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
     LoadSprite(path.c_str(), sprite);
-    ASSERT_EQ(LastError.code, 0);
+    ASSERT_EQ(LastError().code, 0);
   }
   void ClearTo(int colour) { SetClearColour(colour); }
 };
@@ -513,10 +513,10 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
     LoadPicture(picture, 3);
     copyIntoWindow(3, 200, 100);
     ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what;
-    EXPECT_EQ(device::pending.givenUp, 1u) << what;
+    EXPECT_EQ(device::seam.pending.givenUp, 1u) << what;
     const uint32_t copied = reader(3);
     EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped) << what;
-    EXPECT_EQ(device::pending.givenUp, 0u) << what;
+    EXPECT_EQ(device::seam.pending.givenUp, 0u) << what;
     ASSERT_NE(copied, 0u) << what;
     EXPECT_TRUE(levelZero(copied) == levelZero(reader(4))) << what;
   }
@@ -524,7 +524,7 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   copyIntoWindow(3, 200, 100);
   ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped);
   ReleaseSprite(3);
-  EXPECT_EQ(device::pending.givenUp, 0u) << "a released slot stayed on the given-up list";
+  EXPECT_EQ(device::seam.pending.givenUp, 0u) << "a released slot stayed on the given-up list";
 
   // Surfaces 20 and 21 get a red square beyond their 200 x 100 pictures, in the texture's margin.
   for (const int surface : {0, 1}) {
@@ -701,7 +701,7 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   test::WriteFile(Path("back.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB, 8));
   SetAlphaMode(-0.5);
   LoadBackground(Path("back.png").c_str());
-  ASSERT_EQ(LastError.code, 0);
+  ASSERT_EQ(LastError().code, 0);
   EXPECT_EQ(Graphics()->backdrops[0].columns, 2);
   EXPECT_EQ(Graphics()->backdrops[0].rows, 2);
   // Drawing the backdrop leaves opaque drawing behind.
@@ -716,7 +716,7 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   EXPECT_EQ(ReadPixel(10, 10), 0xFF);
 
   LoadBackground(Path("missing.png").c_str());
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   PresentFrame();
   EXPECT_EQ(ReadPixel(10, 10), 0);
 

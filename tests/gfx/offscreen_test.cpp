@@ -144,7 +144,7 @@ TEST_F(Offscreen, SpritesSurviveASaveAndReloadInEveryFormat) {
     ClearLastError();
     ASSERT_TRUE(WriteSpriteFile(Path(c.name).c_str(), 1)) << c.name;
     LoadSprite(Path(c.name).c_str(), 2);
-    ASSERT_EQ(LastError.code, 0) << c.name;
+    ASSERT_EQ(LastError().code, 0) << c.name;
     const uint32_t red = SpritePixel(2, 1, 5);
     const uint32_t blue = SpritePixel(2, 6, 5);
     EXPECT_NEAR(static_cast<int>(red & 0xFF), 255, c.tolerance) << c.name;
@@ -166,10 +166,10 @@ TEST_F(Offscreen, SpritesSurviveASaveAndReloadInEveryFormat) {
   EXPECT_EQ(static_cast<uint8_t>(bmp[transparent + 2]), 255);
 
   EXPECT_FALSE(WriteSpriteFile(Path("e.png").c_str(), 3));  // empty sprite
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   ClearLastError();
   EXPECT_FALSE(WriteSpriteFile(Path("no/such/folder.png").c_str(), 1));
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
 }
 
 TEST_F(Offscreen, ScreenFilesHoldTheOpaqueScreen) {
