@@ -77,6 +77,9 @@ FRONT_DOOR = re.compile(r"runtime/([^/]+)/\1\.h$")
 PLATFORM_FILE = re.compile(r"(^|/)runtime/platform/")
 SDL_HEADERS = re.compile(r"(^|/)SDL2?/|(^|/)SDL[_.]\w*\.h$")
 GL_ANYWHERE = re.compile(r"(^|/)(GL|GLES\d*|EGL|KHR)/")
+# A function declared at namespace scope, its name in the group: the reference and the cheat sheet are
+# made from the one-line /// comment directly above each (above its template line, if any).
+FUNCTION = re.compile(r"^(?!(?:struct|class|enum|using|extern|namespace|return)\b)[A-Za-z_][\w:<>,\s*&]*?[\s*&](\w+)\s*\(")
 
 # Run state held outside the run context: every runtime folder keeps at most one mutable variable at
 # namespace scope (its one place for state that lives as long as the process, or the way to the run's
@@ -289,6 +292,34 @@ def front_door_include_violations(root):
                         yield f"{door}:{number}: a front door includes {name}: {rule}"
 
 
+def front_door_comment_violations(root):
+    """Every function a front door declares (operators and the helpers of namespace detail aside) has
+    a /// line directly above it."""
+    for door in FRONT_DOORS.values():
+        path = root / door
+        if not path.is_file():
+            continue
+        lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+        depth = 0
+        in_detail = False
+        for index, line in enumerate(lines):
+            if line.startswith("namespace detail"):
+                in_detail = True
+            elif line.startswith("}  // namespace detail"):
+                in_detail = False
+            elif depth == 0 and not in_detail and not line.startswith((" ", "//", "#", "template", "requires")):
+                match = FUNCTION.match(line)
+                if match and not match.group(1).startswith("operator"):
+                    above = index - 1
+                    while above >= 0 and lines[above].startswith(("template", "requires")):
+                        above -= 1
+                    if above < 0 or not lines[above].startswith("/// "):
+                        yield f"{door}:{index + 1}: {match.group(1)} has no one-line /// comment directly above it"
+            if not line.startswith(("namespace", "}  // namespace")):
+                code = STRING_OR_COMMENT.sub("", line)
+                depth += code.count("{") - code.count("}")
+
+
 def compiler():
     for candidate in (os.environ.get("CXX"), "c++", "g++", "clang++"):
         if candidate and shutil.which(candidate):
@@ -374,6 +405,7 @@ def main():
     found = list(violations(root))
     found += game_violations(root)
     found += front_door_include_violations(root)
+    found += front_door_comment_violations(root)
     found += front_door_reach_violations(root)
     found += too_many_mutables(root)
     for violation in found:

@@ -1,5 +1,6 @@
 // Script functions called by name, the reserved callbacks ("KVN_ON_QUIT", "KVN_ON_PAUSE",
-// "KVN_ON_RESUME", "KVN_WIN32_MSG") and the pause state that window activation drives.
+// "KVN_ON_RESUME", "KVN_WIN32_MSG") and the pause state that window activation drives. What a program
+// calls is in the application front door (app.h).
 #pragma once
 
 #include <cstdint>

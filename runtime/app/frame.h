@@ -1,5 +1,6 @@
 // The frame loop: the frame limiter, PresentFrame with its per-frame work, the buffer swap and frame
-// wait, the message pump, and the waiting operations built on them. Time comes from base/clock.h.
+// wait, the message pump, and the waiting operations built on them. Time comes from base/clock.h. What a
+// program calls is in the application front door (app.h).
 #pragma once
 
 #include <cstdint>

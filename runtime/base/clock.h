@@ -1,6 +1,6 @@
 // The runtime's clock: the millisecond timer over the platform's counter (or its tick count where
 // there is no counter), the frame clock that each presented frame advances, and the start mark that
-// RestartTimer sets. Every subsystem reads it; only the frame loop and start-up move it.
+// RestartTimer sets. Every subsystem reads it (base.h); only the frame loop and start-up move it (here).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The scripts' IPv4 TCP and UDP sockets, addressed by slot numbers 0 to 1023 of one table shared by
 // the whole program, with the socket library's start-up count and last error. Also the pieces the
-// HTTP client shares: host resolution, the connect with a time-out and the error state.
+// HTTP client shares: host resolution, the connect with a time-out and the error state. The operations a
+// program calls are in the network front door (net.h).
 #pragma once
 
 #include <array>
