@@ -114,6 +114,7 @@ void DrawQueue() {
   queue.count = 0;
   const GraphicsState* g = Graphics();
   if (g == nullptr) return;
+  TouchBound();  // the queue's texture, bound when its first piece came
   const PolygonVertex* first = queue.vertices.data();
   const bool textured = queue.key.sprite >= 0;
   const bool colours = queue.key.colours;
@@ -145,6 +146,7 @@ void Reset() {
   DropQueuedDraws();
   state.givenUp.clear();
   pending.givenUp = 0;
+  pending.bound = 0;
   state.entry = platform::GlFunctions();
 }
 
@@ -155,6 +157,12 @@ void RestoreGivenUp(GLuint texture) {
       return;
     }
   }
+}
+
+void RestoreBound() {
+  const GLuint texture = pending.bound;
+  RestoreGivenUp(texture);
+  if (pending.bound != texture) BindTexture(texture);  // the restore bound its own
 }
 
 void NoteGivenUp(SpriteSlot& slot) {
@@ -179,6 +187,7 @@ bool DeleteTexture(uint32_t* texture) {
     }
   }
   glDeleteTextures(1, texture);
+  if (pending.bound == *texture) pending.bound = 0;  // OpenGL binds none in its place
   *texture = 0;
   return true;
 }
@@ -316,6 +325,7 @@ void ClearDepthBuffer() {
 
 void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride, GLsizei count) {
   Settle();
+  TouchBound();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, stride, positions);
   if (coordinates != nullptr) {
