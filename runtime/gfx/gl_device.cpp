@@ -107,6 +107,7 @@ void DrawQueue() {
   if (queue.count == 0) return;
   const auto count = static_cast<GLsizei>(queue.count);
   queue.count = 0;
+  TouchBound();  // the queue's texture, bound when its first piece came
   const PolygonVertex* first = queue.vertices.data();
   const bool textured = queue.key.sprite >= 0;
   const bool colours = queue.key.colours;
@@ -140,6 +141,7 @@ void Reset() {
   seam.pending.givenUp = g != nullptr ? static_cast<uint32_t>(g->givenUp.size()) : 0;
   delete seam.entry;
   seam.entry = nullptr;
+  seam.pending.bound = 0;
 }
 
 void RestoreGivenUp(GLuint texture) {
@@ -151,6 +153,12 @@ void RestoreGivenUp(GLuint texture) {
       return;
     }
   }
+}
+
+void RestoreBound() {
+  const GLuint texture = seam.pending.bound;
+  RestoreGivenUp(texture);
+  if (seam.pending.bound != texture) BindTexture(texture);  // the restore bound its own
 }
 
 void NoteGivenUp(SpriteSlot& slot) {
@@ -177,6 +185,7 @@ bool DeleteTexture(uint32_t* texture) {
     }
   }
   glDeleteTextures(1, texture);
+  if (seam.pending.bound == *texture) seam.pending.bound = 0;  // OpenGL binds none in its place
   *texture = 0;
   return true;
 }
@@ -317,6 +326,7 @@ void ClearDepthBuffer() {
 
 void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride, GLsizei count) {
   Settle();
+  TouchBound();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, stride, positions);
   if (coordinates != nullptr) {

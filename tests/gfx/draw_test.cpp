@@ -461,6 +461,12 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   };
   const std::pair<const char*, std::function<void(int)>> uses[] = {
       {"drawn scaled", [](int sprite) { Rectangle(0, sprite, 10, 10, 410, 210, 0, 0, 200, 100, 0xFFFFFF); }},
+      {"drawn scaled, filtered",  // the filter set while the texture is still given up
+       [](int sprite) {
+         SetLinearFiltering(1);
+         Rectangle(0, sprite, 10, 10, 410, 210, 0, 0, 200, 100, 0xFFFFFF);
+         SetLinearFiltering(0);
+       }},
       {"drawn as a sprite", [](int sprite) { DrawSprite(sprite, 30, 40); }},
       {"repeated past its image", [](int sprite) { Rectangle(1, sprite, 0, 0, 600, 300, 0, 0, 600, 300, 0xFFFFFF); }},
       {"drawn into",
@@ -545,6 +551,34 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   }
   EXPECT_EQ(images[0], images[1]) << "the margin of a surface";
   EXPECT_EQ(PixelAt(230, 50), kRed);
+}
+
+// A copy into the window binds its sprite, as every polygon does, but reads only the flipped copy:
+// frame after frame the texture stays given up, and the window gets the same picture. The first
+// draw that samples the texture brings it back, and draws that picture too.
+TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowFrameAfterFrameStaysGivenUp) {
+  Picture picture = MakePicture(640, 480, kWhite);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x)
+      picture.Set(x, y, Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
+  }
+  LoadPicture(picture, 3);
+  SetLinearFiltering(0);
+  std::vector<Rgba> firstFrame;
+  for (int frame = 0; frame < 3; ++frame) {
+    Background();
+    Rectangle(0, 3, 0, 0, 640, 480, 0, 0, 640, 480, 0xFFFFFF);
+    const std::vector<Rgba> image = TargetPixels();
+    ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << "frame " << frame << ": the texture came back";
+    EXPECT_EQ(device::seam.pending.givenUp, 1u) << "frame " << frame;
+    if (frame == 0) firstFrame = image;
+    EXPECT_TRUE(image == firstFrame) << "frame " << frame;
+  }
+  Background();
+  Rectangle(1, 3, 0, 0, 640, 480, 0, 0, 640, 480, 0xFFFFFF);  // triangles: sampled, not copied
+  EXPECT_TRUE(TargetPixels() == firstFrame);
+  EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped);
+  EXPECT_EQ(device::seam.pending.givenUp, 0u);
 }
 
 TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
