@@ -76,7 +76,6 @@ NOT_RUN_STATE = {
 # Folders whose state is not gathered yet, each with its reason; the count is printed for them but
 # does not fail.
 NOT_YET_GATHERED = {
-    "base": "in progress",
     "platform": "in progress",
 }
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)

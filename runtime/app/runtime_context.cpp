@@ -21,6 +21,7 @@ RuntimeContext& BeginRun() {
   EndRun();
   std::unique_ptr<RuntimeContext>& current = process.run;
   current = std::make_unique<RuntimeContext>();
+  UseBaseState(&current->base);
   UseValuesState(&current->values);
   UseInputState(&current->input);
   UseSoundEngine(&current->sound);
@@ -42,6 +43,7 @@ void EndRun() {
   current->net.network.reset();
   current->scene.reset();
   current->engine.reset();
+  UseBaseState(nullptr);
   UseValuesState(nullptr);
   UseInputState(nullptr);
   UseSoundEngine(nullptr);
