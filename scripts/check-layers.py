@@ -73,11 +73,6 @@ MAX_MUTABLE_PER_FOLDER = 1
 NOT_RUN_STATE = {
     ("runtime/values/rt_string.h", "sharedEmptyText"): "the one byte that every empty string points at; never written",
 }
-# Folders whose state is not gathered yet, each with its reason; the count is printed for them but
-# does not fail.
-NOT_YET_GATHERED = {
-    "platform": "in progress",
-}
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)
 NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"
                             r"|public|private|protected|return|if|for|while|switch|case|default|do|else|goto|break"
@@ -171,7 +166,7 @@ def too_many_mutables(root):
                     continue
                 found.setdefault(folder, []).append(f"{path.relative_to(root)}:{number}: {text}")
     for folder, variables in sorted(found.items()):
-        if len(variables) > MAX_MUTABLE_PER_FOLDER and folder not in NOT_YET_GATHERED:
+        if len(variables) > MAX_MUTABLE_PER_FOLDER:
             yield (f"runtime/{folder}: {len(variables)} mutable variables outside the run context, "
                    f"at most {MAX_MUTABLE_PER_FOLDER}:")
             for variable in variables:
