@@ -28,7 +28,8 @@ void KeepSoundLibraryMessage(const std::string& message) {
   PlatformState& state = State();
   const std::lock_guard lock(state.soundMessagesLock);
   if (state.seenSoundMessages.size() >= kDistinctMessagesMax ||
-      std::find(state.seenSoundMessages.begin(), state.seenSoundMessages.end(), message) != state.seenSoundMessages.end())
+      std::find(state.seenSoundMessages.begin(), state.seenSoundMessages.end(), message) !=
+          state.seenSoundMessages.end())
     return;
   state.seenSoundMessages.push_back(message);
   if (state.soundMessages.size() >= kMessagesMaxBytes) return;

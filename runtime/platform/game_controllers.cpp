@@ -23,7 +23,6 @@ constexpr SDL_GameControllerButton kSdlButton[kControllerButtonCount] = {
     SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_START,
     SDL_CONTROLLER_BUTTON_BACK};
 
-
 bool ControllersStarted() {
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) return true;
   return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -32,7 +31,8 @@ bool ControllersStarted() {
 // Opens every connected controller again when one came or went.
 void FollowConnections() {
   bool detached = false;
-  for (SDL_GameController* controller : State().controllers) detached |= SDL_GameControllerGetAttached(controller) == SDL_FALSE;
+  for (SDL_GameController* controller : State().controllers)
+    detached |= SDL_GameControllerGetAttached(controller) == SDL_FALSE;
   const int devices = SDL_NumJoysticks();
   if (devices == State().knownControllerDevices && !detached) return;
   for (SDL_GameController* controller : State().controllers) SDL_GameControllerClose(controller);

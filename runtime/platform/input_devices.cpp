@@ -17,13 +17,13 @@
 namespace kvn::platform {
 namespace {
 
-
 int SDLCALL NotePress(void* /*user*/, SDL_Event* event) {
   const std::lock_guard lock(State().pressesLock);
   switch (event->type) {
     case SDL_KEYDOWN:
       if (event->key.repeat == 0) {
-        if (const int code = ScanCodeFromSdl(event->key.keysym.scancode); code != 0) State().notedPresses.keys[code] = 0x80;
+        if (const int code = ScanCodeFromSdl(event->key.keysym.scancode); code != 0)
+          State().notedPresses.keys[code] = 0x80;
       }
       break;
     case SDL_MOUSEBUTTONDOWN: {
@@ -74,7 +74,8 @@ void PollInput() {
   // A script's keys and controller stand in for the real ones.
   if (scripted) {
     std::memset(State().polledPresses.keys, 0, sizeof State().polledPresses.keys);
-    std::fill(std::begin(State().polledPresses.controllerButtons), std::end(State().polledPresses.controllerButtons), false);
+    std::fill(std::begin(State().polledPresses.controllerButtons), std::end(State().polledPresses.controllerButtons),
+              false);
   }
 }
 

@@ -22,7 +22,7 @@ struct OsState {
   void* requestTaken = nullptr;  // Windows: the event set when the runtime takes the request
   std::mutex socketLibraryLock;  // Windows: the socket library's start
   bool socketLibraryStarted = false;
-  bool soundLibraryCaught = false;  // CatchSoundLibraryMessages has run
+  bool soundLibraryCaught = false;              // CatchSoundLibraryMessages has run
   std::vector<std::string> pendingScreenshots;  // for the frame being presented
 };
 OsState& Os();

@@ -118,7 +118,8 @@ bool MakePictureBuffers() {
   glBindTexture(GL_TEXTURE_2D, ThePicture().colour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ThePicture().width, ThePicture().height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ThePicture().width, ThePicture().height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               nullptr);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
   gl.glGenFramebuffers(1, &ThePicture().framebuffer);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, ThePicture().framebuffer);
@@ -230,8 +231,8 @@ unsigned UseDepthAndStencil() {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, 0, 0, ThePicture().width, ThePicture().height, GL_COLOR_BUFFER_BIT,
-                         GL_NEAREST);
+    gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, 0, 0, ThePicture().width, ThePicture().height,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, ThePicture().framebuffer);
     glPopAttrib();
     ThePicture().direct = false;
@@ -279,8 +280,8 @@ void ShowPicture(Window* window) {
     }
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ThePicture().framebuffer);
-    gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, 0, 0, ThePicture().width, ThePicture().height, GL_COLOR_BUFFER_BIT,
-                         GL_NEAREST);
+    gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, 0, 0, ThePicture().width, ThePicture().height,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
     ThePicture().direct = false;
   }
   gl.glBindFramebuffer(GL_FRAMEBUFFER, ThePicture().framebuffer);
@@ -293,8 +294,8 @@ void ShowPicture(Window* window) {
   // Whole multiples keep every pixel square and sharp; other sizes are smoothed.
   const bool whole = rect.width % ThePicture().width == 0 && rect.height % ThePicture().height == 0;
   const int bottom = drawableHeight - rect.y - rect.height;
-  gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, rect.x, bottom, rect.x + rect.width, bottom + rect.height,
-                       GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
+  gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, rect.x, bottom, rect.x + rect.width,
+                       bottom + rect.height, GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
 
   glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
   glColorMask(mask[0], mask[1], mask[2], mask[3]);

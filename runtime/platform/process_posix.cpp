@@ -22,7 +22,6 @@ namespace {
 // Below this the driver allocates blocks every frame, which should stay in the heap.
 constexpr int kOwnPagesFromBytes = 256 * 1024;
 
-
 // A signal is a close request that the runtime takes at its next message pump. Should nothing take
 // it within a second (a wait that takes in no events), the process ends here instead.
 void OnQuitSignal(int number) {

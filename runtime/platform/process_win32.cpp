@@ -15,7 +15,6 @@
 namespace kvn::platform {
 namespace {
 
-
 // Runs on a thread of the system's own. The request becomes a close request that the runtime takes at
 // its next message pump; should nothing take it within a second, the process ends here instead.
 BOOL WINAPI OnConsoleRequest(DWORD request) {
