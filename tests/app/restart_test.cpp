@@ -131,8 +131,8 @@ const LeftBehind kLeftBehind[] = {
      },
      [] { EXPECT_EQ(PlaySound(7, 0, 1), -1) << "slot 7 of the run before is empty"; }},
     {"ChannelOpened", "",
-     [](const test::TempDir& folder) { ASSERT_EQ(OpenChannel(3, RtString(folder.File("channel.txt").c_str()), 0), 1); },
-     [] { EXPECT_EQ(FreeChannel(), 0) << "channel 3 of the run before is closed"; }},
+     [](const test::TempDir& folder) { ASSERT_EQ(OpenChannel(0, RtString(folder.File("channel.txt").c_str()), 0), 1); },
+     [] { EXPECT_EQ(FreeChannel(), 0) << "channel 0 of the run before is closed"; }},
 };
 
 void PrintTo(const LeftBehind& row, std::ostream* out) { *out << row.name; }
