@@ -1,10 +1,6 @@
 // The run's context and the fresh state each run starts from.
 #include "runtime/app/runtime_context.h"
 
-#include "runtime/app/callbacks.h"
-#include "runtime/app/frame.h"
-#include "runtime/gfx/gfx_lifecycle.h"
-
 namespace kvn {
 namespace {
 
@@ -28,8 +24,6 @@ RuntimeContext& BeginRun() {
   UseFilesState(&current->files);
   UseNetState(&current->net);
   process.shutdownBegun = false;
-  ResetFrameState();
-  ResetGraphicsState();
   return *current;
 }
 

@@ -9,12 +9,6 @@
 
 namespace kvn {
 
-// The counter's choice stays: it belongs to the process, TimerInit makes it again.
-void ResetClock() {
-  BaseState& run = Base();
-  run.timerBase = run.frameNow = run.framePrevious = run.timerStart = 0;
-}
-
 int TimerInit() {
   BaseProcess().hasCounter = false;
   double frequency = 0;

@@ -90,11 +90,6 @@ void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v
   }
 }
 
-void DropQueuedDraws() {
-  if (GraphicsState* g = Graphics()) g->queue = Queue();
-  device::seam.pending.draws = false;
-}
-
 namespace device {
 
 Seam seam;

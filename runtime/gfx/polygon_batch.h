@@ -16,8 +16,6 @@ struct PolygonVertex {
 // mode 0 triangle fan, 1 separate triangles, 2 triangle strip; others draw nothing. sprite -1:
 // untextured.
 void BeginPolygon(double sprite, double mode);
-// Drops a batch under way, vertices and all (a new run starts without one).
-void ClearPolygonBatch();
 // (x, y) on the screen; with a sprite, (s, t) are pixels of its image from its top-left corner.
 void AddPolygonVertex(double x, double y, double s, double t, double colour);
 // Repeats the last vertex (and the next one) so that a new strip starts inside the same batch.
