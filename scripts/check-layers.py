@@ -61,8 +61,9 @@ QUOTED = re.compile(r'^\s*#\s*include\s+"runtime/([^/"]+)/')
 ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
 
 # Run state held outside the run context: every runtime folder keeps at most one mutable variable at
-# namespace scope (its one place for state that lives as long as the process, or the way to the run's
-# state), so that a fresh run is what the run context's constructors make. Counted: definitions of
+# namespace scope or static in a function: its one place for what lasts as long as the process and
+# for the way to the run's state, which RuntimeContext holds, so that a fresh run is what the state
+# types' constructors make. Listed with file:line when a folder has more. Counted: definitions of
 # non-const variables at namespace scope, anonymous namespaces included, and static variables inside
 # functions. Not counted: constants (const objects, constexpr, const pointers), declarations (extern,
 # functions, types, static class members' declarations), thread_local variables, which hold a
@@ -77,7 +78,7 @@ CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|
 NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"
                             r"|public|private|protected|return|if|for|while|switch|case|default|do|else|goto|break"
                             r"|continue|throw|try|catch|delete|co_return)\b")
-CONSTANT = re.compile(r"\b(constexpr|constinit\s+const|thread_local|std::once_flag)\b")
+CONSTANT = re.compile(r"\b(constexpr|thread_local|std::once_flag)\b")
 
 
 def is_constant(statement):
