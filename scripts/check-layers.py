@@ -82,8 +82,9 @@ GL_ANYWHERE = re.compile(r"(^|/)(GL|GLES\d*|EGL|KHR)/")
 FUNCTION = re.compile(r"^(?!(?:struct|class|enum|using|extern|namespace|return)\b)[A-Za-z_][\w:<>,\s*&]*?[\s*&](\w+)\s*\(")
 
 # Run state held outside the run context: every runtime folder keeps at most one mutable variable at
-# namespace scope (its one place for state that lives as long as the process, or the way to the run's
-# state), so that a fresh run is what the run context's constructors make. Counted: definitions of
+# namespace scope or static in a function: its one place for what lasts as long as the process and
+# for the way to the run's state, which RuntimeContext holds, so that a fresh run is what the state
+# types' constructors make. Listed with file:line when a folder has more. Counted: definitions of
 # non-const variables at namespace scope, anonymous namespaces included, and static variables inside
 # functions. Not counted: constants (const objects, constexpr, const pointers), declarations (extern,
 # functions, types, static class members' declarations), thread_local variables, which hold a
@@ -94,17 +95,11 @@ MAX_MUTABLE_PER_FOLDER = 1
 NOT_RUN_STATE = {
     ("runtime/values/values.h", "sharedEmptyText"): "the one byte that every empty string points at; never written",
 }
-# Folders whose state is not gathered yet, each with its reason; the count is printed for them but
-# does not fail.
-NOT_YET_GATHERED = {
-    "base": "in progress",
-    "platform": "in progress",
-}
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)
 NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"
                             r"|public|private|protected|return|if|for|while|switch|case|default|do|else|goto|break"
                             r"|continue|throw|try|catch|delete|co_return)\b")
-CONSTANT = re.compile(r"\b(constexpr|constinit\s+const|thread_local|std::once_flag)\b")
+CONSTANT = re.compile(r"\b(constexpr|thread_local|std::once_flag)\b")
 
 
 def is_constant(statement):
@@ -193,7 +188,7 @@ def too_many_mutables(root):
                     continue
                 found.setdefault(folder, []).append(f"{path.relative_to(root)}:{number}: {text}")
     for folder, variables in sorted(found.items()):
-        if len(variables) > MAX_MUTABLE_PER_FOLDER and folder not in NOT_YET_GATHERED:
+        if len(variables) > MAX_MUTABLE_PER_FOLDER:
             yield (f"runtime/{folder}: {len(variables)} mutable variables outside the run context, "
                    f"at most {MAX_MUTABLE_PER_FOLDER}:")
             for variable in variables:

@@ -17,9 +17,7 @@ const ScriptFunctionEntry kNoFunctions[] = {{nullptr, nullptr}};
 int32_t& paused() { return App().paused; }
 int32_t& autoPause() { return App().autoPause; }
 
-void SetScriptFunctionTable(const ScriptFunctionEntry* table) {
-  AppProcess().scriptFunctions = table;
-}
+void SetScriptFunctionTable(const ScriptFunctionEntry* table) { AppProcess().scriptFunctions = table; }
 
 ScriptFunction FindScriptFunction(const char* name) {
   const ScriptFunctionEntry* table = AppProcess().scriptFunctions;

@@ -84,8 +84,6 @@ PointerSnapshot ReadPointer() {
 
 }  // namespace
 
-void ResetFrameState() { ResetClock(); }
-
 void SetFrameLimit(double rate) {
   if (Engine() == nullptr) return;
   const auto frames = static_cast<int64_t>(rate);

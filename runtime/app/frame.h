@@ -12,10 +12,6 @@ namespace kvn {
 // Whether Escape and Alt+F4 end the program (1) in the run under way.
 int32_t& quitKeysEnabled();
 
-// A fresh run's frame clock (the frame count, the quit keys and the message callback's look-up are
-// the run's AppState, fresh with it).
-void ResetFrameState();
-
 bool FlipBuffers();
 bool PumpMessages();
 // One step of a wait that presents no frames: takes the next frame's scripted input and the

@@ -1,10 +1,6 @@
 // The run's context and the fresh state each run starts from.
 #include "runtime/app/runtime_context.h"
 
-#include "runtime/app/callbacks.h"
-#include "runtime/app/frame.h"
-#include "runtime/gfx/gfx_lifecycle.h"
-
 namespace kvn {
 namespace {
 
@@ -21,14 +17,13 @@ RuntimeContext& BeginRun() {
   EndRun();
   std::unique_ptr<RuntimeContext>& current = process.run;
   current = std::make_unique<RuntimeContext>();
+  UseBaseState(&current->base);
   UseValuesState(&current->values);
   UseInputState(&current->input);
   UseSoundEngine(&current->sound);
   UseFilesState(&current->files);
   UseNetState(&current->net);
   process.shutdownBegun = false;
-  ResetFrameState();
-  ResetGraphicsState();
   return *current;
 }
 
@@ -42,6 +37,7 @@ void EndRun() {
   current->net.network.reset();
   current->scene.reset();
   current->engine.reset();
+  UseBaseState(nullptr);
   UseValuesState(nullptr);
   UseInputState(nullptr);
   UseSoundEngine(nullptr);

@@ -13,6 +13,7 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/scene3d.h"
 #include "runtime/audio/sound_engine.h"
+#include "runtime/base/base_state.h"
 #include "runtime/files/files_state.h"
 #include "runtime/input/input_state.h"
 #include "runtime/net/net_state.h"
@@ -24,6 +25,7 @@ namespace kvn {
 // graphics state back) before the states, the network object (in net) first of all.
 struct RuntimeContext {
   AppState app;
+  BaseState base;
   ValuesState values;
   FilesState files;
   InputState input;

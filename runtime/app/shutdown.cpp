@@ -69,8 +69,8 @@ void EndRuntimeProgram() {
   if (ProjectSettings().debugMode != 0) {
     WriteLog("-End On Line\n");
     // In 64 bits: errorLine - 1 must not overflow.
-    for (int64_t value : {int64_t{LastError().code}, int64_t{LastError().errorLine} - 1, int64_t{LastError().currentLine},
-                          int64_t{LastError().positionTag}}) {
+    for (int64_t value : {int64_t{LastError().code}, int64_t{LastError().errorLine} - 1,
+                          int64_t{LastError().currentLine}, int64_t{LastError().positionTag}}) {
       WriteLogF("%lld\n", static_cast<long long>(value));
     }
   }

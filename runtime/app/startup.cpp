@@ -52,7 +52,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
 
   const ProjectSettingsRecord& settings = ProjectSettings();
   if (!Engine()->CreateRenderWindow(settings.screenWidth, settings.screenHeight, 0, settings.frameRate,
-                                  settings.multisampleLevel, settings.fullscreen != 0))
+                                    settings.multisampleLevel, settings.fullscreen != 0))
     return 0;
 
   // The sound driver starts here, ahead of the sound engine: the frame presented below waits a frame

@@ -32,7 +32,7 @@ bool ReadMusicFile(const char* name, std::vector<uint8_t>* bytes) {
   bool found = false;
   if (name != nullptr && name[0] != '\0') {
     found = StreamLocator() != nullptr ? LocateFile(*StreamLocator(), name, &located, false)
-                                     : LocateGeneralFile(name, &located);
+                                       : LocateGeneralFile(name, &located);
   }
   return ReadLocated(found, located, bytes);
 }

@@ -9,8 +9,6 @@
 
 namespace kvn {
 
-// A fresh run: the next reading becomes the timer's zero; frame clock and start mark at 0.
-void ResetClock();
 // Chooses the platform's counter when it has one, else the tick count. 1 with the counter.
 int TimerInit();
 

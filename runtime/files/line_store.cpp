@@ -14,7 +14,6 @@
 namespace kvn {
 namespace {
 
-
 void WriteBack() {
   if (!Files().lines.modified) return;
   Files().lines.modified = false;

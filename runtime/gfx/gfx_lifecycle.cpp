@@ -26,12 +26,6 @@ void UseGraphics(GraphicsState* state) {
   platform::SetPendingDrawFlush(state != nullptr ? device::Settle : nullptr);
 }
 
-void ResetGraphicsState() {
-  SetScreenOrientation(0);
-  ClearPolygonBatch();
-  DropQueuedDraws();
-}
-
 std::string RendererName() { return device::RendererName(); }
 
 void GraphicsContextCreated(int32_t width, int32_t height) {

@@ -90,11 +90,6 @@ void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v
   }
 }
 
-void DropQueuedDraws() {
-  if (GraphicsState* g = Graphics()) g->queue = Queue();
-  device::seam.pending.draws = false;
-}
-
 namespace device {
 
 Seam seam;
@@ -275,8 +270,7 @@ GLenum StoreDepthBuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsiz
 
 void AttachSurfaceDepth(GLuint renderbuffer) {
   Settle();
-  Entry().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                           renderbuffer);
+  Entry().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, renderbuffer);
 }
 
 bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4]) {

@@ -37,8 +37,6 @@ struct GlFunctions;
 // triangles it would have seen, and consecutive pieces that share a key go out as one draw. A key
 // other than the queued one draws the queue first and sets the texture and filter up for the new key.
 void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* vertices, int32_t count);
-// Empties the queue without drawing it.
-void DropQueuedDraws();
 
 namespace device {
 

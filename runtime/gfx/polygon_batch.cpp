@@ -42,10 +42,6 @@ int32_t GrownVertexCapacity(int32_t capacity, int32_t needed) {
   return needed <= 512 ? 512 : (needed / 128 + 1) * 128;
 }
 
-void ClearPolygonBatch() {
-  if (GraphicsState* g = Graphics()) g->batch = Batch();
-}
-
 void BeginPolygon(double sprite, double mode) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;

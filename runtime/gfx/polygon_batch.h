@@ -16,8 +16,6 @@ struct PolygonVertex {
   uint8_t colour[4];  // red, green, blue, alpha
 };
 
-// Drops a batch under way, vertices and all (a new run starts without one).
-void ClearPolygonBatch();
 
 // The batch as it stands, for tests, and the rule its storage grows by.
 int32_t PolygonVertexCount();

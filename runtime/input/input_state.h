@@ -32,7 +32,7 @@ struct InputState {
   bool pointerShown = true;
   int joystickCount = 0;
   std::vector<std::string> joystickNames;
-  uint32_t keyQueryCounter = 0;        // KeyState queries since the keyboard was last refreshed
+  uint32_t keyQueryCounter = 0;          // KeyState queries since the keyboard was last refreshed
   void (*keyboardWaitStep)() = nullptr;  // what a loop of KeyState calls runs before each refresh
 };
 

@@ -181,7 +181,6 @@ HostLookupResult LookupWithResolver(const std::string& host) {
   return {found.address, found.error};
 }
 
-
 // A lookup runs on a thread of its own, so a resolver that never answers costs the caller its time-out
 // and no more. A lookup given up on finishes by itself (the resolver has its own time-outs); while too
 // many are still out, new ones fail at once rather than piling up threads.

@@ -16,28 +16,10 @@
 namespace kvn::platform {
 namespace {
 
-struct Script {
-  bool active = false;
-  std::vector<ScriptEvent> events;  // sorted by frame, stable
-  size_t keyCursor = 0;             // next event not yet seen by the keyboard poll
-  size_t pumpCursor = 0;            // next event not yet seen by the message pump
-  int presentCount = 0;             // frame presents begun so far
-  int dueFrame = -1;                // events up to this frame are due
-  bool closeInjected = false;
-  uint8_t keys[kKeyCount] = {};
-  ControllerState controller;
-  // Pressed by the events the last poll applied, whether or not they were released again.
-  uint8_t pressedKeys[kKeyCount] = {};
-  bool pressedButtons[kControllerButtonCount] = {};
-};
-
 constexpr const char* kControllerButtonNames[kControllerButtonCount] = {
     "dpad-up", "dpad-down", "dpad-left", "dpad-right", "south", "start", "back"};
 
-Script& TheScript() {
-  static Script script;
-  return script;
-}
+Script& TheScript() { return State().script; }
 
 bool ParseInt(const std::string& text, int* value) {
   const char* end = text.data() + text.size();

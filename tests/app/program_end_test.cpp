@@ -63,7 +63,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
 double QuitCallback() {
   std::fputs("quit callback\n", stderr);
   std::fflush(stderr);  // ahead of "exit": standard error into a pipe is buffered on Windows
-  EndProgram();  // an end under way: returns at once
+  EndProgram();         // an end under way: returns at once
   return 0;
 }
 

@@ -7,16 +7,16 @@
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
+#include "runtime/audio/audio.h"
 #include "runtime/files/file_channels.h"
+#include "runtime/files/ini_store.h"
 #include "runtime/gfx/draw.h"
+#include "runtime/gfx/fonts.h"
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"
 #include "runtime/input/input_lifecycle.h"
 #include "runtime/input/input.h"
-#include "runtime/audio/audio.h"
-#include "runtime/files/ini_store.h"
-#include "runtime/gfx/fonts.h"
 #include "runtime/net/sockets.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_array.h"
@@ -68,15 +68,16 @@ TEST(RuntimeRestart, ThreeRunsInOneProcessEachStartFresh) {
 // the state the run before left behind is gone with it.
 struct LeftBehind {
   const char* name;
-  const char* script;       // the automation script of both runs
+  const char* script;                           // the automation script of both runs
   void (*change)(const test::TempDir& folder);  // in the first run
-  void (*fresh)();          // in the second run: checks that the change is not seen
+  void (*fresh)();                              // in the second run: checks that the change is not seen
 };
 
 const DataItem kThreeItems[] = {1, 2, 3};
 
 const LeftBehind kLeftBehind[] = {
-    {"DataItemRead", "", [](const test::TempDir&) {
+    {"DataItemRead", "",
+     [](const test::TempDir&) {
        RestoreData(kThreeItems);
        EXPECT_EQ(ReadNumber(), 1);
      },
@@ -85,7 +86,8 @@ const LeftBehind kLeftBehind[] = {
        GTEST_FLAG_SET(death_test_style, "threadsafe");
        EXPECT_PROGRAM_END(ReadNumber(), kErrorOutOfData, "");
      }},
-    {"FontSelected", "", [](const test::TempDir&) {
+    {"FontSelected", "",
+     [](const test::TempDir&) {
        CreateBuiltinFont(31);
        SelectFont(31);
        ASSERT_EQ(CurrentFont(), 31);
@@ -94,13 +96,15 @@ const LeftBehind kLeftBehind[] = {
        EXPECT_EQ(CurrentFont(), 0);
        EXPECT_EQ(GetFreeFont(), 31) << "the font made in the run before is gone";
      }},
-    {"IniKeySet", "", [](const test::TempDir& folder) {
+    {"IniKeySet", "",
+     [](const test::TempDir& folder) {
        OpenSettingsFile(RtString(folder.File("never-written.ini").c_str()));
        PutSetting("run", "seen", "yes");
        ASSERT_EQ(GetSetting("run", "seen", "no"), "yes");
      },
      [] { EXPECT_EQ(GetSetting("run", "seen", "no"), "no"); }},
-    {"SocketOpened", "", [](const test::TempDir&) {
+    {"SocketOpened", "",
+     [](const test::TempDir&) {
        ASSERT_EQ(SocketStartup(), 1);
        ASSERT_EQ(OpenUdp(0), 0);
      },
@@ -108,7 +112,8 @@ const LeftBehind kLeftBehind[] = {
        ASSERT_EQ(SocketStartup(), 1);
        EXPECT_EQ(OpenUdp(0), 0) << "slot 0 of the run before is closed";
      }},
-    {"KeyQueriesCounted", "0 key 30 down\n", [](const test::TempDir&) {
+    {"KeyQueriesCounted", "0 key 30 down\n",
+     [](const test::TempDir&) {
        for (int i = 0; i < 100; ++i) KeyState(31);
      },
      [] {
@@ -118,17 +123,17 @@ const LeftBehind kLeftBehind[] = {
        while (KeyState(30) == 0 && queries < 1000) ++queries;
        EXPECT_EQ(queries, 129);
      }},
-    {"SoundLoaded", "", [](const test::TempDir& folder) {
+    {"SoundLoaded", "",
+     [](const test::TempDir& folder) {
        test::WriteFile(folder.File("tone.wav"), test::ToneWav(0.1));
        LoadSound(RtString(folder.File("tone.wav").c_str()), 7, 1);
        ASSERT_EQ(LastError().code, 0);
        ASSERT_GE(PlaySound(7, 0, 1), 0);
      },
      [] { EXPECT_EQ(PlaySound(7, 0, 1), -1) << "slot 7 of the run before is empty"; }},
-    {"ChannelOpened", "", [](const test::TempDir& folder) {
-       ASSERT_EQ(OpenChannel(3, RtString(folder.File("channel.txt").c_str()), 0), 1);
-     },
-     [] { EXPECT_EQ(FreeChannel(), 0) << "channel 3 of the run before is closed"; }},
+    {"ChannelOpened", "",
+     [](const test::TempDir& folder) { ASSERT_EQ(OpenChannel(0, RtString(folder.File("channel.txt").c_str()), 0), 1); },
+     [] { EXPECT_EQ(FreeChannel(), 0) << "channel 0 of the run before is closed"; }},
 };
 
 void PrintTo(const LeftBehind& row, std::ostream* out) { *out << row.name; }

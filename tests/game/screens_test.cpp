@@ -25,10 +25,10 @@
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
 #include "runtime/audio/sound_engine.h"
-#include "runtime/image/image_buffer.h"
-#include "runtime/image/image_writer.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/image/image_buffer.h"
+#include "runtime/image/image_writer.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/table_server.h"
 

@@ -352,7 +352,7 @@ TEST_F(SocketTest, NumbersOutsideTheTableAreRefused) {
     EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kBadHandle));
   }
   EXPECT_NE(SocketSlots()[0].handle, platform::kNoSocket);  // the socket in use was not touched
-  EXPECT_EQ(CloseSocketSlot(0.7), 1);                     // slot numbers are truncated toward zero
+  EXPECT_EQ(CloseSocketSlot(0.7), 1);                       // slot numbers are truncated toward zero
 }
 
 TEST_F(SocketTest, ConnectFailures) {
