@@ -1,16 +1,19 @@
 # Shared by the examples' tests (sourced): run an example headless from a script, and compare the
 # screenshot it took with the one kept in the repository, byte for byte.
 #
-# run_example NAME PROGRAM SCRIPT FOLDER [VAR=VALUE...]: runs PROGRAM in FOLDER (made afresh) with the
-# script, the log (ErrorLog.txt) in FOLDER, at most 60 seconds; fails unless the program ended in order
-# ("exit" last on standard output, status 0) without a bounds report or a wait the script could not end.
+# run_example NAME PROGRAM SCRIPT FOLDER [VAR=VALUE...]: runs PROGRAM in FOLDER with the script for at
+# most 60 seconds, with FOLDER as its home, temporary folder (the log, ErrorLog.txt) and data folder
+# (FOLDER/data), so that nothing of the user's is read or changed; fails unless the program ended in
+# order ("exit" last on standard output, status 0) without a bounds report or a wait the script could
+# not end.
 run_example() {
   local name=$1 program script folder
   program=$(realpath "$2") script=$(realpath "$3") folder=$(realpath -m "$4")
   shift 4
   mkdir -p "$folder"
-  (cd "$folder" && env -u LC_ALL -u LC_MESSAGES LANG=C TMPDIR="$folder" KVN_HEADLESS=1 KVN_SCRIPT="$script" "$@" \
-    timeout 60 "$program" >stdout.txt 2>stderr.txt)
+  (cd "$folder" && env -u LC_ALL -u LC_MESSAGES LANG=C HOME="$folder" TMPDIR="$folder" XDG_DATA_HOME="$folder/data" \
+    XDG_CONFIG_HOME="$folder/config" KVN_HEADLESS=1 KVN_SCRIPT="$script" "$@" timeout 60 "$program" \
+    >stdout.txt 2>stderr.txt)
   local status=$?
   if [[ $status -ne 0 || "$(tail -n 1 "$folder/stdout.txt")" != exit ]] ||
     grep -q -e 'bounds:' -e 'no scripted input left' "$folder/stderr.txt"; then
