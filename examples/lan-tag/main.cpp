@@ -177,8 +177,8 @@ void Draw() {
   for (int n = 1; n <= 2; ++n) {
     const Player& p = Players[n];
     if (n == Peer() && !HeardPeer) continue;
-    if (n == It()) kvn::DrawRect(p.x - 4, p.y - 4, kSize + 7, kSize + 7, 0x30E0F0);
-    kvn::DrawRect(p.x, p.y, kSize - 1, kSize - 1, kColours[n]);
+    if (n == It()) kvn::DrawRect(p.x - 4, p.y - 4, kSize + 8, kSize + 8, 0x30E0F0);
+    kvn::DrawRect(p.x, p.y, kSize, kSize, kColours[n]);
     kvn::PrintText(RtString(n == Me ? "YOU" : "PEER") + (n == It() ? " (IT)" : ""), p.x - 4, p.y - 16, 0);
   }
   kvn::PrintText(RtString("PLAYER ") + Me + ": ARROW KEYS OR WASD MOVE, TOUCH THE OTHER WHEN YOU ARE IT", 8, 8, 0);

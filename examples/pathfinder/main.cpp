@@ -111,7 +111,7 @@ void DrawMaze() {
   kvn::EndPolygon();
 
   const Cell goal = kCorners[Goal];
-  kvn::DrawRect(goal.x * kCell + 4, goal.y * kCell + 4, kCell - 9, kCell - 9, kGoalColour);
+  kvn::DrawRect(goal.x * kCell + 4, goal.y * kCell + 4, kCell - 8, kCell - 8, kGoalColour);
 
   // The route from the unit's centre through the centres of the cells still ahead.
   double fromX = UnitX + kCell / 2, fromY = UnitY + kCell / 2;

@@ -42,9 +42,13 @@ RtString ReadBack[3];  // what each saved file gave back
 bool WasDrawing = false, WasClicking = false, SWasDown = false, CWasDown = false;
 int32_t LastX = 0, LastY = 0;
 
-bool Inside(int32_t x, int32_t y, int left, int top, int width, int height) {
-  return x >= left && y >= top && x < left + width && y < top + height;
-}
+// A square on the screen: the colour swatches, the brush sizes.
+struct Box {
+  int left, top, size;
+  bool Holds(int32_t x, int32_t y) const { return x >= left && y >= top && x < left + size && y < top + size; }
+};
+Box Swatch(int i) { return {496 + i % 3 * 44, 20 + i / 3 * 44, 40}; }
+Box SizeButton(int i) { return {496 + i * 33, 112, 30}; }
 
 void ClearCanvas() {
   kvn::UseOffscreen(0);
@@ -58,7 +62,7 @@ void Paint(int32_t x, int32_t y) {
   const int steps = std::max({std::abs(x - LastX), std::abs(y - LastY), 1});
   for (int i = 0; i <= steps; ++i) {
     const double px = LastX + (x - LastX) * i / steps, py = LastY + (y - LastY) * i / steps;
-    kvn::DrawRect(px - BrushSize / 2, py - BrushSize / 2, BrushSize - 1, BrushSize - 1, BrushColour);
+    kvn::DrawRect(px - BrushSize / 2, py - BrushSize / 2, BrushSize, BrushSize, BrushColour);
   }
   kvn::UseOffscreen(-1);
   LastX = x;
@@ -107,21 +111,24 @@ void HandleInput() {
   int32_t x = 0, y = 0, button1 = 0, button2 = 0;
   kvn::ReadMouse(&x, &y, &button1, &button2);
   const int32_t cx = x - kCanvasX, cy = y - kCanvasY;
-  const bool onCanvas = Inside(cx, cy, 0, 0, kCanvasW, kCanvasH);
+  const bool onCanvas = cx >= 0 && cy >= 0 && cx < kCanvasW && cy < kCanvasH;
   if (button1 != 0 && onCanvas) {
-    if (!WasDrawing) LastX = cx, LastY = cy;
+    if (!WasDrawing) {  // a stroke starts here
+      LastX = cx;
+      LastY = cy;
+    }
     Paint(cx, cy);
   }
   WasDrawing = button1 != 0 && onCanvas;
   if (button1 != 0 && !WasClicking) {  // a click on a colour or a size
     for (int i = 0; i < 6; ++i) {
-      if (Inside(x, y, 496 + i % 3 * 44, 20 + i / 3 * 44, 40, 40)) {
+      if (Swatch(i).Holds(x, y)) {
         BrushColour = kColours[i];
         KeepBrush();
       }
     }
     for (int i = 0; i < 4; ++i) {
-      if (Inside(x, y, 496 + i * 33, 112, 30, 30)) {
+      if (SizeButton(i).Holds(x, y)) {
         BrushSize = kSizes[i];
         KeepBrush();
       }
@@ -147,14 +154,15 @@ void DrawScreen() {
                  8, 6, 0);
   kvn::DrawSprite(kCanvasSprite, kCanvasX, kCanvasY);
   for (int i = 0; i < 6; ++i) {
-    const double left = 496 + i % 3 * 44, top = 20 + i / 3 * 44;
-    if (kColours[i] == BrushColour) kvn::DrawRect(left - 2, top - 2, 43, 43, kHighlight);
-    kvn::DrawRect(left, top, 39, 39, kColours[i]);
+    const Box box = Swatch(i);
+    if (kColours[i] == BrushColour) kvn::DrawRect(box.left - 2, box.top - 2, box.size + 4, box.size + 4, kHighlight);
+    kvn::DrawRect(box.left, box.top, box.size, box.size, kColours[i]);
   }
   for (int i = 0; i < 4; ++i) {
-    const double left = 496 + i * 33, middle = 127;
-    kvn::DrawRect(left, 112, 29, 29, kSizes[i] == BrushSize ? kHighlight : kGrey);
-    kvn::DrawRect(left + 15 - kSizes[i] / 2, middle - kSizes[i] / 2, kSizes[i] - 1, kSizes[i] - 1, 0);
+    const Box box = SizeButton(i);
+    const int middle = box.size / 2, size = kSizes[i];
+    kvn::DrawRect(box.left, box.top, box.size, box.size, size == BrushSize ? kHighlight : kGrey);
+    kvn::DrawRect(box.left + middle - size / 2, box.top + middle - size / 2, size, size, 0);
   }
   for (int n = 0; n < 3; ++n) {
     double width = 0, height = 0;
