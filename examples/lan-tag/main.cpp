@@ -206,7 +206,7 @@ double MainProgram() {
   kvn::SetClearColour(0x202020);
   kvn::WriteLogF("lan-tag: player %d on port %d, peer %s:%d\n", Me, LocalPort, PeerHost.c_str(), PeerPortNumber);
   kvn::SocketStartup();
-  PeerIp = kvn::ResolveHost(PeerHost.c_str());  // gives up after a few seconds
+  PeerIp = kvn::ResolveHost(PeerHost.c_str());  // a name that finds no answer gives up within 10 s
   Socket = PeerIp == -1 ? -1 : kvn::OpenUdp(LocalPort);
   if (Socket < 0) {
     Problem =
