@@ -7,16 +7,11 @@
 //
 // or LAN_TAG_PLAYER, LAN_TAG_PORT and LAN_TAG_PEER (the command line wins). Player 1 listens on port
 // 40001 and player 2 on 40002 unless told otherwise; the peer defaults to the other one on this machine.
-#include "runtime/app/callbacks.h"
-#include "runtime/app/entry.h"
-#include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
-#include "runtime/base/log.h"
-#include "runtime/gfx/backdrops.h"
-#include "runtime/gfx/draw.h"
-#include "runtime/gfx/fonts.h"
+#include "runtime/app/app.h"
+#include "runtime/base/base.h"
+#include "runtime/gfx/gfx.h"
 #include "runtime/input/input.h"
-#include "runtime/net/sockets.h"
+#include "runtime/net/net.h"
 
 #include <algorithm>
 #include <cstdio>

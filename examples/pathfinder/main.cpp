@@ -1,15 +1,10 @@
 // Pathfinder: a unit walks across a maze to the far corner and back on the route that FindPath plans.
 // Click a cell to build or break a wall; the route is planned again at once. Shows path finding over
 // a grid of cell costs, the mouse, walls drawn as one polygon batch and the route drawn with lines.
-#include "runtime/app/entry.h"
-#include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
-#include "runtime/gfx/backdrops.h"
-#include "runtime/gfx/draw.h"
-#include "runtime/gfx/fonts.h"
-#include "runtime/gfx/polygon_batch.h"
+#include "runtime/app/app.h"
+#include "runtime/gfx/gfx.h"
 #include "runtime/input/input.h"
-#include "runtime/pathfind/find_path.h"
+#include "runtime/pathfind/pathfind.h"
 
 namespace {
 

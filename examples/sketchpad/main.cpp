@@ -2,17 +2,10 @@
 // and BMP and reads each file back to compare its pixels with the canvas; C clears it; a right click
 // picks the colour under the pointer. The brush colour and size live in an INI file, and the last
 // sketch comes back at the next start. The top line shows facts about the platform.
-#include "runtime/app/entry.h"
-#include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
-#include "runtime/base/log.h"
-#include "runtime/files/ini_store.h"
-#include "runtime/files/platform_info.h"
-#include "runtime/gfx/backdrops.h"
-#include "runtime/gfx/draw.h"
-#include "runtime/gfx/fonts.h"
-#include "runtime/gfx/offscreen.h"
-#include "runtime/gfx/sprites.h"
+#include "runtime/app/app.h"
+#include "runtime/base/base.h"
+#include "runtime/files/files.h"
+#include "runtime/gfx/gfx.h"
 #include "runtime/input/input.h"
 
 #include <algorithm>
