@@ -3,9 +3,10 @@
 # loopback on the real clock, each from its own script of key presses (SOURCE/player-N.txt) in its
 # own folder under FOLDER. Once both have heard each other, a stranger sends each a datagram of the
 # wrong size and one of the right size from an unknown port. Passes when both ended in order, each
-# one's screenshot (taken long after both stopped walking) equals SOURCE/expected-N.png, so that each
-# drew the other where the other walked to, and each log says it heard the other and ignored the two
-# strangers' datagrams.
+# one's screenshot equals SOURCE/expected-N.png, so that each drew the other where the other walked
+# to, and each log says it heard the other and ignored the two strangers' datagrams. The shots come
+# at frame 180 (six seconds), the walks end by frame 50: one process may start four seconds after
+# the other.
 set -u
 source "$(dirname "$0")/example_run.sh"
 program=$1 source=$2 folder=$3
