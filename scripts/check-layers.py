@@ -4,8 +4,8 @@
 # them, and OpenGL is reached from the 2D graphics through one seam only. Prints every violation as
 # file:line and the rule broken; exits 1 when there is any. It also keeps the front doors: each folder's
 # runtime/<folder>/<folder>.h declares what a program calls and includes only lower folders' front
-# doors and standard headers, the game includes only front doors, and a front door, compiled on its
-# own, reaches no OpenGL, SDL, operating-system or platform-layer header.
+# doors and standard headers, the game and the examples include only front doors, and a front door,
+# compiled on its own, reaches no OpenGL, SDL, operating-system or platform-layer header.
 import os
 import pathlib
 import re
@@ -249,22 +249,22 @@ def include_lines(path):
             yield number, match.group(2), match.group(1) == '"'
 
 
-def game_violations(root):
-    """The game includes its own headers, the runtime's front doors and the standard headers only."""
-    game = root / "game"
-    for path in sorted(game.rglob("*")):
+def program_violations(root, folder, what):
+    """A program on the runtime (the game, the examples) includes its own headers, the runtime's front
+    doors and the standard headers only."""
+    for path in sorted((root / folder).rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
         where = path.relative_to(root)
         for number, name, _ in include_lines(path):
             if name.startswith("runtime/"):
                 if name not in FRONT_DOORS.values():
-                    yield (f"{where}:{number}: the game includes {name}; a game includes only the runtime's "
+                    yield (f"{where}:{number}: {what} includes {name}; a program includes only the runtime's "
                            "front doors (runtime/<folder>/<folder>.h)")
-            elif not name.startswith("game/"):
+            elif not name.startswith(folder + "/"):
                 for pattern, _, rule in SYSTEM_HEADERS:
                     if pattern.match(name):
-                        yield f"{where}:{number}: the game includes {name}: {rule}"
+                        yield f"{where}:{number}: {what} includes {name}: {rule}"
 
 
 def front_door_include_violations(root):
@@ -398,7 +398,8 @@ def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
     root = root.resolve()
     found = list(violations(root))
-    found += game_violations(root)
+    found += program_violations(root, "game", "the game")
+    found += program_violations(root, "examples", "an example")
     found += front_door_include_violations(root)
     found += front_door_comment_violations(root)
     found += front_door_reach_violations(root)

@@ -155,9 +155,12 @@ inline void CopyToTexture(GLint x, GLint y, GLsizei width, GLsizei height) {
   TouchBound();
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
+// Waits for the driver first: Mesa's llvmpipe, drawing on threads of its own, can hand back a texture
+// that a surface drew into without some of those draws (a sketch saved right after its last strokes).
 inline void ReadTexture(GLenum format, void* pixels) {
   Settle();
   TouchBound();
+  glFinish();
   glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels);
 }
 // Texturing off on the second unit, where the driver has more than one.

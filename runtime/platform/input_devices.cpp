@@ -1,5 +1,5 @@
 // Keyboard, mouse and joystick state from SDL, by the runtime's scan codes, with the keys that game
-// controllers hold; scripted keys and controller replace the real ones when an automation script runs.
+// controllers hold; scripted keys, controller and mouse replace the real ones when an automation script runs.
 // The input poll: presses are noted as SDL receives them, so that a tap shorter than a frame still
 // reads as down at the next poll.
 #include <SDL.h>
@@ -104,6 +104,7 @@ bool WindowHasFocus() {
 
 MouseState ReadMouse() {
   MouseState mouse;
+  if (ScriptReadMouse(&mouse)) return mouse;
   mouse.buttons = State().polledPresses.mouseButtons;
   if (State().headless) {
     mouse.x = State().pointerX;
@@ -145,6 +146,7 @@ void ShowCursor(bool show) {
 }
 
 void WarpMouse(Window* window, int x, int y) {
+  if (ScriptWarpMouse(x, y)) return;
   if (State().headless) {
     State().pointerX = x;
     State().pointerY = y;

@@ -30,6 +30,13 @@ struct Script {
   // Pressed by the events the last poll applied, whether or not they were released again.
   uint8_t pressedKeys[kKeyCount] = {};
   bool pressedButtons[kControllerButtonCount] = {};
+  // The scripted mouse, once the script has a mouse event: the pointer on the picture, where the last
+  // read saw it, the buttons held (bit 0 left, 1 right, 2 middle) and those pressed since the poll before.
+  bool drivesMouse = false;
+  int pointerX = 0, pointerY = 0;
+  int readX = 0, readY = 0;
+  uint32_t mouseButtons = 0;
+  uint32_t pressedMouseButtons = 0;
 };
 
 // The picture of the one context the runtime draws with (picture.cpp).
