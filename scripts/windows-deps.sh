@@ -130,7 +130,8 @@ for name in "${order[@]}"; do
   else
     version=${versions[$name]}
   fi
-  want="$name $version recipe $recipe $($host-gcc-posix -dumpversion)"
+  # The prefix is in the stamp: the libraries' pkg-config files name it, so a moved folder builds anew.
+  want="$name $version recipe $recipe $($host-gcc-posix -dumpversion) prefix $prefix"
   stamp=$work/stamps/$name
   [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]] && continue
   echo "windows-deps: building $name $version"

@@ -104,7 +104,8 @@ run_script postrm purge
 
 echo "== the packaged server, started as its unit starts it"
 read -r -a options < <(set -u; . "$defaults"; echo "$OPTIONS")
-"$root/usr/bin/zorvik-hiscore" --listen 127.0.0.1:0 --db "$work/hiscores.db" "${options[@]}" >"$work/server.log" 2>&1 &
+: >"$work/server.log"  # there before the loop reads it: a failed read would end this script
+"$root/usr/bin/zorvik-hiscore" --listen 127.0.0.1:0 --db "$work/hiscores.db" "${options[@]}" >>"$work/server.log" 2>&1 &
 server_pid=$!
 port=""
 for _ in $(seq 100); do
