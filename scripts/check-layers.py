@@ -18,6 +18,8 @@ RANKS = {
     "image": 4,
     "gfx": 5, "input": 5, "audio": 5, "net": 5, "pathfind": 5,
     "app": 6,
+    # The umbrella header that a program built on the runtime includes: every folder is below it.
+    "kelvane.h": 7,
 }
 
 # Includes between two folders of the same rank, each with its reason: (from, to): reason.
