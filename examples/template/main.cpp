@@ -1,5 +1,7 @@
 // A game on Kelvane in one file: a 640 by 480 window, a ball that the arrow keys move, a sound when
 // Space is pressed, Escape to quit. The media are in media/ beside the program.
+#include <algorithm>
+
 #include "runtime/kelvane.h"
 
 namespace {
@@ -33,8 +35,8 @@ double Main() {
   double x = 304, y = 224;
   bool spaceWasDown = false;
   for (;;) {
-    x += 4 * (kvn::KeyState(kRight) - kvn::KeyState(kLeft));
-    y += 4 * (kvn::KeyState(kDown) - kvn::KeyState(kUp));
+    x = std::clamp(x + 4 * (kvn::KeyState(kRight) - kvn::KeyState(kLeft)), 0.0, 640.0 - 32);
+    y = std::clamp(y + 4 * (kvn::KeyState(kDown) - kvn::KeyState(kUp)), 0.0, 480.0 - 32);
     const bool spaceDown = kvn::KeyState(kSpace) != 0;
     if (spaceDown && !spaceWasDown) kvn::PlaySound(kBlip, (x - 320) / 320, 1);
     spaceWasDown = spaceDown;

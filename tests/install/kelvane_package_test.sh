@@ -157,6 +157,10 @@ step "kelvane-new, then pkg-config from an empty folder"
 run_game pcgame/pcgame "$work/pkg-config.png"
 check_template_picture "$work/pkg-config.png"
 cmp -s "$work/cmake.png" "$work/pkg-config.png" || fail "the two builds of the template drew different pictures"
+# Escape ends it in order before the frame that would have been saved.
+printf '10 key 1 down\n11 key 1 up\n100 shot %s/late.png\n101 close\n' "$work" >"$work/escape.txt"
+out=$(KVN_HEADLESS=1 KVN_SCRIPT="$work/escape.txt" timeout 60 pcgame/pcgame 2>&1) || fail "Escape did not end the template in order"
+[[ $out == exit && ! -e "$work/late.png" ]] || fail "Escape did not end the template at once: $out"
 
 # The example games built as a user would, from a copy outside the tree; an example not in this
 # tree yet is named and left out.
