@@ -162,19 +162,53 @@ printf '10 key 1 down\n11 key 1 up\n100 shot %s/late.png\n101 close\n' "$work" >
 out=$(KVN_HEADLESS=1 KVN_SCRIPT="$work/escape.txt" timeout 60 pcgame/pcgame 2>&1) || fail "Escape did not end the template in order"
 [[ $out == exit && ! -e "$work/late.png" ]] || fail "Escape did not end the template at once: $out"
 
-# The example games built as a user would, from a copy outside the tree; an example not in this
-# tree yet is named and left out.
+# The example games as a user builds them: the example's own files copied into an empty folder
+# beside a CMakeLists of the user's that finds the installed package (and once more with pkg-config),
+# run from the example's script; the screenshot must equal the one kept with the example. An example
+# not in this tree yet is named and left out.
 for example in pathfinder; do
-  if [[ ! -f "$source_dir/examples/$example/CMakeLists.txt" ]]; then
+  from=$source_dir/examples/$example
+  if [[ ! -f "$from/main.cpp" ]]; then
     echo "(no examples/$example in this tree: not built)"
     continue
   fi
-  step "examples/$example with find_package(Kelvane) from an empty folder"
-  cp -R "$source_dir/examples/$example" "$work/games/$example"
+  step "examples/$example with find_package(Kelvane) and with pkg-config from empty folders"
+  mkdir "$example" "$example-pc"
+  for copy in "$example" "$example-pc"; do
+    find "$from" -maxdepth 1 -type f ! -name CMakeLists.txt ! -name expected.png -exec cp {} "$copy/" \;
+  done
+  cat >"$example/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project($example LANGUAGES C CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Kelvane CONFIG REQUIRED)
+file(GLOB sources *.cpp)
+add_executable($example \${sources})
+target_link_libraries($example PRIVATE Kelvane::kelvane)
+CMAKE
   cmake -S "$example" -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$cxx_flags" "${launcher[@]}" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
   cmake --build "$example/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
-  run_game "$example/build/$example" "$work/$example.png"
+  (
+    cd "$example-pc"
+    export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+    # shellcheck disable=SC2046
+    g++ -std=c++20 $cxx_flags -o "$example" ./*.cpp $(pkg-config --cflags kelvane) $(pkg-config --libs --static kelvane)
+  ) >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+  shot=$(awk '$2 == "shot" { print $3 }' "$from/script.txt")
+  for program in "$example/build/$example" "$example-pc/$example"; do
+    rm -rf "$work/run" && mkdir "$work/run"
+    if ! (cd "$work/run" && LANG=C TMPDIR="$work/run" KVN_HEADLESS=1 KVN_SCRIPT="$from/script.txt" timeout 60 "$work/games/$program" >out.txt 2>err.txt) ||
+      [[ $(tail -n 1 "$work/run/out.txt") != exit ]]; then
+      cat "$work/run/out.txt" "$work/run/err.txt" >&2
+      fail "$program did not end in order"
+    fi
+    if [[ -f "$from/expected.png" ]]; then
+      cmp -s "$work/run/$shot" "$from/expected.png" || fail "$program's screenshot differs from examples/$example/expected.png"
+    else
+      [[ -s "$work/run/$shot" ]] || fail "$program saved no screenshot $shot"
+    fi
+  done
 done
 
 step "done"
