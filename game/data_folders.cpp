@@ -7,9 +7,8 @@
 
 #include <string>
 
-#include "runtime/base/log.h"
-#include "runtime/files/file_system.h"
-#include "runtime/files/platform_info.h"
+#include "runtime/base/base.h"
+#include "runtime/files/files.h"
 
 namespace zorvik {
 

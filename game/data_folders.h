@@ -6,7 +6,7 @@
 // %APPDATA%\Zorvik as the player's folder on Windows.
 #pragma once
 
-#include "runtime/values/rt_string.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

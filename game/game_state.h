@@ -3,8 +3,7 @@
 // array is a bounds-tested RtArray, dimensioned once by the main program.
 #pragma once
 
-#include "runtime/values/rt_array.h"
-#include "runtime/values/rt_string.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

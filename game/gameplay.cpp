@@ -9,11 +9,11 @@
 #include "game/level_setup.h"
 #include "game/pause_game_over.h"
 #include "game/rendering.h"
-#include "runtime/app/frame.h"
+#include "runtime/app/app.h"
 #include "runtime/audio/audio.h"
-#include "runtime/gfx/fonts.h"
+#include "runtime/gfx/gfx.h"
 #include "runtime/input/input.h"
-#include "runtime/values/rt_math.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

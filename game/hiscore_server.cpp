@@ -6,9 +6,7 @@
 #include <cstdlib>
 
 #include "game/game_state.h"
-#include "runtime/files/file_system.h"
-#include "runtime/files/ini_store.h"
-#include "runtime/files/platform_info.h"
+#include "runtime/files/files.h"
 
 namespace zorvik {
 

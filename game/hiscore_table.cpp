@@ -7,13 +7,10 @@
 
 #include "game/game_state.h"
 #include "game/online_hiscores.h"
-#include "runtime/app/frame.h"
-#include "runtime/base/log.h"
-#include "runtime/files/cipher.h"
-#include "runtime/files/file_channels.h"
-#include "runtime/files/file_system.h"
-#include "runtime/gfx/draw.h"
-#include "runtime/gfx/fonts.h"
+#include "runtime/app/app.h"
+#include "runtime/base/base.h"
+#include "runtime/files/files.h"
+#include "runtime/gfx/gfx.h"
 #include "runtime/input/input.h"
 
 namespace zorvik {

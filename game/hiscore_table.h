@@ -2,7 +2,7 @@
 // loading, the name entry screen with the insertion of a new row (NewHiScore), and SaveHiScore.
 #pragma once
 
-#include "runtime/values/rt_string.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

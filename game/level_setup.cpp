@@ -5,9 +5,9 @@
 
 #include "game/game_state.h"
 #include "game/rendering.h"
-#include "runtime/app/frame.h"
-#include "runtime/gfx/fonts.h"
-#include "runtime/values/rt_math.h"
+#include "runtime/app/app.h"
+#include "runtime/gfx/gfx.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

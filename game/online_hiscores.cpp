@@ -5,10 +5,9 @@
 
 #include "game/data_folders.h"
 #include "game/game_state.h"
-#include "runtime/app/frame.h"
-#include "runtime/files/cipher.h"
-#include "runtime/files/file_channels.h"
-#include "runtime/net/http.h"
+#include "runtime/app/app.h"
+#include "runtime/files/files.h"
+#include "runtime/net/net.h"
 
 namespace zorvik {
 

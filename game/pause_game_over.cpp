@@ -6,9 +6,9 @@
 #include "game/game_state.h"
 #include "game/hiscore_table.h"
 #include "game/rendering.h"
-#include "runtime/app/frame.h"
+#include "runtime/app/app.h"
 #include "runtime/audio/audio.h"
-#include "runtime/gfx/fonts.h"
+#include "runtime/gfx/gfx.h"
 #include "runtime/input/input.h"
 
 namespace zorvik {

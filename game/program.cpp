@@ -14,16 +14,12 @@
 #include "game/pause_game_over.h"
 #include "game/rendering.h"
 #include "game/title_screen.h"
-#include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
+#include "runtime/app/app.h"
 #include "runtime/audio/audio.h"
-#include "runtime/base/log.h"
-#include "runtime/files/file_system.h"
-#include "runtime/gfx/backdrops.h"
-#include "runtime/gfx/fonts.h"
-#include "runtime/gfx/offscreen.h"
-#include "runtime/gfx/sprites.h"
-#include "runtime/values/error_state.h"
+#include "runtime/base/base.h"
+#include "runtime/files/files.h"
+#include "runtime/gfx/gfx.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

@@ -2,7 +2,7 @@
 // tables, the play field built from the map image, the screen loop) and the script-function table.
 #pragma once
 
-#include "runtime/app/entry.h"
+#include "runtime/app/app.h"
 
 namespace zorvik {
 

@@ -3,10 +3,8 @@
 #include "game/rendering.h"
 
 #include "game/game_state.h"
-#include "runtime/gfx/fonts.h"
-#include "runtime/gfx/polygon_batch.h"
-#include "runtime/gfx/render_state.h"
-#include "runtime/values/rt_math.h"
+#include "runtime/gfx/gfx.h"
+#include "runtime/values/values.h"
 
 namespace zorvik {
 

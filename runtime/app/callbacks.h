@@ -4,28 +4,16 @@
 
 #include <cstdint>
 
+#include "runtime/app/app.h"
+
 namespace kvn {
 
-using ScriptFunction = double (*)();
-
-// One entry of the program's script function table; the table ends with a null function.
-struct ScriptFunctionEntry {
-  ScriptFunction function;
-  const char* name;
-};
-
 void SetScriptFunctionTable(const ScriptFunctionEntry* table);
-ScriptFunction FindScriptFunction(const char* name);
-// 1 when a function of that name was found and called, else 0 (with a debugger line for names other
-// than "KVN_ON_QUIT" and "KVN_WIN32_MSG").
-double CallByName(const char* name);
 
 extern int32_t paused;
 extern int32_t autoPause;
 
 // A fresh run: not paused, focus changes pause.
 void ResetPauseState();
-void SetPaused(int32_t pause);
-void SetAutoPause(double enable);
 
 }  // namespace kvn

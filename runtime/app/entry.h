@@ -4,20 +4,11 @@
 
 #include <string>
 
+#include "runtime/app/app.h"
 #include "runtime/app/callbacks.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {
-
-struct ProgramDefinition {
-  void (*setProjectSettings)();
-  double (*mainProgram)();
-  const ScriptFunctionEntry* scriptFunctions;  // ends with a null function; may be null
-};
-
-// Keeps the command line, calls the settings function, starts the runtime, runs the main program
-// and ends through EndProgram. Returns only when the program cannot start (status 2).
-int ProgramEntry(int argc, char** argv, const ProgramDefinition& program);
 
 // The start-up sequence; showCommand 0 starts the window hidden. Returns 0.
 int RuntimeStartup(int showCommand, const RtString& title);

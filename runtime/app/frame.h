@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/app/app.h"
+
 namespace kvn {
 
 extern int32_t quitKeysEnabled;
@@ -11,20 +13,10 @@ extern int32_t quitKeysEnabled;
 // A fresh run: the clock, the frame count, the quit keys and the message callback looked up anew.
 void ResetFrameState();
 
-void SetFrameLimit(double rate);
-void SetQuitKeyEnabled(double value);
-
-void PresentFrame();
 bool FlipBuffers();
 bool PumpMessages();
-void Hibernate();
 // One step of a wait that presents no frames: takes the next frame's scripted input and the
 // window's events (focus changes, close requests, SIGINT and SIGTERM), and holds while paused.
 void TakeWindowEvents();
-void WaitForKey();
-void WaitForMouse();
-
-// The number of PresentFrame calls made so far.
-int64_t PresentedFrames();
 
 }  // namespace kvn

@@ -16,7 +16,7 @@
 #include "runtime/base/log.h"
 #include "runtime/gfx/gfx_lifecycle.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/values/error_state.h"
 
 namespace kvn {

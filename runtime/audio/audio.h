@@ -1,20 +1,15 @@
-// The audio subsystem: the sound engine with its 4096 sound slots of one to four buffers each, and
-// one piece of music at a time, all mixed into one output of 22050 Hz, 16-bit stereo.
+/// Audio: sound effects in 4096 slots of one to four buffers each, and one piece of music at a time,
+/// all mixed into one output of 22050 Hz, 16-bit stereo.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/values/rt_string.h"
+#include "runtime/values/values.h"
 
 namespace kvn {
 
 constexpr int32_t kSoundSlotCount = 4096;
 constexpr int32_t kSoundBuffersMax = 4;
-
-// Start-up: creates the sound engine and its 4096 sound-buffer records and opens the output.
-void InitSound();
-// Program end: releases the sound-buffer table and the sound engine.
-void ReleaseSound();
 
 // ---- Sound effects -----------------------------------------------------------------------------
 
@@ -37,10 +32,6 @@ int32_t GetFreeSoundSlot();
 // max(length, 500 ms). LastError 3 when the file is not found; a file that cannot be decoded plays
 // nothing. Opening a piece while the window has the focus reports a resume (below).
 void PlayMusic(const RtString& file, int32_t loop);
-// Opening a piece counts as the program being resumed (opening it elsewhere could take the focus
-// from the window): the application installs what a resume does. Null reports to no one.
-using MusicResumeReport = void (*)();
-void SetMusicResumeReport(MusicResumeReport report);
 // Stops the current piece.
 void StopMusic();
 // Volume on the scale where 1 (sent as 1000) is normal.
@@ -51,7 +42,5 @@ bool MusicIsRunning();
 void PauseMusic(int32_t pause);
 // Seeks the piece to its start.
 void RestartMusic();
-// Each presented frame: restarts a looping piece of music whose time has come.
-void MusicLoopCheck();
 
 }  // namespace kvn

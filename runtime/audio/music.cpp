@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_lifecycle.h"
 #include "runtime/audio/media_file.h"
 #include "runtime/audio/music_decoder.h"
 #include "runtime/audio/sound_engine.h"

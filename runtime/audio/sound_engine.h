@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_lifecycle.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/base/sparse_table.h"
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/base/base.h"
+
 namespace kvn {
 
 // A fresh run: the next reading becomes the timer's zero; frame clock and start mark at 0.
@@ -12,20 +14,10 @@ void ResetClock();
 // Chooses the platform's counter when it has one, else the tick count. 1 with the counter.
 int TimerInit();
 
-// Milliseconds since the first reading of the run.
-double TimerMs();
-// Milliseconds since the last RestartTimer.
-double TimerSinceStart();
-// The length of the last frame in milliseconds; 1 when no time passed between the two frames.
-double FrameTimeMs();
-
-// Sets the current and previous frame times and the start mark to now.
-void RestartTimer();
 // One frame passes: its time becomes the previous one and now the current one.
 void AdvanceFrameClock();
 
 // The counter reading at which TimerMs() shows ms, for sleeping until an absolute deadline.
 int64_t CounterAtMs(double ms);
-void SleepMs(int ms);
 
 }  // namespace kvn

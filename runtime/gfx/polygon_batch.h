@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/gfx/gfx.h"
+
 namespace kvn {
 
 // 20 bytes, interleaved: position, texture coordinates, colour bytes.
@@ -13,17 +15,8 @@ struct PolygonVertex {
   uint8_t colour[4];  // red, green, blue, alpha
 };
 
-// mode 0 triangle fan, 1 separate triangles, 2 triangle strip; others draw nothing. sprite -1:
-// untextured.
-void BeginPolygon(double sprite, double mode);
 // Drops a batch under way, vertices and all (a new run starts without one).
 void ClearPolygonBatch();
-// (x, y) on the screen; with a sprite, (s, t) are pixels of its image from its top-left corner.
-void AddPolygonVertex(double x, double y, double s, double t, double colour);
-// Repeats the last vertex (and the next one) so that a new strip starts inside the same batch.
-void NewPolygonStrip();
-// Draws the batch (through the draw queue); it stays until the next BeginPolygon.
-void EndPolygon();
 
 // The batch as it stands, for tests, and the rule its storage grows by.
 int32_t PolygonVertexCount();

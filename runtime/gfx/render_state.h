@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/gfx/gfx.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/graphics_state.h"
 
@@ -26,14 +27,8 @@ int32_t CachedCapability(GLenum capability);
 // linear filtering, no texture, no blending, and opaque white as colour and global alpha.
 void ResetRenderState();
 
-// a != 0: blending on (a > 0 additive, a < 0 translucent); a = 0: off. The global alpha is |a|
-// limited to 1, or 1 for a = 0.
-void SetAlphaMode(double a);
-// threshold >= 1 switches the alpha test off; a smaller one passes fragments whose alpha is greater.
-void SetAlphaTest(double threshold);
 // Puts the alpha test back as alphaTestThreshold says.
 void RestoreAlphaTest();
-void SetLinearFiltering(double on);
 // Sets OpenGL's current colour unless it is known to be that colour already. The driver keeps a
 // buffer for vertices given one at a time, made at the first colour given that way: a program that
 // never needs another colour than a new context's white does not pay for it.
@@ -62,17 +57,5 @@ struct QuadVertex {
 // One quad as a triangle fan; texture coordinates only when a sprite is bound, whose texture is
 // then clamped to its edges.
 void DrawQuad(const QuadVertex (&corners)[4]);
-
-// The viewport and its projection; a width or height below 1 means the whole render target.
-void SetViewport(double x, double y, double width, double height);
-void GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
-void GetViewport(double* x, double* y, double* width, double* height);
-// orientation := n limited to 0 to 3, then the whole screen as viewport.
-void SetScreenRotation(double n);
-int32_t GetScreenRotation();
-// The size of the current render target: the active surface's sprite, else the screen (width and
-// height exchanged for the quarter turns).
-void QueryScreenSize(int32_t* width, int32_t* height);
-void QueryScreenSize(double* width, double* height);
 
 }  // namespace kvn

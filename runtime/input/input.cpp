@@ -1,7 +1,7 @@
 // The input object's life: created for the render window at start-up with its keyboard mode,
 // pointer mode and joystick list, released at the program end.
-#include "runtime/input/input.h"
 #include "runtime/base/log.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/input/input_state.h"
 
 namespace kvn {

@@ -1,56 +1,29 @@
-// The input object: keyboard state by scan code, the typed-character queue, the mouse and the
-// joysticks. The frame present refreshes keyboard and mouse once per frame; scripts read them.
+/// Input: the keyboard by scan code, typed characters, the mouse and the joysticks. Each presented
+/// frame refreshes keyboard and mouse once; a program reads them.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/platform/platform.h"
-#include "runtime/values/rt_string.h"
+#include "runtime/values/values.h"
 
 namespace kvn {
 
-// Start-up: creates the input object for the render window. hidePointer takes the mouse exclusively.
-void InitInput(platform::Window* window, bool hidePointer);
-// Program end: releases the devices and the input object.
-void ReleaseInput();
-bool InputExists();
-
 // ---- Keyboard ----------------------------------------------------------------------------------
 
-void ResetKeyQueryCounter();
-// The input poll (while the window has the focus): a key, mouse button or controller button pressed
-// since the previous poll reads as down until the next one, even when it was already released.
-void RefreshKeyboard();
 // 1 when the key with this scan code is down, else 0. Refreshes the keyboard itself after 128
 // queries within one frame, running the keyboard wait step first.
 int KeyState(double scanCode);
-// A script that polls keys without presenting frames is waiting, and nothing else takes in the
-// window's events for it (the focus coming back, a close request): the application installs the
-// step that does. Null runs none.
-using KeyboardWaitStep = void (*)();
-void SetKeyboardWaitStep(KeyboardWaitStep step);
 // True when any key 0..254 is down in the last keyboard state.
 bool AnyKeyDown();
 
 // ---- Typed characters --------------------------------------------------------------------------
 
-void PushTypedChar(int character);
 bool TypedCharPending();
 // The oldest typed character as a one-character string; empty when none waits. Enter gives "\n".
 RtString ReadTypedKey();
 
 // ---- Mouse -------------------------------------------------------------------------------------
 
-struct MouseSample {
-  int16_t button1 = 0, button2 = 0, button3 = 0;
-  int16_t dx = 0, dy = 0;
-  int16_t wheel = 0;
-};
-
-// Refreshes the current mouse record; with advance its movement starts anew from here.
-void UpdateMouse(MouseSample* sample, bool advance);
-// Adds wheel steps that the message pump received.
-void AddMouseWheel(int steps);
 // The mouse position limited to the screen (orientation applied) and its two main buttons.
 void ReadMouse(double* x, double* y, double* button1, double* button2);
 void ReadMouse(int32_t* x, int32_t* y, int32_t* button1, int32_t* button2);

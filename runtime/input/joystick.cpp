@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "runtime/base/orientation.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/input/input_state.h"
 #include "runtime/values/rt_math.h"
 

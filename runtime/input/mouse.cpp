@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "runtime/base/orientation.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/input/input_state.h"
 #include "runtime/values/rt_math.h"
 

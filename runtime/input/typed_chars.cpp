@@ -1,6 +1,6 @@
 // The typed-character queue: characters of the message pump, at most 16 waiting, Enter as line feed,
 // other control characters dropped; ReadTypedKey takes them oldest first.
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/input/input_state.h"
 
 namespace kvn {

@@ -9,23 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "runtime/net/net.h"
 #include "runtime/platform/os_sockets.h"
 #include "runtime/values/rt_string.h"
 
 namespace kvn {
-
-inline constexpr int32_t kSocketSlotCount = 1024;
-
-// Error codes of the socket layer's own, beside the operating system's error numbers.
-inline constexpr int32_t kSocketErrorTableFull = 8;     // no free slot for a new socket
-inline constexpr int32_t kSocketErrorTimedOut = 10036;  // a connect or a bounded wait timed out
-
-// Connect time-outs of 0 or less (and anything not a number) or above this become this.
-inline constexpr int32_t kLongestConnectTimeoutMs = 30000;
-// SendOnSocket gives up when the peer takes no byte for this long (its result is then -1).
-inline constexpr int32_t kSendStallLimitMs = 30000;
-// ReceiveOnSocket reads at most this many bytes per call, whatever maximum the script asks for.
-inline constexpr int32_t kLargestReceive = 65536;
 
 struct SocketSlot {
   platform::SocketHandle handle = platform::kNoSocket;  // the operating system's socket; none when free
@@ -42,51 +30,6 @@ struct SocketLibraryState {
 };
 
 extern SocketLibraryState SocketLibrary;
-
-// ---- The script operations -------------------------------------------------------------------------
-// Slot numbers are truncated toward zero; numbers outside 0..1023 are refused like a free slot (the
-// operation's failure result, last error the system's bad-handle number). Addresses are IPv4 addresses as numbers in
-// host order (127.0.0.1 is 2130706433); negative numbers are taken as their 32-bit two's-complement form. Ports keep
-// their low 16 bits. Error numbers are the system's (os_sockets.h).
-
-// 1 when the system's socket library could be started; raises the start-up count.
-int32_t SocketStartup();
-// Lowers the start-up count; at zero every slot's socket is closed.
-void SocketCleanup();
-// A TCP socket with address reuse, bound to every local address at the port, listening with a
-// backlog of 10. Slot or -1.
-int32_t ListenTcp(double port);
-// The next waiting connection of a listening slot in a new slot, or -1 (also while none waits). The
-// peer's address goes to peerAddress. A UDP slot gives -1 with the last error 0.
-int32_t AcceptTcp(double listeningSlot, double& peerAddress);
-// Resolves the host and connects within the time-out (ms). Slot or -1.
-int32_t ConnectTcp(const RtString& host, double port, double timeoutMs);
-// A UDP socket with address reuse and broadcast allowed, bound to the port unless it is 0.
-int32_t OpenUdp(double port);
-// Sends the whole text on a TCP slot: bytes sent, or -1 (always on a UDP slot).
-int32_t SendOnSocket(double slot, const RtString& text);
-// Sends the text as one datagram to the address and port: bytes sent, or -1.
-int32_t SendUdp(double slot, const RtString& text, double address, double port);
-// One receive of at most maxSize bytes (and at most kLargestReceive): the count read (text holds
-// them), 0 when the peer closed or reset the connection, -2 when nothing is waiting, -1 on any other
-// error. text is "" unless bytes were read. On UDP the sender's address and port go into the slot.
-int32_t ReceiveOnSocket(double slot, RtString& text, double maxSize);
-// 1 when the socket closed without error, else 0; the slot is free afterwards either way.
-int32_t CloseSocketSlot(double slot);
-// flag not 0: blocking mode, 0: non-blocking. Returns the last error code.
-int32_t SetSocketBlocking(double slot, double flag);
-// The address kept in the slot, 0 for a free slot; the port kept in the slot.
-double PeerAddress(double slot);
-int32_t PeerPort(double slot);
-// The host's first IPv4 address, or -1 (a lookup without answer ends timed out after 10 s). An empty
-// name means this machine.
-double ResolveHost(const RtString& host);
-// "a.b.c.d", the highest byte first.
-RtString IpToText(double address);
-// This machine's IPv4 addresses other than 127.0.0.1, separated by "|"; "" when there are none.
-RtString LocalIpList();
-// "<code> <message>" for the last error; "" when there is no message for the code.
-RtString SocketErrorText();
 
 // ---- Shared with the HTTP client --------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/values/rt_array.h"
 #include "tests/support/headless_runtime.h"
 

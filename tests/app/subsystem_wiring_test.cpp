@@ -7,8 +7,8 @@
 
 #include "runtime/app/callbacks.h"
 #include "runtime/app/frame.h"
-#include "runtime/audio/audio.h"
-#include "runtime/input/input.h"
+#include "runtime/audio/audio_lifecycle.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/headless_runtime.h"
 

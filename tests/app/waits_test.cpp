@@ -7,7 +7,7 @@
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
 #include "runtime/base/clock.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "tests/support/headless_runtime.h"
 #include "tests/support/program_end.h"
 

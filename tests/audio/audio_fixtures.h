@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_lifecycle.h"
 #include "runtime/audio/sound_engine.h"
 #include "runtime/base/clock.h"
 #include "runtime/platform/platform.h"

@@ -8,7 +8,7 @@
 #include "game/game_state.h"
 #include "game/gameplay.h"
 #include "runtime/app/frame.h"
-#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_lifecycle.h"
 #include "tests/game/game_fixture.h"
 
 namespace zorvik::test {

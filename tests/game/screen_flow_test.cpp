@@ -16,8 +16,8 @@
 #include "game/title_screen.h"
 #include "runtime/app/callbacks.h"
 #include "runtime/app/frame.h"
-#include "runtime/audio/audio.h"
-#include "runtime/input/input.h"
+#include "runtime/audio/audio_lifecycle.h"
+#include "runtime/input/input_lifecycle.h"
 #include "tests/game/game_fixture.h"
 
 namespace zorvik::test {

@@ -6,7 +6,7 @@
 
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "tests/support/headless_runtime.h"
 
 namespace kvn {

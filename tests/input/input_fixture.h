@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/base/orientation.h"
-#include "runtime/input/input.h"
+#include "runtime/input/input_lifecycle.h"
 #include "runtime/platform/automation.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/headless_runtime.h"

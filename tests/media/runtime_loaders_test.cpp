@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runtime/app/engine.h"
-#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_lifecycle.h"
 #include "runtime/audio/media_file.h"
 #include "runtime/audio/music_decoder.h"
 #include "runtime/audio/sound_engine.h"
