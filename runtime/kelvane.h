@@ -1,27 +1,15 @@
-// The whole runtime for a program built on it: one include line, the same in this tree and in an
-// installed Kelvane (include/kelvane/runtime/kelvane.h, with include/kelvane on the include path).
+// The whole runtime for a program built on it: every front door, one include line that is the same
+// in this tree and in an installed Kelvane (include/kelvane/runtime/kelvane.h, with include/kelvane
+// on the include path).
 #pragma once
 
-#include "runtime/app/entry.h"
-#include "runtime/app/frame.h"
-#include "runtime/app/settings.h"
+#include "runtime/app/app.h"
 #include "runtime/audio/audio.h"
-#include "runtime/base/log.h"
-#include "runtime/files/file_channels.h"
-#include "runtime/files/file_system.h"
-#include "runtime/files/ini_store.h"
-#include "runtime/files/platform_info.h"
-#include "runtime/gfx/backdrops.h"
-#include "runtime/gfx/draw.h"
-#include "runtime/gfx/fonts.h"
-#include "runtime/gfx/offscreen.h"
-#include "runtime/gfx/polygon_batch.h"
-#include "runtime/gfx/sprites.h"
+#include "runtime/base/base.h"
+#include "runtime/files/files.h"
+#include "runtime/gfx/gfx.h"
+#include "runtime/image/image.h"
 #include "runtime/input/input.h"
-#include "runtime/net/http.h"
-#include "runtime/net/sockets.h"
-#include "runtime/pathfind/find_path.h"
-#include "runtime/values/error_state.h"
-#include "runtime/values/rt_array.h"
-#include "runtime/values/rt_math.h"
-#include "runtime/values/rt_string.h"
+#include "runtime/net/net.h"
+#include "runtime/pathfind/pathfind.h"
+#include "runtime/values/values.h"

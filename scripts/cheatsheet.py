@@ -20,14 +20,14 @@ NAMESPACE = re.compile(r"^\s*(inline\s+)?namespace\b[^;{]*\{")
 
 
 def opening_comment(lines):
-    """The file's opening // lines: what the subsystem holds."""
+    """The file's opening comment (// or ///): what the subsystem holds, and the lines it takes."""
     text = []
     for line in lines:
-        match = re.match(r"^\s*//(?!/)\s?(.*)$", line)
+        match = re.match(r"^\s*///?(?!<)\s?(.*)$", line)
         if not match:
             break
         text.append(match.group(1).strip())
-    return " ".join(part for part in text if part)
+    return " ".join(part for part in text if part), len(text)
 
 
 def code_of(line):
@@ -75,7 +75,8 @@ def squeeze(text):
 
 
 def entries(lines):
-    """(declaration, comment) for each /// block at namespace level followed by a declaration."""
+    """(declaration, comment) for each /// block at namespace level followed by a declaration; lines
+    as they follow the file's opening comment."""
     depth = 0  # braces open at namespace level or deeper, namespaces not counted
     comment, pending = [], None
     for line in lines:
@@ -100,6 +101,8 @@ def entries(lines):
                 continue
         elif code.strip():
             comment = []
+        if code.lstrip().startswith("#"):
+            continue
         if NAMESPACE.match(code):
             continue
         if re.match(r"^\s*\}\s*//\s*namespace", line) or (code.strip() == "}" and depth == 0):
@@ -121,11 +124,11 @@ def cheat_sheet(root):
             sys.exit(f"cheatsheet: {header} is larger than {MAX_HEADER_BYTES} bytes")
         lines = header.read_text(encoding="utf-8").splitlines()
         out += [f"## {folder}", "", f"`#include \"runtime/{folder}/{folder}.h\"`"]
-        summary = opening_comment(lines)
+        summary, length = opening_comment(lines)
         if summary:
             out += ["", summary]
         out.append("")
-        for declaration, comment in entries(lines):
+        for declaration, comment in entries(lines[length:]):
             out.append(f"- `{declaration}`: {comment}" if comment else f"- `{declaration}`")
         out.append("")
     return "\n".join(out).rstrip("\n") + "\n"

@@ -25,8 +25,6 @@ RANKS = {
     "image": 4,
     "gfx": 5, "input": 5, "audio": 5, "net": 5, "pathfind": 5,
     "app": 6,
-    # The umbrella header that a program built on the runtime includes: every folder is below it.
-    "kelvane.h": 7,
 }
 
 # Includes between two folders of the same rank, each with its reason: (from, to): reason.
@@ -70,6 +68,9 @@ QUOTED = re.compile(r'^\s*#\s*include\s+"runtime/([^/"]+)/')
 ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
 INCLUDE = re.compile(r'^\s*#\s*include\s+(["<])([^">]+)[">]')
 
+# The header a program on the runtime includes for all of it.
+UMBRELLA = "runtime/kelvane.h"
+
 # The public header of each folder but the platform layer, which no program sees.
 FRONT_DOORS = {folder: f"runtime/{folder}/{folder}.h" for folder in RANKS if folder != "platform"}
 FRONT_DOOR = re.compile(r"runtime/([^/]+)/\1\.h$")
@@ -88,6 +89,8 @@ def violations(root):
             continue
         folder = path.relative_to(runtime).parts[0]
         where = path.relative_to(root)
+        if where.as_posix() == UMBRELLA:
+            continue
         if folder not in RANKS:
             yield f"{where}:1: runtime/{folder} has no rank in scripts/check-layers.py"
             continue
@@ -171,6 +174,22 @@ def front_door_include_violations(root):
                 for pattern, _, rule in SYSTEM_HEADERS:
                     if pattern.match(name):
                         yield f"{door}:{number}: a front door includes {name}: {rule}"
+
+
+def umbrella_violations(root):
+    """runtime/kelvane.h, the one include line of a program on the runtime, includes every front door
+    and nothing else."""
+    path = root / UMBRELLA
+    if not path.is_file():
+        yield f"{UMBRELLA}:1: the umbrella header is missing"
+        return
+    included = set()
+    for number, name, _ in include_lines(path):
+        if name not in FRONT_DOORS.values():
+            yield f"{UMBRELLA}:{number}: the umbrella header includes {name}; it includes only the front doors"
+        included.add(name)
+    for door in sorted(set(FRONT_DOORS.values()) - included):
+        yield f"{UMBRELLA}:1: the umbrella header does not include the front door {door}"
 
 
 def compiler():
@@ -258,6 +277,7 @@ def main():
     found = list(violations(root))
     found += game_violations(root)
     found += front_door_include_violations(root)
+    found += umbrella_violations(root)
     found += front_door_reach_violations(root)
     for violation in found:
         print(violation)

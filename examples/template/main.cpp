@@ -26,7 +26,7 @@ void EndUnlessLoaded(const char* file) {
 
 // The game: load the media, then one pass of this loop per frame until the window closes.
 double Main() {
-  kvn::SetCurrentDir((kvn::ExecutableFolder() + "/media").c_str());
+  kvn::SetCurrentDir("media");  // the runtime starts in the program's folder
   kvn::LoadSprite("ball.png", kBall);
   EndUnlessLoaded("ball.png");
   kvn::LoadSound("blip.wav", kBlip, 2);

@@ -8,8 +8,8 @@ import tempfile
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "cheatsheet.py"
 
-GFX = '''// The 2D graphics: sprites and lines.
-// Second line of the opening comment.
+GFX = '''/// The 2D graphics: sprites and lines.
+/// Second line of the opening comment.
 #pragma once
 
 #include <cstdint>
