@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -p "$work/runtime/demo"
 cat >"$work/runtime/demo/demo.h" <<'HEADER'
-// A front door of two operations, one of them without its comment.
+/// A front door of two operations, one of them without its comment.
 #pragma once
 
 namespace kvn {
@@ -44,6 +44,8 @@ grep -q "ForgottenOperation.*not documented" "$work/doxygen.log" ||
 sed -i 's|^void ForgottenOperation|/// Forgets the slot; LastError 7 for a slot out of range.\nvoid ForgottenOperation|' \
   "$work/runtime/demo/demo.h"
 doxygen_on_fixture || { cat "$work/doxygen.log" >&2; fail "Doxygen refused a fully commented front door"; }
+grep -q "A front door of two operations" "$work/out/html/demo_8h.html" ||
+  fail "the front door's opening comment does not describe its page"
 
 if ! timeout 300 cmake --build "$build" --target docs >"$work/docs.log" 2>&1; then
   cat "$work/docs.log" >&2
