@@ -104,7 +104,7 @@ inline bool StartGame(char* programName) {
   if (!kvn::platform::InitProcess(1, args)) return false;
   zorvik::SetProjectSettings();
   kvn::RuntimeStartup(1, "AORB09_Zorvik");
-  if (kvn::Engine == nullptr || kvn::Engine->window == nullptr) {
+  if (kvn::Engine() == nullptr || kvn::Engine()->window == nullptr) {
     std::fprintf(stderr, "no window\n");
     return false;
   }

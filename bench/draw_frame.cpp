@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   char* args[] = {name, nullptr};
   if (!kvn::platform::InitProcess(1, args)) return 1;
   kvn::RuntimeStartup(1, "draw frame bench");
-  if (kvn::Engine == nullptr || kvn::Engine->window == nullptr) {
+  if (kvn::Engine() == nullptr || kvn::Engine()->window == nullptr) {
     std::fprintf(stderr, "no window\n");
     return 1;
   }

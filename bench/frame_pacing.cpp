@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   const double cpuStart = bench::ProcessCpuSeconds() * 1e3;
   const double wallStart = kvn::TimerMs();
   for (int i = 0; i < kFrames; ++i) {
-    const double deadline = kvn::Engine->nextFrameTimeMs;
+    const double deadline = kvn::Engine()->nextFrameTimeMs;
     kvn::PresentFrame();
     errors.push_back(std::fabs(kvn::TimerMs() - deadline));
   }

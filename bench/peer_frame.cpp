@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   bench::FrameFigures figures;
   for (int frame = 0; frame < frames; ++frame) {
     drawFrame(frame);
-    const double deadline = kvn::Engine->nextFrameTimeMs;
+    const double deadline = kvn::Engine()->nextFrameTimeMs;
     kvn::PresentFrame();
     figures.Record(frame, kvn::TimerMs() - deadline);
   }

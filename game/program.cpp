@@ -87,14 +87,14 @@ void RunScreen() {
 }  // namespace
 
 void SetProjectSettings() {
-  kvn::ProjectSettings.screenWidth = 640;
-  kvn::ProjectSettings.screenHeight = 480;
-  kvn::ProjectSettings.fullscreen = 0;
-  kvn::ProjectSettings.debugMode = 0;
-  kvn::ProjectSettings.hidePointer = 0;
-  kvn::ProjectSettings.multisampleLevel = 0;
-  kvn::ProjectSettings.frameRate = 60;
-  kvn::ProjectSettings.windowScale = WindowScale;
+  kvn::ProjectSettings().screenWidth = 640;
+  kvn::ProjectSettings().screenHeight = 480;
+  kvn::ProjectSettings().fullscreen = 0;
+  kvn::ProjectSettings().debugMode = 0;
+  kvn::ProjectSettings().hidePointer = 0;
+  kvn::ProjectSettings().multisampleLevel = 0;
+  kvn::ProjectSettings().frameRate = 60;
+  kvn::ProjectSettings().windowScale = WindowScale;
   kvn::AppId() = "AORB09_Zorvik";
 }
 

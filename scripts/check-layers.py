@@ -4,8 +4,8 @@
 # them, and OpenGL is reached from the 2D graphics through one seam only. Prints every violation as
 # file:line and the rule broken; exits 1 when there is any. It also keeps the front doors: each folder's
 # runtime/<folder>/<folder>.h declares what a program calls and includes only lower folders' front
-# doors and standard headers, the game includes only front doors, and a front door, compiled on its
-# own, reaches no OpenGL, SDL, operating-system or platform-layer header.
+# doors and standard headers, the game and the examples include only front doors, and a front door,
+# compiled on its own, reaches no OpenGL, SDL, operating-system or platform-layer header.
 import os
 import pathlib
 import re
@@ -80,6 +80,122 @@ FRONT_DOOR = re.compile(r"runtime/([^/]+)/\1\.h$")
 PLATFORM_FILE = re.compile(r"(^|/)runtime/platform/")
 SDL_HEADERS = re.compile(r"(^|/)SDL2?/|(^|/)SDL[_.]\w*\.h$")
 GL_ANYWHERE = re.compile(r"(^|/)(GL|GLES\d*|EGL|KHR)/")
+# A function declared at namespace scope, its name in the group: the reference and the cheat sheet are
+# made from the one-line /// comment directly above each (above its template line, if any).
+FUNCTION = re.compile(r"^(?!(?:struct|class|enum|using|extern|namespace|return)\b)[A-Za-z_][\w:<>,\s*&]*?[\s*&](\w+)\s*\(")
+
+# Run state held outside the run context: every runtime folder keeps at most one mutable variable at
+# namespace scope or static in a function: its one place for what lasts as long as the process and
+# for the way to the run's state, which RuntimeContext holds, so that a fresh run is what the state
+# types' constructors make. Listed with file:line when a folder has more. Counted: definitions of
+# non-const variables at namespace scope, anonymous namespaces included, and static variables inside
+# functions. Not counted: constants (const objects, constexpr, const pointers), declarations (extern,
+# functions, types, static class members' declarations), thread_local variables, which hold a
+# thread's scratch copy of pure data (the error code of its last system call), never a run's, and
+# once-flags, which guard a library's one initialisation in the process.
+MAX_MUTABLE_PER_FOLDER = 1
+# Mutable by type but no state at all, each with its reason: (file, name): reason.
+NOT_RUN_STATE = {
+    ("runtime/values/values.h", "sharedEmptyText"): "the one byte that every empty string points at; never written",
+}
+CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|^\s*#[^\n]*', re.S | re.M)
+NOT_A_VARIABLE = re.compile(r"^(namespace|using|typedef|template|static_assert|friend|extern|enum|struct|class|union"
+                            r"|public|private|protected|return|if|for|while|switch|case|default|do|else|goto|break"
+                            r"|continue|throw|try|catch|delete|co_return)\b")
+CONSTANT = re.compile(r"\b(constexpr|thread_local|std::once_flag)\b")
+
+
+def is_constant(statement):
+    if CONSTANT.search(statement):
+        return True
+    head = statement.split("=", 1)[0].split("{", 1)[0]
+    parts = head.rsplit("const", 1)
+    return len(parts) == 2 and re.match(r"\W", parts[1] or " ") is not None and "*" not in parts[1] \
+        and re.search(r"\bconst\b", head) is not None
+
+
+def declares_variable(statement, in_function):
+    statement = " ".join(statement.split())
+    if in_function:
+        if not statement.startswith("static "):
+            return False
+        statement = statement[len("static "):]
+    else:
+        statement = re.sub(r"^(static|inline)\s+", "", statement)
+    if not statement or NOT_A_VARIABLE.match(statement) or is_constant(statement):
+        return False
+    head = re.split(r"=|\{", statement, 1)[0]
+    if "(" in head and not re.match(r"[^(]*\(\s*\*", head):  # a function (a pointer to one is a variable)
+        return False
+    if "operator" in head:
+        return False
+    return re.search(r"[\w\]]\s*$", head.strip()) is not None or "{" in statement or "=" in statement
+
+
+def mutable_variables(path):
+    """(line, text) of each mutable variable defined in the file at namespace scope or static in a function."""
+    text = CODE_NOISE.sub(lambda m: "\n" * m.group(0).count("\n") if not m.group(0).startswith(('"', "'"))
+                          else '""', path.read_text(encoding="utf-8", errors="replace"))
+    scopes = []  # "namespace", "type", "function" or "braces" for each open brace
+    statement, start, line = "", None, 1
+    for index, char in enumerate(text):
+        if char == "\n":
+            line += 1
+        in_function = "function" in scopes
+        at_statement_level = all(scope == "namespace" for scope in scopes) or (
+            in_function and scopes[-1] == "function")
+        if char == "{":
+            head = " ".join(statement.split())
+            if at_statement_level and re.match(r"^(inline\s+)?namespace\b|^extern\s*\"\"", head):
+                scopes.append("namespace")
+            elif at_statement_level and re.match(r"^(template\s*<.*>\s*)?(struct|class|union|enum)\b", head) \
+                    and "=" not in head:
+                scopes.append("type")
+            elif at_statement_level and re.search(r"\)\s*(const|noexcept|override|final|mutable|->[^=]*)*\s*$", head) \
+                    and "=" not in head or (scopes and scopes[-1] in ("function",) and not head) \
+                    or (in_function and re.match(r"^(if|for|while|switch|do|else|try|catch)\b", head)):
+                scopes.append("function")
+                statement, start = "", None
+                continue
+            else:
+                scopes.append("braces")
+                statement += "{"
+                continue
+            statement, start = "", None
+        elif char == "}":
+            closed = scopes.pop() if scopes else None
+            if closed == "braces":
+                statement += "}"
+                continue
+            statement, start = "", None  # a type's declarators after } are rare; not counted
+            continue
+        elif char == ";" and at_statement_level:
+            if start is not None and declares_variable(statement, in_function):
+                yield start, " ".join(statement.split())
+            statement, start = "", None
+        elif at_statement_level or (scopes and scopes[-1] == "braces"):
+            if start is None and not char.isspace():
+                start = line
+            statement += char
+
+
+def too_many_mutables(root):
+    runtime = root / "runtime"
+    found = {}
+    for path in sorted(runtime.rglob("*")):
+        if path.suffix in (".h", ".cpp") and path.is_file():
+            folder = path.relative_to(runtime).parts[0]
+            for number, text in mutable_variables(path):
+                name = re.split(r"\s*[=\[{]", text, 1)[0].split()[-1]
+                if (path.relative_to(root).as_posix(), name) in NOT_RUN_STATE:
+                    continue
+                found.setdefault(folder, []).append(f"{path.relative_to(root)}:{number}: {text}")
+    for folder, variables in sorted(found.items()):
+        if len(variables) > MAX_MUTABLE_PER_FOLDER:
+            yield (f"runtime/{folder}: {len(variables)} mutable variables outside the run context, "
+                   f"at most {MAX_MUTABLE_PER_FOLDER}:")
+            for variable in variables:
+                yield f"  {variable}"
 
 
 def violations(root):
@@ -138,22 +254,22 @@ def include_lines(path):
             yield number, match.group(2), match.group(1) == '"'
 
 
-def game_violations(root):
-    """The game includes its own headers, the runtime's front doors and the standard headers only."""
-    game = root / "game"
-    for path in sorted(game.rglob("*")):
+def program_violations(root, folder, what):
+    """A program on the runtime (the game, the examples) includes its own headers, the runtime's front
+    doors (or the umbrella header that includes them all) and the standard headers only."""
+    for path in sorted((root / folder).rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
         where = path.relative_to(root)
         for number, name, _ in include_lines(path):
             if name.startswith("runtime/"):
-                if name not in FRONT_DOORS.values():
-                    yield (f"{where}:{number}: the game includes {name}; a game includes only the runtime's "
-                           "front doors (runtime/<folder>/<folder>.h)")
-            elif not name.startswith("game/"):
+                if name not in FRONT_DOORS.values() and name != UMBRELLA:
+                    yield (f"{where}:{number}: {what} includes {name}; a program includes only the runtime's "
+                           f"front doors (runtime/<folder>/<folder>.h) or {UMBRELLA}")
+            elif not name.startswith(folder + "/"):
                 for pattern, _, rule in SYSTEM_HEADERS:
                     if pattern.match(name):
-                        yield f"{where}:{number}: the game includes {name}: {rule}"
+                        yield f"{where}:{number}: {what} includes {name}: {rule}"
 
 
 def front_door_include_violations(root):
@@ -190,6 +306,34 @@ def umbrella_violations(root):
         included.add(name)
     for door in sorted(set(FRONT_DOORS.values()) - included):
         yield f"{UMBRELLA}:1: the umbrella header does not include the front door {door}"
+
+
+def front_door_comment_violations(root):
+    """Every function a front door declares (operators and the helpers of namespace detail aside) has
+    a /// line directly above it."""
+    for door in FRONT_DOORS.values():
+        path = root / door
+        if not path.is_file():
+            continue
+        lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+        depth = 0
+        in_detail = False
+        for index, line in enumerate(lines):
+            if line.startswith("namespace detail"):
+                in_detail = True
+            elif line.startswith("}  // namespace detail"):
+                in_detail = False
+            elif depth == 0 and not in_detail and not line.startswith((" ", "//", "#", "template", "requires")):
+                match = FUNCTION.match(line)
+                if match and not match.group(1).startswith("operator"):
+                    above = index - 1
+                    while above >= 0 and lines[above].startswith(("template", "requires")):
+                        above -= 1
+                    if above < 0 or not lines[above].startswith("/// "):
+                        yield f"{door}:{index + 1}: {match.group(1)} has no one-line /// comment directly above it"
+            if not line.startswith(("namespace", "}  // namespace")):
+                code = STRING_OR_COMMENT.sub("", line)
+                depth += code.count("{") - code.count("}")
 
 
 def compiler():
@@ -275,10 +419,13 @@ def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
     root = root.resolve()
     found = list(violations(root))
-    found += game_violations(root)
+    found += program_violations(root, "game", "the game")
+    found += program_violations(root, "examples", "an example")
     found += front_door_include_violations(root)
     found += umbrella_violations(root)
+    found += front_door_comment_violations(root)
     found += front_door_reach_violations(root)
+    found += too_many_mutables(root)
     for violation in found:
         print(violation)
     if found:

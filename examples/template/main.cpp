@@ -11,15 +11,15 @@ constexpr double kBall = 1, kBlip = 1;
 
 // Written before the runtime starts: the window and the frame rate.
 void Settings() {
-  kvn::ProjectSettings.screenWidth = 640;
-  kvn::ProjectSettings.screenHeight = 480;
-  kvn::ProjectSettings.frameRate = 60;
+  kvn::ProjectSettings().screenWidth = 640;
+  kvn::ProjectSettings().screenHeight = 480;
+  kvn::ProjectSettings().frameRate = 60;
   kvn::AppId() = "Kelvane template";
 }
 
 // Each operation sets LastError; a medium that did not load ends the program with a message.
 void EndUnlessLoaded(const char* file) {
-  if (kvn::LastError.code == kvn::kErrorSuccess) return;
+  if (kvn::LastError().code == kvn::kErrorSuccess) return;
   kvn::StandardErrorText(kvn::RtString("cannot load media/") + file + ": " + kvn::ErrorText() + "\n");
   kvn::EndProgram();
 }

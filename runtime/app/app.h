@@ -11,14 +11,16 @@ namespace kvn {
 
 // ---- Program entry -------------------------------------------------------------------------------
 
+/// A script function: no arguments, a number nobody reads.
 using ScriptFunction = double (*)();
 
-// One entry of the program's script function table; the table ends with a null function.
+/// One entry of the program's script function table; the table ends with a null function.
 struct ScriptFunctionEntry {
   ScriptFunction function;
   const char* name;
 };
 
+/// What a program hands to ProgramEntry: its settings function, main program body and script functions.
 struct ProgramDefinition {
   void (*setProjectSettings)();
   double (*mainProgram)();
@@ -27,11 +29,13 @@ struct ProgramDefinition {
 
 // Keeps the command line, calls the settings function, starts the runtime, runs the main program
 // and ends through EndProgram. Returns only when the program cannot start (status 2).
+/// Runs the program: settings function, start-up, main program, EndProgram; returns 2 only when it cannot start.
 int ProgramEntry(int argc, char** argv, const ProgramDefinition& program);
 
 // ---- Project settings ----------------------------------------------------------------------------
 // Written by the program's settings function before start-up; start-up and the frame only read them.
 
+/// The settings a program's settings function writes before start-up.
 struct ProjectSettingsRecord {
   int32_t screenWidth = 640;
   int32_t screenHeight = 480;
@@ -45,29 +49,42 @@ struct ProjectSettingsRecord {
   int32_t windowScale = 1;
 };
 
-extern ProjectSettingsRecord ProjectSettings;
+/// The project settings of the process, which the program's settings function sets before start-up.
+ProjectSettingsRecord& ProjectSettings();
 
+/// The command line the program was started with, kept as one text.
 RtString& CommandLine();
+/// The application identifier, which the settings function writes and the window title starts from.
 RtString& AppId();  // the settings function writes the application identifier here
 
 // ---- Frame loop ----------------------------------------------------------------------------------
 
+/// Sets the frames per second PresentFrame keeps to; a rate below 1 means a frame every 2 ms.
 void SetFrameLimit(double rate);
+/// Lets the quit keys end the program from PresentFrame (value != 0) or not.
 void SetQuitKeyEnabled(double value);
+/// Ends the frame: input poll, quit keys, music loop, window events, buffer swap, frame wait, render state reset.
 void PresentFrame();
+/// A short wait for input (at most 15 steps of 5 ms) without a frame; a close request or quit key ends the program.
 void Hibernate();
+/// Waits without presenting frames until a key is typed (dropping typed characters); a close request ends the program.
 void WaitForKey();
+/// Waits without presenting frames until a main mouse button is pressed and released.
 void WaitForMouse();
-// The number of PresentFrame calls made so far.
+/// The number of PresentFrame calls made so far.
 int64_t PresentedFrames();
 
 // ---- Script functions by name and the pause state --------------------------------------------------
 
+/// The script function of that name in the program's table, or null when there is none.
 ScriptFunction FindScriptFunction(const char* name);
 // 1 when a function of that name was found and called, else 0 (with a debugger line for names other
 // than "KVN_ON_QUIT" and "KVN_WIN32_MSG").
+/// Calls the script function of that name: 1 when it was found and called, else 0.
 double CallByName(const char* name);
+/// Pauses (pause != 0) or resumes while focus changes pause, calling "KVN_ON_PAUSE" or "KVN_ON_RESUME" on a change.
 void SetPaused(int32_t pause);
+/// Whether losing the window's focus pauses the program (enable != 0); turning it off resumes a paused program.
 void SetAutoPause(double enable);
 
 }  // namespace kvn

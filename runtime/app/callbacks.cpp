@@ -4,25 +4,25 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/app/app_state.h"
 #include "runtime/values/error_state.h"
 
 namespace kvn {
 namespace {
 
 const ScriptFunctionEntry kNoFunctions[] = {{nullptr, nullptr}};
-const ScriptFunctionEntry* scriptFunctions = kNoFunctions;
 
 }  // namespace
 
-int32_t paused = 0;
-int32_t autoPause = 1;
+int32_t& paused() { return App().paused; }
+int32_t& autoPause() { return App().autoPause; }
 
-void SetScriptFunctionTable(const ScriptFunctionEntry* table) {
-  scriptFunctions = table != nullptr ? table : kNoFunctions;
-}
+void SetScriptFunctionTable(const ScriptFunctionEntry* table) { AppProcess().scriptFunctions = table; }
 
 ScriptFunction FindScriptFunction(const char* name) {
-  for (const ScriptFunctionEntry* entry = scriptFunctions; entry->function != nullptr; ++entry) {
+  const ScriptFunctionEntry* table = AppProcess().scriptFunctions;
+  for (const ScriptFunctionEntry* entry = table != nullptr ? table : kNoFunctions; entry->function != nullptr;
+       ++entry) {
     if (std::strcmp(entry->name, name) == 0) return entry->function;
   }
   return nullptr;
@@ -39,24 +39,19 @@ double CallByName(const char* name) {
   return 0;
 }
 
-void ResetPauseState() {
-  paused = 0;
-  autoPause = 1;
-}
-
 void SetPaused(int32_t pause) {
-  const int32_t effective = autoPause == 1 ? (pause != 0 ? 1 : 0) : 0;
-  if (effective != paused) {
-    paused = effective;
+  const int32_t effective = autoPause() == 1 ? (pause != 0 ? 1 : 0) : 0;
+  if (effective != paused()) {
+    paused() = effective;
     CallByName(effective == 1 ? "KVN_ON_PAUSE" : "KVN_ON_RESUME");
   }
-  paused = effective;
+  paused() = effective;
 }
 
 void SetAutoPause(double enable) {
-  autoPause = enable != 0 ? 1 : 0;
-  if (autoPause == 0 && paused == 1) {
-    paused = 0;
+  autoPause() = enable != 0 ? 1 : 0;
+  if (autoPause() == 0 && paused() == 1) {
+    paused() = 0;
     CallByName("KVN_ON_RESUME");
   }
 }

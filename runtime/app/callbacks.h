@@ -1,5 +1,6 @@
 // Script functions called by name, the reserved callbacks ("KVN_ON_QUIT", "KVN_ON_PAUSE",
-// "KVN_ON_RESUME", "KVN_WIN32_MSG") and the pause state that window activation drives.
+// "KVN_ON_RESUME", "KVN_WIN32_MSG") and the pause state that window activation drives. What a program
+// calls is in the application front door (app.h).
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,8 @@ namespace kvn {
 
 void SetScriptFunctionTable(const ScriptFunctionEntry* table);
 
-extern int32_t paused;
-extern int32_t autoPause;
-
-// A fresh run: not paused, focus changes pause.
-void ResetPauseState();
+// The pause state of the run: paused (1) or not, and whether focus changes pause (1) or not.
+int32_t& paused();
+int32_t& autoPause();
 
 }  // namespace kvn

@@ -1,6 +1,6 @@
-// The single engine object: the render window, its OpenGL context and the frame limiter, and the
-// state of the 2D graphics (its tables and render state), which runtime/gfx/ reaches through
-// Graphics() for the engine's life.
+// The single engine object: the render window, its OpenGL context and the frame limiter. It
+// registers the run's state of the 2D graphics (its tables and render state), which runtime/gfx/
+// reaches through Graphics() for the engine's life.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace kvn {
 
 class OpenGLDovizide {
  public:
-  OpenGLDovizide();
+  explicit OpenGLDovizide(GraphicsState& graphics);
   virtual ~OpenGLDovizide();
   OpenGLDovizide(const OpenGLDovizide&) = delete;
   OpenGLDovizide& operator=(const OpenGLDovizide&) = delete;
@@ -38,14 +38,14 @@ class OpenGLDovizide {
   platform::GLContext glContext = nullptr;
   double frameDurationMs = 0;
   double nextFrameTimeMs = 0;
-  GraphicsState graphics;
+  GraphicsState& graphics;  // the run context's
 
  private:
   bool OpenWindowAndContext(int width, int height, int samples);
 };
 
 // The engine of the run under way (a view of the run context's slot); null outside a run.
-extern OpenGLDovizide* Engine;
+OpenGLDovizide* Engine();
 
 // The sample count of a multisampled format with this many samples, halving the count until the
 // probe finds one; 0 when none is found or the driver has no multisampling.

@@ -17,9 +17,9 @@ int ProgramEntry(int argc, char** argv, const ProgramDefinition& program) {
   SetEndHandler(EndRuntimeProgram);
   if (program.setProjectSettings != nullptr) program.setProjectSettings();
   RuntimeStartup(1, AppId());
-  LastError.code = 0;
-  LastError.errorLine = 0;
-  LastError.currentLine = 0;
+  LastError().code = 0;
+  LastError().errorLine = 0;
+  LastError().currentLine = 0;
   const double result = program.mainProgram != nullptr ? program.mainProgram() : 0;
   EndProgram();
   return static_cast<int>(result);

@@ -1,5 +1,6 @@
 // Program entry: what a program built on the runtime hands over (its settings function, its main
-// program body and its table of script functions), start-up, and the run until EndProgram.
+// program body and its table of script functions), start-up, and the run until EndProgram. ProgramEntry
+// and what it takes are in the application front door (app.h).
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/app/app_state.h"
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/audio/audio_lifecycle.h"
@@ -22,14 +23,9 @@
 
 namespace kvn {
 
-int32_t quitKeysEnabled = 1;
+int32_t& quitKeysEnabled() { return App().quitKeysEnabled; }
 
 namespace {
-
-enum class CallbackLookup { NotYet, Absent, Present };
-CallbackLookup messageCallbackLookup = CallbackLookup::NotYet;
-ScriptFunction messageCallback = nullptr;
-int64_t presentedFrames = 0;
 
 constexpr int kQuitKey129 = 129;  // the quit test's second key, which no key of a PC keyboard sends
 
@@ -43,18 +39,17 @@ constexpr double kFinishAheadMs = 0.1;
 // at most once a second. Walking a heap of some 30 MB takes up to several milliseconds on a busy
 // machine, so the spare time is ample enough that the deadline never waits for it.
 constexpr double kReturnMemorySpareMs = 15;
-constexpr double kReturnMemoryEveryMs = 1000;
-double memoryReturnedMs = -kReturnMemoryEveryMs;
 
 ScriptFunction ResolveMessageCallback() {
-  if (messageCallbackLookup == CallbackLookup::NotYet) {
-    messageCallback = FindScriptFunction("KVN_WIN32_MSG");
-    messageCallbackLookup = messageCallback != nullptr ? CallbackLookup::Present : CallbackLookup::Absent;
+  AppState& app = App();
+  if (app.messageCallbackLookup == CallbackLookup::NotYet) {
+    app.messageCallback = FindScriptFunction("KVN_WIN32_MSG");
+    app.messageCallbackLookup = app.messageCallback != nullptr ? CallbackLookup::Present : CallbackLookup::Absent;
   }
-  return messageCallback;
+  return app.messageCallback;
 }
 
-bool QuitKeyDown() { return quitKeysEnabled != 0 && (KeyState(scan::kEscape) != 0 || KeyState(kQuitKey129) != 0); }
+bool QuitKeyDown() { return quitKeysEnabled() != 0 && (KeyState(scan::kEscape) != 0 || KeyState(kQuitKey129) != 0); }
 
 void EndWithSuccess() {
   SetLastError(0);
@@ -65,7 +60,7 @@ void EndWithSuccess() {
 void PauseLoop() {
   std::printf("pause loop in showscreen/hibernate\n");
   std::fflush(stdout);
-  while (paused != 0) {
+  while (paused() != 0) {
     platform::ScriptWaitStep(true);
     MusicLoopCheck();
     ResolveMessageCallback();
@@ -89,29 +84,21 @@ PointerSnapshot ReadPointer() {
 
 }  // namespace
 
-void ResetFrameState() {
-  ResetClock();
-  quitKeysEnabled = 1;
-  messageCallbackLookup = CallbackLookup::NotYet;
-  messageCallback = nullptr;
-  presentedFrames = 0;
-}
-
 void SetFrameLimit(double rate) {
-  if (Engine == nullptr) return;
+  if (Engine() == nullptr) return;
   const auto frames = static_cast<int64_t>(rate);
-  Engine->frameDurationMs = frames > 0 ? 1000.0 / static_cast<double>(frames) : 2.0;
+  Engine()->frameDurationMs = frames > 0 ? 1000.0 / static_cast<double>(frames) : 2.0;
 }
 
-void SetQuitKeyEnabled(double value) { quitKeysEnabled = value != 0 || value != value ? 1 : 0; }
+void SetQuitKeyEnabled(double value) { quitKeysEnabled() = value != 0 || value != value ? 1 : 0; }
 
-int64_t PresentedFrames() { return presentedFrames; }
+int64_t PresentedFrames() { return App().presentedFrames; }
 
 void PresentFrame() {
   platform::ScriptBeginFrame();
-  ++presentedFrames;
+  ++App().presentedFrames;
   AdvanceFrameClock();
-  while (paused != 0) Hibernate();
+  while (paused() != 0) Hibernate();
 
   ResetKeyQueryCounter();
   RefreshKeyboard();
@@ -136,7 +123,7 @@ void PresentFrame() {
 
 bool PumpMessages() {
   platform::PumpAudio();
-  ScriptFunction callback = messageCallbackLookup == CallbackLookup::Present ? messageCallback : nullptr;
+  ScriptFunction callback = App().messageCallbackLookup == CallbackLookup::Present ? App().messageCallback : nullptr;
   platform::Event event;
   while (platform::PeekEvent()) {
     if (callback != nullptr) callback();
@@ -147,19 +134,19 @@ bool PumpMessages() {
 }
 
 bool FlipBuffers() {
-  if (Engine == nullptr) return false;
+  if (Engine() == nullptr) return false;
   EndActiveSurface();
-  if (!platform::SwapBuffers(Engine->window)) return false;
+  if (!platform::SwapBuffers(Engine()->window)) return false;
   PrepareBackBuffer();
 
   // Sleep on the absolute deadline, then finish on the clock alone: pumping messages in a loop would
   // cost a round trip to the display server each time.
   if (!PumpMessages()) return false;
-  const double deadline = Engine->nextFrameTimeMs;
+  const double deadline = Engine()->nextFrameTimeMs;
   double now = TimerMs();
-  if (deadline - now > kReturnMemorySpareMs && now - memoryReturnedMs >= kReturnMemoryEveryMs) {
+  if (deadline - now > kReturnMemorySpareMs && now - App().memoryReturnedMs >= kReturnMemoryEveryMs) {
     platform::ReturnFreeMemory();
-    memoryReturnedMs = now;
+    App().memoryReturnedMs = now;
     now = TimerMs();
   }
   if (deadline - now > kWakeAheadMs) {
@@ -168,14 +155,14 @@ bool FlipBuffers() {
   }
   while (deadline - (now = TimerMs()) > kFinishAheadMs) platform::SpinWait();
 
-  const double f = Engine->frameDurationMs;
+  const double f = Engine()->frameDurationMs;
   if (f > 0) {
     if (now <= deadline + f)
-      Engine->nextFrameTimeMs = deadline + f;
+      Engine()->nextFrameTimeMs = deadline + f;
     else if (now <= deadline + 2 * f)
-      Engine->nextFrameTimeMs = deadline + 2 * f;
+      Engine()->nextFrameTimeMs = deadline + 2 * f;
     else
-      Engine->nextFrameTimeMs = now + f;
+      Engine()->nextFrameTimeMs = now + f;
   }
   return true;
 }
@@ -189,7 +176,7 @@ static void HibernateStep(bool unbounded) {
     MusicLoopCheck();
     ResolveMessageCallback();
     if (!PumpMessages()) EndProgram();
-    if (paused != 0) {
+    if (paused() != 0) {
       PauseLoop();
       return;
     }
@@ -214,7 +201,7 @@ void TakeWindowEvents() {
   MusicLoopCheck();
   ResolveMessageCallback();
   PumpMessages();
-  while (paused != 0) Hibernate();
+  while (paused() != 0) Hibernate();
 }
 
 void WaitForKey() {

@@ -1,5 +1,6 @@
 // The frame loop: the frame limiter, PresentFrame with its per-frame work, the buffer swap and frame
-// wait, the message pump, and the waiting operations built on them. Time comes from base/clock.h.
+// wait, the message pump, and the waiting operations built on them. Time comes from base/clock.h. What a
+// program calls is in the application front door (app.h).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,8 @@
 
 namespace kvn {
 
-extern int32_t quitKeysEnabled;
-
-// A fresh run: the clock, the frame count, the quit keys and the message callback looked up anew.
-void ResetFrameState();
+// Whether Escape and Alt+F4 end the program (1) in the run under way.
+int32_t& quitKeysEnabled();
 
 bool FlipBuffers();
 bool PumpMessages();

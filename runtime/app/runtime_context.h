@@ -1,23 +1,39 @@
 // One run of the runtime under one owner: start-up begins a run with a fresh context and shutdown
 // ends it, and both can run again in the same process with nothing kept from the run before. The
-// context owns the application layer's objects (the engine with its window and 2D tables, the 3D
-// scene, the network object); Engine, Scene3D and Network are views of its slots. The subsystems'
-// own tables (input, sound, sockets, file channels and stores, locators) are made fresh and emptied
-// by their start and release calls, which start-up and shutdown make in order.
+// context holds one state per runtime folder by value (a fresh run is their constructors), and the
+// engine with its window and the 3D scene; Engine() and Scene3D() are views of its slots. The
+// folders below the application layer reach their state through their own accessors, which BeginRun
+// points at the context's and EndRun points away again. What lasts as long as the process stays in
+// one place per folder: here AppProcessState (app_state.h).
 #pragma once
 
 #include <memory>
 
+#include "runtime/app/app_state.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/scene3d.h"
-#include "runtime/net/network.h"
+#include "runtime/audio/sound_engine.h"
+#include "runtime/base/base_state.h"
+#include "runtime/files/files_state.h"
+#include "runtime/input/input_state.h"
+#include "runtime/net/net_state.h"
+#include "runtime/values/values_state.h"
 
 namespace kvn {
 
+// Members go in the reverse order of their declaration: the scene and the engine (which hands the
+// graphics state back) before the states, the network object (in net) first of all.
 struct RuntimeContext {
+  AppState app;
+  BaseState base;
+  ValuesState values;
+  FilesState files;
+  InputState input;
+  SoundEngine sound;
+  GraphicsState graphics;  // registered by the engine for its life
   std::unique_ptr<OpenGLDovizide> engine;
   std::unique_ptr<Dovizide3D> scene;
-  std::unique_ptr<NetworkObject> network;
+  NetState net;
 };
 
 // Start-up's first step: a new context, and the frame counters, quit keys, pause state, script

@@ -15,6 +15,7 @@ class Dovizide3D {
   OpenGLDovizide* engine_;
 };
 
-extern Dovizide3D* Scene3D;
+// The 3D scene of the run under way; null before start-up has made it and after the end.
+Dovizide3D* Scene3D();
 
 }  // namespace kvn

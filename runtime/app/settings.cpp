@@ -1,24 +1,17 @@
-// Storage of the project settings and of the runtime's static strings (created on first use,
-// released at process exit).
+// The project settings and the runtime's strings: the command line and the application identifier
+// for the process, the window title for the run.
 #include "runtime/app/settings.h"
+
+#include "runtime/app/app_state.h"
 
 namespace kvn {
 
-ProjectSettingsRecord ProjectSettings;
+ProjectSettingsRecord& ProjectSettings() { return AppProcess().projectSettings; }
 
-RtString& CommandLine() {
-  static RtString text;
-  return text;
-}
+RtString& CommandLine() { return AppProcess().commandLine; }
 
-RtString& AppId() {
-  static RtString text;
-  return text;
-}
+RtString& AppId() { return AppProcess().appId; }
 
-RtString& WindowTitle() {
-  static RtString text;
-  return text;
-}
+RtString& WindowTitle() { return App().windowTitle; }
 
 }  // namespace kvn

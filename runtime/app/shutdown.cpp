@@ -43,10 +43,9 @@ void ShutdownRuntime() {
   CloseAllChannels();
   FlushSettings();
   FlushLineStore();
-  if (run->network != nullptr) {
-    run->network->Shutdown();
-    Network = nullptr;
-    run->network.reset();
+  if (run->net.network != nullptr) {
+    run->net.network->Shutdown();
+    run->net.network.reset();
   }
   ReleaseSocketLibrary();
   // What start-up installed in input and audio goes with them.
@@ -54,9 +53,7 @@ void ShutdownRuntime() {
   ReleaseInput();
   SetMusicResumeReport(nullptr);
   ReleaseSound();
-  Engine = nullptr;
   run->engine.reset();
-  Scene3D = nullptr;
   run->scene.reset();
   ReleaseFileLocators();
   EndRun();
@@ -69,11 +66,11 @@ void ShutdownRuntime() {
 namespace kvn {
 
 void EndRuntimeProgram() {
-  if (ProjectSettings.debugMode != 0) {
+  if (ProjectSettings().debugMode != 0) {
     WriteLog("-End On Line\n");
     // In 64 bits: errorLine - 1 must not overflow.
-    for (int64_t value : {int64_t{LastError.code}, int64_t{LastError.errorLine} - 1, int64_t{LastError.currentLine},
-                          int64_t{LastError.positionTag}}) {
+    for (int64_t value : {int64_t{LastError().code}, int64_t{LastError().errorLine} - 1,
+                          int64_t{LastError().currentLine}, int64_t{LastError().positionTag}}) {
       WriteLogF("%lld\n", static_cast<long long>(value));
     }
   }

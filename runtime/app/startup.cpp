@@ -47,36 +47,33 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   WriteLog("timer\n");
   TimerInit();
   WriteLog("deva\n");
-  run.engine = std::make_unique<OpenGLDovizide>();
-  Engine = run.engine.get();
+  run.engine = std::make_unique<OpenGLDovizide>(run.graphics);
   WriteLog("deva init\n");
 
-  const ProjectSettingsRecord& settings = ProjectSettings;
-  if (!Engine->CreateRenderWindow(settings.screenWidth, settings.screenHeight, 0, settings.frameRate,
-                                  settings.multisampleLevel, settings.fullscreen != 0))
+  const ProjectSettingsRecord& settings = ProjectSettings();
+  if (!Engine()->CreateRenderWindow(settings.screenWidth, settings.screenHeight, 0, settings.frameRate,
+                                    settings.multisampleLevel, settings.fullscreen != 0))
     return 0;
 
   // The sound driver starts here, ahead of the sound engine: the frame presented below waits a frame
   // time after the window's first one, and the steps up to it leave most of that time spare.
   platform::PrepareAudio();
-  platform::SetWindowTitle(Engine->window, title.c_str());
+  platform::SetWindowTitle(Engine()->window, title.c_str());
   WriteLog("Cptn\n");
   WindowTitle() = title;
 
   SeedRandom(static_cast<int32_t>(TimerSinceStart()));
   WriteLog("Network\n");
-  run.network = std::make_unique<NetworkObject>();
-  Network = run.network.get();
-  run.scene = std::make_unique<Dovizide3D>(Engine);
-  Scene3D = run.scene.get();
+  run.net.network = std::make_unique<NetworkObject>();
+  run.scene = std::make_unique<Dovizide3D>(Engine());
   WriteLog("Input\n");
   WriteLog("Window mode\n");
   if (settings.fullscreen != 0)
-    Engine->SetFullscreenMode();
+    Engine()->SetFullscreenMode();
   else
-    Engine->SetWindowedMode();
+    Engine()->SetWindowedMode();
   WriteLog("Create DXin\n");
-  InitInput(Engine->window, settings.hidePointer != 0);
+  InitInput(Engine()->window, settings.hidePointer != 0);
   SetKeyboardWaitStep(TakeWindowEvents);
   WriteLog("reptr\n");
   SelectFont(0);
@@ -104,9 +101,9 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   }
   SelectFont(0);
 
-  paused = 0;
+  paused() = 0;
   RestartTimer();
-  if (showCommand == 0) Engine->HideRenderWindow();
+  if (showCommand == 0) Engine()->HideRenderWindow();
   SetMusicResumeReport([] { SetPaused(0); });
   InitSound();
   WriteLog("Init Finalized\n");

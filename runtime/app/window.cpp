@@ -11,6 +11,7 @@
 #include "runtime/app/callbacks.h"
 #include "runtime/app/engine.h"
 #include "runtime/app/frame.h"
+#include "runtime/app/runtime_context.h"
 #include "runtime/app/settings.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/log.h"
@@ -21,13 +22,9 @@
 
 namespace kvn {
 
-OpenGLDovizide* Engine = nullptr;
+OpenGLDovizide* Engine() { return CurrentRun() != nullptr ? CurrentRun()->engine.get() : nullptr; }
 
 namespace {
-
-bool softwareNoticeShown = false;
-std::string rendererName;
-platform::DisplaySize desktop;
 
 constexpr const char* kBuiltInNotice =
     "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
@@ -51,7 +48,7 @@ std::string Latin1ToUtf8(const std::string& text) {
 
 }  // namespace
 
-OpenGLDovizide::OpenGLDovizide() { UseGraphics(&graphics); }
+OpenGLDovizide::OpenGLDovizide(GraphicsState& state) : graphics(state) { UseGraphics(&graphics); }
 
 OpenGLDovizide::~OpenGLDovizide() {
   if (window != nullptr) DestroyRenderWindow();
@@ -72,8 +69,8 @@ bool IsSoftwareRenderer(const char* renderer) {
 }
 
 void SoftwareRendererNotice(const char* renderer) {
-  if (softwareNoticeShown) return;
-  softwareNoticeShown = true;
+  if (AppProcess().softwareNoticeShown) return;
+  AppProcess().softwareNoticeShown = true;
   if (!IsSoftwareRenderer(renderer)) return;
   WriteLog("*** OpenGL Software Emulation - update driver!\n");
   FILE* file = std::fopen("opengldriver.txt", "rb");
@@ -124,13 +121,13 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
   if (!platform::InitVideo()) return false;
   multisampleLevel = multisample;
   WriteLog("WIN32 init video\n");
-  desktop = platform::DesktopSize();
+  App().desktop = platform::DesktopSize();
 
   if (!OpenWindowAndContext(width, height, 0)) return false;
   int windowWidth = 0;
   int windowHeight = 0;
   platform::ClientSize(window, &windowWidth, &windowHeight);
-  const int storedBits = bits != 0 ? bits : desktop.bitsPerPixel;
+  const int storedBits = bits != 0 ? bits : App().desktop.bitsPerPixel;
   const int storedWidth = width != 0 ? width : windowWidth;
   const int storedHeight = height != 0 ? height : windowHeight;
   colourBits = storedBits;
@@ -151,6 +148,7 @@ bool OpenGLDovizide::CreateRenderWindow(int width, int height, int bits, int fra
     }
   }
 
+  std::string& rendererName = AppProcess().rendererName;
   if (rendererName.empty()) rendererName = RendererName();
   SoftwareRendererNotice(rendererName.c_str());
 
@@ -183,11 +181,11 @@ bool OpenGLDovizide::SetWindowedMode() {
   const platform::DisplaySize area = platform::WorkArea(window);
   // The window opens at the largest multiple of the screen size asked for that fits the work area;
   // the picture keeps the screen size whatever the window's.
-  const int32_t asked = platform::IsHeadless() ? 1 : std::max(1, ProjectSettings.windowScale);
+  const int32_t asked = platform::IsHeadless() ? 1 : std::max(1, ProjectSettings().windowScale);
   int32_t scale = asked;
   while (scale > 1 && (clientWidth * scale > area.width || clientHeight * scale > area.height)) --scale;
   // Said once, when the window first opens: a return from fullscreen would only repeat it.
-  static bool fitReported = false;
+  bool& fitReported = AppProcess().scaleFitReported;
   if (scale < asked && !fitReported) {
     std::fprintf(stderr, "scale %d does not fit a %dx%d screen; using %d\n", asked, area.width, area.height, scale);
     fitReported = true;
@@ -204,7 +202,7 @@ bool OpenGLDovizide::SetWindowedMode() {
 
 bool OpenGLDovizide::SetFullscreenMode() {
   if (window == nullptr) return false;
-  const int bits = colourBits != 0 && colourBits != desktop.bitsPerPixel ? colourBits : 0;
+  const int bits = colourBits != 0 && colourBits != App().desktop.bitsPerPixel ? colourBits : 0;
   if (!platform::SetFullscreen(window, true, bits) && (bits == 0 || !platform::SetFullscreen(window, true, 0))) {
     platform::Beep();
     WriteLog("No Fullscreen Mode available\n");
@@ -248,31 +246,31 @@ void OpenGLDovizide::DestroyRenderWindow() {
 void WindowProc(const platform::Event& event) {
   switch (event.type) {
     case platform::EventType::FocusLost:
-      if (ProjectSettings.debugMode == 0) {
+      if (ProjectSettings().debugMode == 0) {
         const RtString title = WindowTitle() + " <pause>";
-        if (Engine != nullptr) platform::SetWindowTitle(Engine->window, title.c_str());
+        if (Engine() != nullptr) platform::SetWindowTitle(Engine()->window, title.c_str());
         SetPaused(1);
       }
       break;
     case platform::EventType::FocusGained:
-      if (ProjectSettings.debugMode == 0) {
-        if (Engine != nullptr) platform::SetWindowTitle(Engine->window, WindowTitle().c_str());
+      if (ProjectSettings().debugMode == 0) {
+        if (Engine() != nullptr) platform::SetWindowTitle(Engine()->window, WindowTitle().c_str());
         SetPaused(0);
       }
       break;
     case platform::EventType::Close:
       EndProgram();
       // Only reached while an end is already under way: the window goes, as on a deactivation.
-      if (Engine != nullptr && Engine->window != nullptr) {
-        platform::DestroyWindow(Engine->window);
-        Engine->window = nullptr;
+      if (Engine() != nullptr && Engine()->window != nullptr) {
+        platform::DestroyWindow(Engine()->window);
+        Engine()->window = nullptr;
       }
-      if (ProjectSettings.debugMode == 0) SetPaused(1);
+      if (ProjectSettings().debugMode == 0) SetPaused(1);
       break;
     case platform::EventType::KeyDown:
       // Alt+Enter and F11 switch between the window and the whole desktop; that Enter types nothing.
       if (((event.scanCode == 28 || event.scanCode == 156) && event.alt) || event.scanCode == 87) {
-        if (Engine != nullptr) Engine->ToggleDesktopFullscreen();
+        if (Engine() != nullptr) Engine()->ToggleDesktopFullscreen();
         break;
       }
       // Enter, Backspace and Tab type their control characters, as the keyboard's own messages do.

@@ -31,8 +31,8 @@ bool ReadMusicFile(const char* name, std::vector<uint8_t>* bytes) {
   std::string located;
   bool found = false;
   if (name != nullptr && name[0] != '\0') {
-    found = StreamLocator != nullptr ? LocateFile(*StreamLocator, name, &located, false)
-                                     : LocateGeneralFile(name, &located);
+    found = StreamLocator() != nullptr ? LocateFile(*StreamLocator(), name, &located, false)
+                                       : LocateGeneralFile(name, &located);
   }
   return ReadLocated(found, located, bytes);
 }

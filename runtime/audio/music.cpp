@@ -19,20 +19,9 @@ namespace {
 constexpr double kShortestLoopMs = 500;
 constexpr size_t kMusicFileNameMax = 1023;  // the name's room of 1024 bytes holds its terminator
 
-struct MusicState {
-  bool open = false;  // a piece is current (even one that could not be decoded)
-  std::string file;
-  double lengthMs = 0;
-  double loopTime = 0;  // 0: no loop; > 0: timer value of the next restart; < 0: paused, negated
-  double pauseStart = 0;
-  double volumeMemo = -1.0;
-  bool paused = false;  // playback held by PauseMusic
-};
+MusicState& Piece() { return Sound().piece; }
 
-MusicState music;
-MusicResumeReport resumeReport = nullptr;
-
-double LoopLengthMs() { return std::max(music.lengthMs, kShortestLoopMs); }
+double LoopLengthMs() { return std::max(Piece().lengthMs, kShortestLoopMs); }
 
 void SetPlaybackVolume(double volume) {
   const float gain = static_cast<float>(std::max(TruncateToInt32(volume * 1000), 0)) / 1000.0f;
@@ -49,7 +38,7 @@ void StartFromBeginning() {
   voice.position = 0;
   if (Sound().created) Sound().mixer.Start(&voice);
   platform::UnlockAudio();
-  music.paused = false;
+  Piece().paused = false;
 }
 
 }  // namespace
@@ -62,45 +51,45 @@ void PlayMusic(const RtString& file, int32_t loop) {
     SetLastError(kErrorNoSuchFile);
     return;
   }
-  music.open = true;
-  music.file = file.c_str();
+  Piece().open = true;
+  Piece().file = file.c_str();
   const SampleHandle samples = DecodeMusic(bytes.data(), bytes.size());
-  music.lengthMs = samples != nullptr ? static_cast<double>(samples->Frames()) * 1000.0 / kOutputRate : 0.0;
-  music.loopTime = loop != 0 ? TimerMs() + LoopLengthMs() : 0;
+  Piece().lengthMs = samples != nullptr ? static_cast<double>(samples->Frames()) * 1000.0 / kOutputRate : 0.0;
+  Piece().loopTime = loop != 0 ? TimerMs() + LoopLengthMs() : 0;
 
   platform::LockAudio();
   Sound().music.data = samples;
   platform::UnlockAudio();
   StartFromBeginning();
-  music.volumeMemo = 1.0;
+  Piece().volumeMemo = 1.0;
   SetPlaybackVolume(1.0);
   // Only while the window really has the focus: a player who switched away stays paused.
-  if (resumeReport != nullptr && platform::WindowHasFocus()) resumeReport();
+  if (Sound().resumeReport != nullptr && platform::WindowHasFocus()) Sound().resumeReport();
 }
 
-void SetMusicResumeReport(MusicResumeReport report) { resumeReport = report; }
+void SetMusicResumeReport(MusicResumeReport report) { Sound().resumeReport = report; }
 
 void StopMusic() {
-  music.volumeMemo = -1.0;
-  music.loopTime = 0;
+  Piece().volumeMemo = -1.0;
+  Piece().loopTime = 0;
   platform::LockAudio();
   Sound().mixer.Stop(&Sound().music, true);
   Sound().music.data = nullptr;
   platform::UnlockAudio();
-  music.open = false;
-  music.paused = false;
-  music.lengthMs = 0;
+  Piece().open = false;
+  Piece().paused = false;
+  Piece().lengthMs = 0;
 }
 
 void SetMusicVolume(double volume) {
-  if (volume == music.volumeMemo) return;
-  music.volumeMemo = volume;
-  if (music.open) SetPlaybackVolume(volume);
+  if (volume == Piece().volumeMemo) return;
+  Piece().volumeMemo = volume;
+  if (Piece().open) SetPlaybackVolume(volume);
 }
 
 bool MusicIsRunning() {
-  if (!music.open) return false;
-  if (music.loopTime > 0) return true;
+  if (!Piece().open) return false;
+  if (Piece().loopTime > 0) return true;
   platform::PumpAudio();
   platform::LockAudio();
   const Voice& voice = Sound().music;
@@ -110,42 +99,42 @@ bool MusicIsRunning() {
 }
 
 void PauseMusic(int32_t pause) {
-  if (!music.open) return;
+  if (!Piece().open) return;
   if (pause != 0) {
-    if (music.loopTime > 0) {
-      music.pauseStart = TimerMs();
-      music.loopTime = -music.loopTime;
+    if (Piece().loopTime > 0) {
+      Piece().pauseStart = TimerMs();
+      Piece().loopTime = -Piece().loopTime;
     }
     platform::PumpAudio();
     platform::LockAudio();
     if (Sound().music.playing) {
       Sound().mixer.Stop(&Sound().music, false);
-      music.paused = true;
+      Piece().paused = true;
     }
     platform::UnlockAudio();
     return;
   }
-  if (music.loopTime < 0) music.loopTime = -music.loopTime + (TimerMs() - music.pauseStart);
-  if (music.paused) {
+  if (Piece().loopTime < 0) Piece().loopTime = -Piece().loopTime + (TimerMs() - Piece().pauseStart);
+  if (Piece().paused) {
     platform::LockAudio();
     if (Sound().created) Sound().mixer.Start(&Sound().music);
     platform::UnlockAudio();
-    music.paused = false;
+    Piece().paused = false;
   }
 }
 
 void RestartMusic() {
-  if (!music.open) return;
+  if (!Piece().open) return;
   platform::LockAudio();
   Sound().music.position = 0;
   platform::UnlockAudio();
 }
 
 void MusicLoopCheck() {
-  if (music.loopTime <= 0) return;
+  if (Piece().loopTime <= 0) return;
   const double now = TimerMs();
-  if (now < music.loopTime) return;
-  music.loopTime = now + LoopLengthMs();
+  if (now < Piece().loopTime) return;
+  Piece().loopTime = now + LoopLengthMs();
   StartFromBeginning();
 }
 

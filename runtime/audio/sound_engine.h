@@ -20,6 +20,18 @@ struct SoundSlot {
   Voice buffers[kSoundBuffersMax];  // buffer 0 holds the loaded data, the others share it
 };
 
+// The piece of music of the sound engine's music voice.
+struct MusicState {
+  bool open = false;  // a piece is current (even one that could not be decoded)
+  std::string file;
+  double lengthMs = 0;
+  double loopTime = 0;  // 0: no loop; > 0: timer value of the next restart; < 0: paused, negated
+  double pauseStart = 0;
+  double volumeMemo = -1.0;
+  bool paused = false;  // playback held by PauseMusic
+};
+
+// The sound engine of one run, with its music; the run context holds it.
 struct SoundEngine {
   bool created = false;
   bool output = false;  // the output is open (a device, or the clock-driven mixer)
@@ -27,9 +39,14 @@ struct SoundEngine {
   // Slots are made a page at a time as programs load into them; most of the 4096 stay empty.
   SparseTable<SoundSlot, kSoundSlotCount, 64> slots;
   Voice music;
+  MusicState piece;
+  MusicResumeReport resumeReport = nullptr;
 };
 
+// The sound engine of the run under way (see RunStateSlot); the run context attaches its own.
 SoundEngine& Sound();
+// Attaches the run's engine, or detaches it (null), while the output takes no samples.
+void UseSoundEngine(SoundEngine* run);
 
 // Fills frames of output from the mixer, as the output does.
 void MixOutput(int16_t* frames, int frameCount);

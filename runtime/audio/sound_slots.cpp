@@ -10,6 +10,7 @@
 #include "runtime/audio/sound_engine.h"
 #include "runtime/audio/wav_reader.h"
 #include "runtime/base/log.h"
+#include "runtime/base/run_state_slot.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
@@ -60,9 +61,18 @@ int VolumeCentibels(int percent) {
 
 }  // namespace
 
-SoundEngine& Sound() {
-  static SoundEngine engine;
-  return engine;
+namespace {
+
+RunStateSlot<SoundEngine> slot;
+
+}  // namespace
+
+SoundEngine& Sound() { return slot.Get(); }
+
+void UseSoundEngine(SoundEngine* run) {
+  platform::LockAudio();
+  slot.Use(run);
+  platform::UnlockAudio();
 }
 
 void MixOutput(int16_t* frames, int frameCount) {

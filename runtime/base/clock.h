@@ -1,6 +1,6 @@
 // The runtime's clock: the millisecond timer over the platform's counter (or its tick count where
 // there is no counter), the frame clock that each presented frame advances, and the start mark that
-// RestartTimer sets. Every subsystem reads it; only the frame loop and start-up move it.
+// RestartTimer sets. Every subsystem reads it (base.h); only the frame loop and start-up move it (here).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 
 namespace kvn {
 
-// A fresh run: the next reading becomes the timer's zero; frame clock and start mark at 0.
-void ResetClock();
 // Chooses the platform's counter when it has one, else the tick count. 1 with the counter.
 int TimerInit();
 

@@ -3,19 +3,15 @@
 
 #include <cstdio>
 
+#include "runtime/base/base_state.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
-namespace {
 
-EndHandler installedHandler = nullptr;
-
-}  // namespace
-
-void SetEndHandler(EndHandler handler) { installedHandler = handler; }
+void SetEndHandler(EndHandler handler) { BaseProcess().endHandler = handler; }
 
 void RunEndHandler() {
-  if (installedHandler != nullptr) installedHandler();
+  if (const EndHandler handler = BaseProcess().endHandler; handler != nullptr) handler();
   std::fputs("exit\n", stdout);
   std::fflush(stdout);
   platform::ExitProcess(0);

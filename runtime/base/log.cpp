@@ -7,20 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/base/base_state.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/platform/os_process.h"
 
 namespace kvn {
 namespace {
 
-// The file the lines go to: fixed at the first line of a process or at the reset that begins a run
-// (the temporary folder may differ between runs in one process); a file of its own beside the named
-// one when something else holds that name.
-std::string logFile;
-
 std::string NamedLogFile() { return platform::TempFolder() + "ErrorLog.txt"; }
 
+// The file the lines go to (BaseProcessState::logFile); a file of its own beside the named one when
+// something else holds that name.
 const std::string& LogFile() {
+  std::string& logFile = BaseProcess().logFile;
   if (logFile.empty()) logFile = NamedLogFile();
   return logFile;
 }
@@ -31,6 +30,7 @@ const char* LogPath() { return LogFile().c_str(); }
 
 void ResetLog() {
   const std::string named = NamedLogFile();
+  std::string& logFile = BaseProcess().logFile;
   logFile = named;
   platform::PathInfo status;
   if (!platform::QueryPathNoFollow(named, &status)) return;

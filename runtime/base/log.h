@@ -1,5 +1,6 @@
 // The runtime log "ErrorLog.txt" in the temporary folder: fresh at each start, and opened,
-// appended to and closed for every line so that it survives a crash.
+// appended to and closed for every line so that it survives a crash. WriteLog is in the base front door
+// (base.h); starting the log afresh is start-up's.
 #pragma once
 
 #include "runtime/base/base.h"

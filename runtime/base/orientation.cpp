@@ -1,16 +1,13 @@
 // The screen orientation state and its point and direction mappings.
 #include "runtime/base/orientation.h"
 
+#include "runtime/base/base_state.h"
+
 namespace kvn {
-namespace {
 
-int currentOrientation = 0;
+void SetScreenOrientation(int orientation) { Base().orientation = orientation & 3; }
 
-}  // namespace
-
-void SetScreenOrientation(int orientation) { currentOrientation = orientation & 3; }
-
-int ScreenOrientation() { return currentOrientation; }
+int ScreenOrientation() { return Base().orientation; }
 
 ScreenPoint OrientPoint(int a, int b, int width, int height, int orientation) {
   switch (orientation & 3) {

@@ -8,14 +8,13 @@
 #include <limits>
 
 #include "runtime/files/file_locator.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/native_file.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
 
 namespace kvn {
 namespace {
-
-FileChannel channels[kChannelCount];
 
 constexpr size_t kLinePiece = 64;
 constexpr size_t kReadBytesPiece = 65536;
@@ -37,7 +36,7 @@ FileChannel* ChannelOrEnd(double channel) {
     Fatal(kErrorOutOfMemory);
     return nullptr;
   }
-  return &channels[number];
+  return &Files().channels[number];
 }
 
 // A script number as an integer whose low bytes are written: truncated toward zero, saturating.
@@ -221,7 +220,7 @@ int32_t OpenChannel(double channel, const RtString& name, double mode) {
     SetLastError(kErrorOutOfMemory);
     return 0;
   }
-  FileChannel& record = channels[number];
+  FileChannel& record = Files().channels[number];
   CloseRecord(record);
   const std::string fileName = name.c_str();
   const int32_t openMode = TruncateToInt32(mode);
@@ -256,12 +255,12 @@ void CloseChannel(double channel) {
 }
 
 void CloseAllChannels() {
-  for (FileChannel& record : channels) CloseRecord(record);
+  for (FileChannel& record : Files().channels) CloseRecord(record);
 }
 
 int32_t FreeChannel() {
   for (int32_t i = 0; i < kChannelCount; ++i) {
-    if (channels[i].diskHandle < 0) return i;
+    if (Files().channels[i].diskHandle < 0) return i;
   }
   return -1;
 }
@@ -289,7 +288,7 @@ int32_t SeekChannel(double channel, double offset, double origin) {
 int32_t EndOfChannel(double channel) {
   const int32_t number = TruncateToInt32(channel);
   if (number < 0 || number >= kChannelCount) return 1;
-  return channels[number].position >= channels[number].size ? 1 : 0;
+  return Files().channels[number].position >= Files().channels[number].size ? 1 : 0;
 }
 
 // ---- Typed reads ---------------------------------------------------------------------------------

@@ -7,13 +7,15 @@
 #include <cstring>
 
 #include "runtime/files/archive_format.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/native_file.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
 
-FileLocator* GeneralLocator = nullptr;
-FileLocator* StreamLocator = nullptr;
+FileLocator* GeneralLocator() { return Files().generalLocator.get(); }
+
+FileLocator* StreamLocator() { return Files().streamLocator.get(); }
 
 namespace {
 
@@ -96,8 +98,8 @@ bool WriteTempFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void CreateFileLocators(const std::string& archiveName) {
   ReleaseFileLocators();
-  GeneralLocator = new FileLocator{true, archiveName, {}, {}};
-  StreamLocator = new FileLocator{true, archiveName, {}, {}};
+  Files().generalLocator = std::make_unique<FileLocator>(FileLocator{true, archiveName, {}, {}});
+  Files().streamLocator = std::make_unique<FileLocator>(FileLocator{true, archiveName, {}, {}});
 }
 
 void ReleaseLocatedFile(FileLocator& locator) {
@@ -112,11 +114,10 @@ void ReleaseLocatedFile(FileLocator& locator) {
 }
 
 void ReleaseFileLocators() {
-  for (FileLocator** locator : {&GeneralLocator, &StreamLocator}) {
+  for (std::unique_ptr<FileLocator>* locator : {&Files().generalLocator, &Files().streamLocator}) {
     if (*locator == nullptr) continue;
     ReleaseLocatedFile(**locator);
-    delete *locator;
-    *locator = nullptr;
+    locator->reset();
   }
 }
 
@@ -152,7 +153,7 @@ bool LocateFile(FileLocator& locator, const std::string& name, std::string* resu
 }
 
 bool LocateGeneralFile(const std::string& name, std::string* result) {
-  if (GeneralLocator != nullptr) return LocateFile(*GeneralLocator, name, result, true);
+  if (GeneralLocator() != nullptr) return LocateFile(*GeneralLocator(), name, result, true);
   FileLocator diskOnly{false, {}, {}, {}};
   return LocateFile(diskOnly, name, result, true);
 }

@@ -26,9 +26,9 @@ struct FileLocator {
   MemoryBlock lastBlock;
 };
 
-// The two locators, reachable once start-up has created them (null before and after).
-extern FileLocator* GeneralLocator;
-extern FileLocator* StreamLocator;
+// The two locators of the run, reachable once start-up has created them (null before and after).
+FileLocator* GeneralLocator();
+FileLocator* StreamLocator();
 
 // Start-up: creates both locators with the archive enabled and the given archive name (the
 // executable's full path).

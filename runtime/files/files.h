@@ -19,71 +19,100 @@ inline constexpr int32_t kMaxLineBytes = 1024;
 
 // mode > 0 reads (through the general file locator), 0 writes a new empty file, < 0 appends.
 // 1 opened, 0 not (code 3; code 7 for a channel outside 0..7, which is not fatal here).
+/// Opens channel 0 to 7 to read (mode > 0), write anew (0) or append (< 0): 1, or 0 with LastError 3 (7: bad channel).
 int32_t OpenChannel(double channel, const RtString& name, double mode);
+/// Closes the channel (nothing when it is not open); a channel outside 0 to 7 sets LastError 7 and ends the program.
 void CloseChannel(double channel);
-// The lowest channel without a disk handle, or -1.
+/// The lowest channel without a disk file open, or -1.
 int32_t FreeChannel();
+/// The channel's read position.
 int32_t ChannelPosition(double channel);
 // origin 0 from the start, > 0 from the position, < 0 from the end. A disk channel returns the new
 // file offset (-1 when the system refuses it), a memory channel 0.
+/// Moves the read position from the start (origin 0), the position (> 0) or the end (< 0); the new file offset, or -1.
 int32_t SeekChannel(double channel, double offset, double origin);
-// 1 when the position has reached the size (always for writing channels and numbers outside 0..7).
+/// 1 when the read position has reached the end (always for writing channels and bad numbers), else 0.
 int32_t EndOfChannel(double channel);
 
+/// Reads a signed byte; a bad channel (LastError 7) or a read past the end (3) ends the program.
 int32_t ReadInt8(double channel);
+/// Reads an unsigned byte; ends the program on failure as ReadInt8.
 int32_t ReadUInt8(double channel);
+/// Reads a signed 16-bit number; ends the program on failure as ReadInt8.
 int32_t ReadInt16(double channel);
+/// Reads an unsigned 16-bit number; ends the program on failure as ReadInt8.
 int32_t ReadUInt16(double channel);
+/// Reads a signed 32-bit number; ends the program on failure as ReadInt8.
 int32_t ReadInt32(double channel);
-int32_t ReadUInt32(double channel);  // the same 32 bits as ReadInt32
+/// Reads a 32-bit number (the same bits as ReadInt32); ends the program on failure as ReadInt8.
+int32_t ReadUInt32(double channel);
+/// Reads a 32-bit float; ends the program on failure as ReadInt8.
 double ReadFloat(double channel);
+/// Reads a 64-bit double; ends the program on failure as ReadInt8.
 double ReadDouble(double channel);
-// Exactly count bytes (zero bytes included); "" for count <= 0 without touching the channel.
+/// Reads exactly count bytes ("" for count <= 0); ends the program on failure as ReadInt8.
 RtString ReadBytes(double channel, double count);
-// The next line without its LF (and a CR before it), cut at a zero byte; at most 1024 bytes.
+/// Reads the next line without its line end (at most 1024 bytes); ends the program on failure as ReadInt8.
 RtString ReadLine(double channel);
-double ReadLineNumber(double channel);    // atof of the line
-int32_t ReadLineInteger(double channel);  // atoi of the line
+/// Reads the next line as a number; ends the program on failure as ReadInt8.
+double ReadLineNumber(double channel);
+/// Reads the next line as an integer; ends the program on failure as ReadInt8.
+int32_t ReadLineInteger(double channel);
 
-// Typed writes, disk channels only, in little-endian order.
-void WriteInt8(double channel, double value);  // the low byte
+/// Writes the low byte; a bad channel (LastError 7) or a channel that cannot be written (3) ends the program.
+void WriteInt8(double channel, double value);
+/// Writes the low byte; ends the program on failure as WriteInt8.
 void WriteUInt8(double channel, double value);
-void WriteInt16(double channel, double value);  // the low 16 bits
+/// Writes the low 16 bits; ends the program on failure as WriteInt8.
+void WriteInt16(double channel, double value);
+/// Writes the low 16 bits; ends the program on failure as WriteInt8.
 void WriteUInt16(double channel, double value);
+/// Writes a 32-bit number; ends the program on failure as WriteInt8.
 void WriteInt32(double channel, double value);
+/// Writes a 32-bit number; ends the program on failure as WriteInt8.
 void WriteUInt32(double channel, double value);
+/// Writes a 32-bit float; ends the program on failure as WriteInt8.
 void WriteFloat(double channel, double value);
+/// Writes a 64-bit double; ends the program on failure as WriteInt8.
 void WriteDouble(double channel, double value);
-void WriteText(double channel, const RtString& text);  // no line end
-void WriteLine(double channel, const RtString& text);  // then CR LF
+/// Writes the text without a line end; ends the program on failure as WriteInt8.
+void WriteText(double channel, const RtString& text);
+/// Writes the text and CR LF; ends the program on failure as WriteInt8.
+void WriteLine(double channel, const RtString& text);
 
 // ---- File system ---------------------------------------------------------------------------------
 
-// 1 when the current directory changed; 0 and code 3 otherwise.
+/// Changes the current directory: 1, or 0 with LastError 3.
 int32_t SetCurrentDir(const RtString& path);
-// The current directory with "/" separators and one "/" at its end.
+/// The current directory with "/" separators and one "/" at its end.
 RtString GetCurrentDir();
-int32_t IsFile(const RtString& name);       // exists and is no directory
-int32_t IsDirectory(const RtString& name);  // exists and is a directory
-// Removes a directory (only an empty one) or deletes a file; nonzero on success.
+/// 1 when the name exists and is no directory, else 0.
+int32_t IsFile(const RtString& name);
+/// 1 when the name exists and is a directory, else 0.
+int32_t IsDirectory(const RtString& name);
+/// Removes a file or an empty directory: nonzero on success, else 0.
 int32_t RemoveFile(const RtString& name);
-int32_t MakeDirectory(const RtString& name);  // one level
+/// Makes one directory level: nonzero on success, else 0.
+int32_t MakeDirectory(const RtString& name);
 // The size of a disk file or of the block a "mem://" name denotes; 0 and code 3 when it cannot be
 // opened.
+/// The size of a file or "mem://" block; 0 with LastError 3 when it cannot be opened.
 int32_t FileSize(const RtString& name);
 // Copies a disk file or a "mem://" block to a new destination file, in pieces of 4096 bytes. Code
 // 3 when the source cannot be opened or the destination not made; a copy that fails midway leaves
 // no destination behind.
+/// Copies a file or "mem://" block to a new file; LastError 3, and no destination left, when it cannot.
 void CopyFile(const RtString& source, const RtString& destination);
 // Replaces a file's content as a whole: writes it to NAME.new beside the file, flushes it to disk
 // and renames it over the file, so the file holds either its old or its new content whatever
 // happens. Nonzero on success; 0 and code 3 otherwise (nothing is left behind).
+/// Replaces a file's content as a whole through NAME.new: nonzero, or 0 with LastError 3 and nothing left behind.
 int32_t ReplaceFileContent(const RtString& name, const RtString& content);
-// Turns every "\" into "/" in place; returns the length.
+/// Turns every "\\" of the text into "/" in place; returns the length.
 int32_t ToForwardSlashes(RtString& text);
-// "*" any run, "?" any one character but ".", letters in either case; "*.*" matches every name.
+/// Whether the name matches the pattern ("*" any run, "?" any one character but ".", any letter case): 1 or 0.
 int32_t MatchWildcard(const RtString& pattern, const RtString& name);
-// Negative, 0 or positive, comparing ASCII letters without case.
+/// Negative, 0 or positive, comparing the names with ASCII letters in any case.
 int32_t CompareNamesNoCase(const RtString& a, const RtString& b);
 
 // ---- INI settings --------------------------------------------------------------------------------
@@ -92,10 +121,11 @@ int32_t CompareNamesNoCase(const RtString& a, const RtString& b);
 
 // Writes the current file back when it was changed, then reads the named one; "" closes the store.
 // A missing or unreadable file gives an empty store; nothing is reported.
+/// Writes back the settings file in use when changed and reads the named one ("" closes); missing, it reads empty.
 void OpenSettingsFile(const RtString& fileName);
-// The value, or the default when the section or the key does not exist.
+/// The value of the key in the section, or the default when either does not exist.
 RtString GetSetting(const RtString& section, const RtString& key, const RtString& defaultValue);
-// Sets or adds the value; an empty value deletes the key, an empty key the whole section.
+/// Sets or adds the value; an empty value deletes the key, an empty key the whole section.
 void PutSetting(const RtString& section, const RtString& key, const RtString& value);
 
 // ---- Line store ----------------------------------------------------------------------------------
@@ -107,18 +137,20 @@ inline constexpr int32_t kLineStoreLineMax = 1023;
 
 // The line without trailing characters below 32; "NO_DATA" for an empty line or an index outside
 // 0..255 (code 7), "NO_FILE" on the first access to a file that cannot be found (code 3).
+/// Line index of the file; "NO_DATA" when empty or (LastError 7) outside 0 to 255, "NO_FILE" (3) for a file not found.
 RtString GetFileLine(const RtString& fileName, double index);
-// Stores the text as the line (cut to 1023 characters); 0, or 7 for an index outside 0..255.
+/// Stores the text (cut to 1023 characters) as line index of the file: 0, or 7 for an index outside 0 to 255.
 int32_t PutFileLine(const RtString& fileName, double index, const RtString& text);
 
 // ---- Platform information and the environment ----------------------------------------------------
 
 // The key without regard to case: "", DEVICE, GLEXT:name, ID, TIME, UTCTIME, BATTERY, COMPILED,
 // HOSTID, VERSION, LOCALE, DOCUMENTS, APPDATA, TEMP; any other key gives "NO_DATA".
+/// A fact about the machine or the build by key ("DEVICE", "LOCALE", "TEMP", ...); "NO_DATA" for an unknown key.
 RtString PlatformQuery(const RtString& key);
-// The variable's value, "" when unset; with an empty name every "name=value" entry, each with LF.
+/// The environment variable's value, "" when unset; with an empty name every "name=value" entry, each with LF.
 RtString GetEnv(const RtString& name);
-// Sets the variable for this process and the programs it starts; an empty value removes it.
+/// Sets the environment variable for this process and the programs it starts; an empty value removes it.
 void PutEnv(const RtString& name, const RtString& value);
 
 // ---- Text cipher ---------------------------------------------------------------------------------
@@ -126,13 +158,16 @@ void PutEnv(const RtString& name, const RtString& value);
 // Lower-case hex of the text (its stored length, zero bytes included) filled with zero bytes to
 // whole 8-byte blocks and encrypted under the key: 2 × the filled length digits. An empty key
 // gives "".
+/// The text encrypted under the key as lower-case hex digits; "" for an empty key.
 RtString EncryptText(const RtString& key, const RtString& text);
 // The text back: the decrypted bytes up to the first zero byte. Hex digits of either case; any
 // other character counts as the digit 0; a last odd digit and a last partial block (fewer than 16
 // digits) are ignored. An empty hex text or an empty key gives "".
+/// The text back from EncryptText's hex digits; "" for an empty text or key.
 RtString DecryptText(const RtString& key, const RtString& hexText);
 // 2 × count hex digits of the bytes, upper case when upperCase is not 0; "" for a count of 0 or
 // less.
+/// 2 × count hex digits of the bytes, upper case when upperCase != 0; "" for a count of 0 or less.
 RtString HexEncode(const void* bytes, int32_t count, int32_t upperCase);
 
 }  // namespace kvn

@@ -9,23 +9,13 @@
 
 #include "runtime/files/file_channels.h"
 #include "runtime/files/file_locator.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/native_file.h"
 
 namespace kvn {
 namespace {
 
-struct Section {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> pairs;
-};
-
-struct IniStore {
-  std::string fileName;  // as the file locator resolved it (made absolute); empty when closed
-  bool modified = false;
-  std::vector<Section> sections;
-};
-
-IniStore store;
+using Section = IniSection;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -41,7 +31,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsName(char c) { return IsSpace(c) || c == '='; }
 
 Section* FindSection(std::string_view name) {
-  for (Section& section : store.sections) {
+  for (Section& section : Files().ini.sections) {
     if (SameName(section.name, name)) return &section;
   }
   return nullptr;
@@ -62,7 +52,7 @@ struct Parser {
   void FlushPending() {
     if (!pending.pairs.empty()) {
       pending.name = sectionName;
-      store.sections.push_back(std::move(pending));
+      Files().ini.sections.push_back(std::move(pending));
     }
     pending = Section{};
   }
@@ -104,14 +94,14 @@ void Parse(FileChannel& record) {
 }
 
 void WriteBack() {
-  if (!store.modified || store.fileName.empty() || IsMemoryReference(store.fileName)) return;
-  store.modified = false;
+  if (!Files().ini.modified || Files().ini.fileName.empty() || IsMemoryReference(Files().ini.fileName)) return;
+  Files().ini.modified = false;
   std::string text;
-  for (const Section& section : store.sections) {
+  for (const Section& section : Files().ini.sections) {
     text += "[" + section.name + "]\r\n";
     for (const auto& [key, value] : section.pairs) text += key + "=" + value + "\r\n";
   }
-  const FileHandle file = CreateNewFile(NativePath(store.fileName));
+  const FileHandle file = CreateNewFile(NativePath(Files().ini.fileName));
   if (file == kNoFile) return;
   WriteFully(file, text.data(), text.size());
   platform::CloseFile(file);
@@ -121,12 +111,12 @@ void WriteBack() {
 
 void OpenSettingsFile(const RtString& fileName) {
   WriteBack();
-  store = IniStore{};
+  Files().ini = IniStore{};
   const std::string name = fileName.c_str();
   if (name.empty()) return;
   std::string located;
   if (!LocateGeneralFile(name, &located) || located.empty()) located = name;
-  store.fileName = IsMemoryReference(located) ? located : AbsolutePath(NativePath(located));
+  Files().ini.fileName = IsMemoryReference(located) ? located : AbsolutePath(NativePath(located));
   FileChannel record;
   if (!OpenLocatedForReading(record, located)) return;
   Parse(record);
@@ -147,19 +137,19 @@ void PutSetting(const RtString& section, const RtString& key, const RtString& va
   const std::string_view newValue = value.c_str();
   if (keyName.empty()) {
     if (Section* found = FindSection(section.c_str())) {
-      ReplaceWithLast(store.sections, static_cast<size_t>(found - store.sections.data()));
-      store.modified = true;
+      ReplaceWithLast(Files().ini.sections, static_cast<size_t>(found - Files().ini.sections.data()));
+      Files().ini.modified = true;
     }
     return;
   }
   Section* target = FindSection(section.c_str());
   if (target == nullptr) {
-    store.sections.push_back(Section{section.c_str(), {}});
-    target = &store.sections.back();
+    Files().ini.sections.push_back(Section{section.c_str(), {}});
+    target = &Files().ini.sections.back();
   }
   for (size_t i = 0; i < target->pairs.size(); ++i) {
     if (!SameName(target->pairs[i].first, keyName)) continue;
-    store.modified = true;
+    Files().ini.modified = true;
     if (newValue.empty()) {
       ReplaceWithLast(target->pairs, i);
     } else {
@@ -169,12 +159,12 @@ void PutSetting(const RtString& section, const RtString& key, const RtString& va
   }
   if (newValue.empty()) return;
   target->pairs.emplace_back(std::string(keyName), std::string(newValue));
-  store.modified = true;
+  Files().ini.modified = true;
 }
 
 void FlushSettings() {
   WriteBack();
-  store = IniStore();
+  Files().ini = IniStore();
 }
 
 }  // namespace kvn

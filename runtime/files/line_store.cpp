@@ -6,6 +6,7 @@
 
 #include "runtime/files/file_channels.h"
 #include "runtime/files/file_locator.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/native_file.h"
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
@@ -13,23 +14,13 @@
 namespace kvn {
 namespace {
 
-struct LineStore {
-  std::string fileName;   // as the script names it
-  std::string writePath;  // where it is written back: absolute, fixed when it was taken up
-  std::string lines[kLineStoreLines];
-  int32_t highestLine = -1;  // the last line the file had or a script wrote
-  bool modified = false;
-};
-
-LineStore store;
-
 void WriteBack() {
-  if (!store.modified) return;
-  store.modified = false;
+  if (!Files().lines.modified) return;
+  Files().lines.modified = false;
   std::string text;
-  for (int32_t i = 0; i <= store.highestLine; ++i) text += store.lines[i] + "\r\n";
-  if (IsMemoryReference(store.writePath)) return;
-  const FileHandle file = CreateNewFile(store.writePath);
+  for (int32_t i = 0; i <= Files().lines.highestLine; ++i) text += Files().lines.lines[i] + "\r\n";
+  if (IsMemoryReference(Files().lines.writePath)) return;
+  const FileHandle file = CreateNewFile(Files().lines.writePath);
   if (file == kNoFile) return;
   WriteFully(file, text.data(), text.size());
   platform::CloseFile(file);
@@ -37,12 +28,12 @@ void WriteBack() {
 
 // Makes the named file the current one; false when it had to be read and could not be found.
 bool SwitchTo(const std::string& fileName) {
-  if (fileName == store.fileName) return true;
+  if (fileName == Files().lines.fileName) return true;
   WriteBack();
-  for (std::string& line : store.lines) line.clear();
-  store.highestLine = -1;
-  store.fileName = fileName;
-  store.writePath = AbsolutePath(NativePath(fileName));
+  for (std::string& line : Files().lines.lines) line.clear();
+  Files().lines.highestLine = -1;
+  Files().lines.fileName = fileName;
+  Files().lines.writePath = AbsolutePath(NativePath(fileName));
   std::string located;
   FileChannel record;
   if (!LocateGeneralFile(fileName, &located) || !OpenLocatedForReading(record, located)) {
@@ -51,8 +42,8 @@ bool SwitchTo(const std::string& fileName) {
   }
   std::string line;
   for (int32_t i = 0; i < kLineStoreLines && record.position < record.size && ReadLineFrom(record, &line); ++i) {
-    store.lines[i] = line.substr(0, kLineStoreLineMax);
-    store.highestLine = i;
+    Files().lines.lines[i] = line.substr(0, kLineStoreLineMax);
+    Files().lines.highestLine = i;
   }
   CloseRecord(record);
   return true;
@@ -68,7 +59,7 @@ RtString GetFileLine(const RtString& fileName, double index) {
     return "NO_DATA";
   }
   if (!switched) return "NO_FILE";
-  const std::string& text = store.lines[line];
+  const std::string& text = Files().lines.lines[line];
   size_t length = text.size();
   while (length > 0 && static_cast<unsigned char>(text[length - 1]) < 32) --length;
   if (length == 0) return "NO_DATA";
@@ -83,15 +74,15 @@ int32_t PutFileLine(const RtString& fileName, double index, const RtString& text
     return kErrorOutOfMemory;
   }
   ClearLastError();
-  store.lines[line] = std::string(text.c_str()).substr(0, kLineStoreLineMax);
-  if (store.highestLine < line) store.highestLine = line;
-  store.modified = true;
+  Files().lines.lines[line] = std::string(text.c_str()).substr(0, kLineStoreLineMax);
+  if (Files().lines.highestLine < line) Files().lines.highestLine = line;
+  Files().lines.modified = true;
   return 0;
 }
 
 void FlushLineStore() {
   WriteBack();
-  store = LineStore();
+  Files().lines = LineStore();
 }
 
 }  // namespace kvn

@@ -1,5 +1,6 @@
 // The line store: one text file at a time held as up to 256 lines that scripts read and change by
-// index, written back when another file is taken up and at program end.
+// index, written back when another file is taken up and at program end. What a program calls is in the
+// files front door (files.h).
 #pragma once
 
 #include <cstdint>

@@ -1,24 +1,21 @@
-// The registry of published memory blocks and the "mem://" name form.
+// The registry of published memory blocks and the "mem://" name form, and the way to the files
+// state of the run under way.
 #include "runtime/files/memory_block.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
+#include "runtime/base/run_state_slot.h"
+#include "runtime/files/files_state.h"
+
 namespace kvn {
 namespace {
 
-struct PublishedBlock {
-  uint64_t length;
-  uint64_t address;
-  std::weak_ptr<const std::vector<uint8_t>> block;
-};
+// The one place where files keeps state outside the run context: the way to the run's FilesState.
+RunStateSlot<FilesState> slot;
 
-// Only the script thread publishes and resolves blocks.
-std::vector<PublishedBlock>& Registry() {
-  static std::vector<PublishedBlock> registry;
-  return registry;
-}
+std::vector<PublishedBlock>& Registry() { return Files().publishedBlocks; }
 
 // An empty vector may have no data address; its own address stands in, unique while it lives.
 uint64_t AddressOf(const MemoryBlock& block) {
@@ -54,6 +51,10 @@ constexpr size_t kLengthStart = 6;
 constexpr size_t kAddressStart = 15;
 
 }  // namespace
+
+FilesState& Files() { return slot.Get(); }
+
+void UseFilesState(FilesState* run) { slot.Use(run); }
 
 bool IsMemoryReference(std::string_view name) { return name.substr(0, kMemoryPrefix.size()) == kMemoryPrefix; }
 

@@ -1,5 +1,6 @@
 // Backdrops: pictures too large for one texture, decoded with every decoder and no colour key and
-// cut into square tiles, and the clear colour of the frames.
+// cut into square tiles, and the clear colour of the frames. The operations a program calls are in the
+// graphics front door (gfx.h); here is loading a located file into a backdrop.
 #pragma once
 
 #include <cstdint>

@@ -20,8 +20,6 @@
 namespace kvn {
 namespace {
 
-int32_t currentFont = 0;
-
 bool ValidFontSlot(int32_t slot) { return slot >= 0 && slot < kFontSlots; }
 
 int32_t FontEntry(int32_t slot) { return kFontTextureBase + slot; }
@@ -36,7 +34,7 @@ bool Inked(const ImageBuffer& image, int32_t x, int32_t y) { return image.Pixel(
 
 }  // namespace
 
-int32_t CurrentFont() { return currentFont; }
+int32_t CurrentFont() { return Graphics() != nullptr ? Graphics()->currentFont : 0; }
 
 void MeasureGlyphs(int32_t slot, const ImageBuffer& image) {
   GraphicsState* g = Graphics();
@@ -155,7 +153,7 @@ void LoadFont(const RtString& file, double slotIn) {
     return;
   }
   if (Graphics() == nullptr) return;
-  currentFont = slot;
+  Graphics()->currentFont = slot;
   std::string located;
   if (!LocateImage(file.c_str(), &located) || !LoadFontImage(slot, located.c_str())) {
     SetLastError(kErrorNoSuchFile);
@@ -169,16 +167,16 @@ void SelectFont(double slotIn) {
     SetLastError(kErrorOutOfMemory);
     return;
   }
-  currentFont = slot;
+  if (GraphicsState* g = Graphics()) g->currentFont = slot;
 }
 
 void PrintText(const RtString& text, double x, double y, double kerning) {
   GraphicsState* g = Graphics();
   if (g == nullptr || text.length == 0) return;
-  const int32_t entry = FontEntry(currentFont);
+  const int32_t entry = FontEntry(g->currentFont);
   BindSprite(entry);
   const SpriteSlot& sprite = g->sprites[static_cast<size_t>(entry)];
-  const FontSlot& font = g->fonts[static_cast<size_t>(currentFont)];
+  const FontSlot& font = g->fonts[static_cast<size_t>(g->currentFont)];
   const bool halfSet = sprite.imageWidth > sprite.imageHeight;
   const int32_t glyphs = halfSet ? 128 : 256;
   const auto cw = static_cast<float>(sprite.imageWidth >> 4);
@@ -218,9 +216,9 @@ void PrintText(const RtString& text, double x, double y, double kerning) {
 int32_t TextWidth(const RtString& text, double kerning) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return 0;
-  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(FontEntry(currentFont))];
+  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(FontEntry(g->currentFont))];
   if (kerning == 0) return static_cast<int32_t>(text.length) * (sprite.imageWidth >> 4);
-  const FontSlot& font = g->fonts[static_cast<size_t>(currentFont)];
+  const FontSlot& font = g->fonts[static_cast<size_t>(g->currentFont)];
   int32_t width = 0;
   for (uint32_t i = 0; i < text.length; ++i) width += font.glyphs[static_cast<unsigned char>(text.data[i])].width;
   return width;
@@ -230,7 +228,7 @@ void QueryFontSize(int32_t* cellWidth, int32_t* cellHeight) {
   *cellWidth = *cellHeight = 0;
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(FontEntry(currentFont))];
+  const SpriteSlot& sprite = g->sprites[static_cast<size_t>(FontEntry(g->currentFont))];
   *cellWidth = sprite.imageWidth / 16;
   *cellHeight = sprite.imageWidth > sprite.imageHeight ? sprite.imageHeight / 8 : sprite.imageHeight / 16;
 }

@@ -1,6 +1,7 @@
 // Bitmap fonts: font images of 16 character cells per row in 32 font slots, the measurement of
 // each glyph's inked columns for proportional printing, the built-in 8 × 8 font that stands in for
-// any font file that cannot be loaded, and printing and measuring text.
+// any font file that cannot be loaded, and printing and measuring text. The operations a program calls are
+// in the graphics front door (gfx.h); here is what loading a font image takes.
 #pragma once
 
 #include <cstdint>

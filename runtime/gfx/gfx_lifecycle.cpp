@@ -17,24 +17,13 @@
 #include "runtime/platform/platform.h"
 
 namespace kvn {
-namespace {
 
-GraphicsState* current = nullptr;
-
-}  // namespace
-
-GraphicsState* Graphics() { return current; }
+GraphicsState* Graphics() { return device::seam.graphics; }
 
 void UseGraphics(GraphicsState* state) {
-  current = state;
+  device::seam.graphics = state;
   device::Reset();
   platform::SetPendingDrawFlush(state != nullptr ? device::Settle : nullptr);
-}
-
-void ResetGraphicsState() {
-  SetScreenOrientation(0);
-  ClearPolygonBatch();
-  DropQueuedDraws();
 }
 
 std::string RendererName() { return device::RendererName(); }

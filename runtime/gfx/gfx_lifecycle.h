@@ -7,8 +7,6 @@
 
 namespace kvn {
 
-// A fresh run: screen orientation 0 and no polygon batch under way.
-void ResetGraphicsState();
 // The renderer's name as the current context reports it ("" without one).
 std::string RendererName();
 // A new context showing a picture of width × height: drawing maps to that size, and the colour and

@@ -20,25 +20,15 @@ namespace {
 // A title screen's text is about 3600 vertices; a larger frame draws in several lists.
 constexpr size_t kQueueCapacity = 6144;
 
-struct Queue {
-  std::vector<PolygonVertex> vertices;  // kQueueCapacity once the first piece comes
-  size_t count = 0;
-  DrawKey key;
-};
+using Queue = DrawQueueState;
 
-struct Device {
-  Queue queue;
-  std::vector<SpriteSlot*> givenUp;  // slots whose texture gave up its storage
-  platform::GlFunctions entry;       // the current context's extension entry points
-};
+// The entry points of a context that has not loaded them: none.
+const platform::GlFunctions kNoEntryPoints{};
 
-// Never destroyed: an engine held by a static object may let its graphics state go (and Reset the
-// device) after this file's statics would have been destroyed.
-Device& state = *new Device;
+const platform::GlFunctions& Entry() { return device::seam.entry != nullptr ? *device::seam.entry : kNoEntryPoints; }
 
 // Appends one triangle, drawing a full queue first; false when there is no storage.
-bool Append(const PolygonVertex& a, const PolygonVertex& b, const PolygonVertex& c) {
-  Queue& queue = state.queue;
+bool Append(Queue& queue, const PolygonVertex& a, const PolygonVertex& b, const PolygonVertex& c) {
   if (queue.count + 3 > queue.vertices.size()) device::DrawQueue();
   if (queue.vertices.size() < kQueueCapacity) {
     try {
@@ -50,16 +40,18 @@ bool Append(const PolygonVertex& a, const PolygonVertex& b, const PolygonVertex&
   queue.vertices[queue.count++] = a;
   queue.vertices[queue.count++] = b;
   queue.vertices[queue.count++] = c;
-  device::pending.draws = true;
+  device::seam.pending.draws = true;
   return true;
 }
 
 // Takes the slot off the given-up list; false when it was not on it.
 bool Unlist(SpriteSlot* slot) {
-  const auto found = std::find(state.givenUp.begin(), state.givenUp.end(), slot);
-  if (found == state.givenUp.end()) return false;
-  state.givenUp.erase(found);
-  device::pending.givenUp = static_cast<uint32_t>(state.givenUp.size());
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return false;
+  const auto found = std::find(g->givenUp.begin(), g->givenUp.end(), slot);
+  if (found == g->givenUp.end()) return false;
+  g->givenUp.erase(found);
+  device::seam.pending.givenUp = static_cast<uint32_t>(g->givenUp.size());
   return true;
 }
 
@@ -73,8 +65,9 @@ void Restore(SpriteSlot* slot) {
 }  // namespace
 
 void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v, int32_t count) {
-  if (Graphics() == nullptr || count < 3) return;
-  Queue& queue = state.queue;
+  GraphicsState* g = Graphics();
+  if (g == nullptr || count < 3) return;
+  Queue& queue = g->queue;
   if (queue.count > 0 && !(queue.key == key)) device::DrawQueue();
   if (queue.count == 0) {
     BindSprite(key.sprite);
@@ -84,36 +77,32 @@ void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* v
   bool stored = true;
   switch (primitive) {
     case GL_TRIANGLE_FAN:
-      for (int32_t i = 2; i < count && stored; ++i) stored = Append(v[0], v[i - 1], v[i]);
+      for (int32_t i = 2; i < count && stored; ++i) stored = Append(queue, v[0], v[i - 1], v[i]);
       break;
     case GL_TRIANGLE_STRIP:
       // Every second triangle is taken the other way round, as OpenGL does, so all face the same way.
       for (int32_t i = 2; i < count && stored; ++i)
-        stored = i % 2 == 0 ? Append(v[i - 2], v[i - 1], v[i]) : Append(v[i - 1], v[i - 2], v[i]);
+        stored = i % 2 == 0 ? Append(queue, v[i - 2], v[i - 1], v[i]) : Append(queue, v[i - 1], v[i - 2], v[i]);
       break;
     default:
-      for (int32_t i = 2; i < count && stored; i += 3) stored = Append(v[i - 2], v[i - 1], v[i]);
+      for (int32_t i = 2; i < count && stored; i += 3) stored = Append(queue, v[i - 2], v[i - 1], v[i]);
       break;
   }
 }
 
-void DropQueuedDraws() {
-  state.queue = Queue();
-  device::pending.draws = false;
-}
-
 namespace device {
 
-Pending pending;
+Seam seam;
 
 void DrawQueue() {
-  pending.draws = false;  // first: the state switches below would draw the queue again
-  Queue& queue = state.queue;
+  seam.pending.draws = false;  // first: the state switches below would draw the queue again
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  Queue& queue = g->queue;
   if (queue.count == 0) return;
   const auto count = static_cast<GLsizei>(queue.count);
   queue.count = 0;
-  const GraphicsState* g = Graphics();
-  if (g == nullptr) return;
+  TouchBound();  // the queue's texture, bound when its first piece came
   const PolygonVertex* first = queue.vertices.data();
   const bool textured = queue.key.sprite >= 0;
   const bool colours = queue.key.colours;
@@ -142,14 +131,18 @@ void DrawQueue() {
 }
 
 void Reset() {
-  DropQueuedDraws();
-  state.givenUp.clear();
-  pending.givenUp = 0;
-  state.entry = platform::GlFunctions();
+  const GraphicsState* g = Graphics();
+  seam.pending.draws = g != nullptr && g->queue.count > 0;
+  seam.pending.givenUp = g != nullptr ? static_cast<uint32_t>(g->givenUp.size()) : 0;
+  delete seam.entry;
+  seam.entry = nullptr;
+  seam.pending.bound = 0;
 }
 
 void RestoreGivenUp(GLuint texture) {
-  for (SpriteSlot* slot : state.givenUp) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  for (SpriteSlot* slot : g->givenUp) {
     if (slot->texture == texture) {
       Restore(slot);
       return;
@@ -157,17 +150,25 @@ void RestoreGivenUp(GLuint texture) {
   }
 }
 
+void RestoreBound() {
+  const GLuint texture = seam.pending.bound;
+  RestoreGivenUp(texture);
+  if (seam.pending.bound != texture) BindTexture(texture);  // the restore bound its own
+}
+
 void NoteGivenUp(SpriteSlot& slot) {
-  if (std::find(state.givenUp.begin(), state.givenUp.end(), &slot) == state.givenUp.end())
-    state.givenUp.push_back(&slot);
-  pending.givenUp = static_cast<uint32_t>(state.givenUp.size());
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  if (std::find(g->givenUp.begin(), g->givenUp.end(), &slot) == g->givenUp.end()) g->givenUp.push_back(&slot);
+  seam.pending.givenUp = static_cast<uint32_t>(g->givenUp.size());
 }
 
 bool DeleteTexture(uint32_t* texture) {
   if (*texture == 0) return true;
   Settle();
-  for (size_t i = 0; i < state.givenUp.size(); ++i) {
-    SpriteSlot* slot = state.givenUp[i];
+  const GraphicsState* g = Graphics();
+  for (size_t i = 0; g != nullptr && i < g->givenUp.size(); ++i) {
+    SpriteSlot* slot = g->givenUp[i];
     if (slot->texture == *texture) {
       Unlist(slot);  // the texture goes: nothing to restore
       break;
@@ -179,11 +180,15 @@ bool DeleteTexture(uint32_t* texture) {
     }
   }
   glDeleteTextures(1, texture);
+  if (seam.pending.bound == *texture) seam.pending.bound = 0;  // OpenGL binds none in its place
   *texture = 0;
   return true;
 }
 
-void LoadEntryPoints() { state.entry = platform::LoadGlFunctions(); }
+void LoadEntryPoints() {
+  delete seam.entry;
+  seam.entry = new platform::GlFunctions(platform::LoadGlFunctions());
+}
 
 std::string RendererName() {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -191,7 +196,7 @@ std::string RendererName() {
 }
 
 void SecondUnitOff() {
-  const platform::GlFunctions& gl = state.entry;
+  const platform::GlFunctions& gl = Entry();
   if (gl.glActiveTextureARB == nullptr) return;
   Settle();
   gl.glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -201,10 +206,10 @@ void SecondUnitOff() {
 
 // ---- Framebuffers ---------------------------------------------------------------------------------
 
-bool HasSurfaceFramebuffers() { return state.entry.glGenFramebuffersEXT != nullptr; }
+bool HasSurfaceFramebuffers() { return Entry().glGenFramebuffersEXT != nullptr; }
 
 bool CanMakeSurfaceFramebuffers() {
-  const platform::GlFunctions& gl = state.entry;
+  const platform::GlFunctions& gl = Entry();
   return gl.glGenFramebuffersEXT != nullptr && gl.glBindRenderbufferEXT != nullptr &&
          gl.glRenderbufferStorageEXT != nullptr && gl.glCheckFramebufferStatusEXT != nullptr &&
          gl.glBindFramebufferEXT != nullptr && gl.glFramebufferTexture2DEXT != nullptr &&
@@ -212,7 +217,7 @@ bool CanMakeSurfaceFramebuffers() {
 }
 
 bool HasBlit() {
-  const platform::GlFunctions& gl = state.entry;
+  const platform::GlFunctions& gl = Entry();
   return gl.glGenFramebuffers != nullptr && gl.glBindFramebuffer != nullptr && gl.glDeleteFramebuffers != nullptr &&
          gl.glFramebufferTexture2D != nullptr && gl.glCheckFramebufferStatus != nullptr &&
          gl.glBlitFramebuffer != nullptr;
@@ -220,57 +225,56 @@ bool HasBlit() {
 
 GLuint NewSurfaceFramebuffer() {
   GLuint framebuffer = 0;
-  state.entry.glGenFramebuffersEXT(1, &framebuffer);
+  Entry().glGenFramebuffersEXT(1, &framebuffer);
   return framebuffer;
 }
 
 void DeleteSurfaceFramebuffer(uint32_t* framebuffer) {
-  if (*framebuffer == 0 || state.entry.glDeleteFramebuffersEXT == nullptr) return;
+  if (*framebuffer == 0 || Entry().glDeleteFramebuffersEXT == nullptr) return;
   Settle();
-  state.entry.glDeleteFramebuffersEXT(1, framebuffer);
+  Entry().glDeleteFramebuffersEXT(1, framebuffer);
 }
 
 void BindSurfaceFramebuffer(GLuint framebuffer) {
   Settle();
-  state.entry.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+  Entry().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
 }
 
 void AttachSurfaceColour(GLuint texture) {
   Touch(texture);
-  state.entry.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+  Entry().glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
 }
 
-GLenum SurfaceFramebufferStatus() { return state.entry.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT); }
+GLenum SurfaceFramebufferStatus() { return Entry().glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT); }
 
 GLuint NewDepthBuffer() {
   GLuint renderbuffer = 0;
-  state.entry.glGenRenderbuffersEXT(1, &renderbuffer);
+  Entry().glGenRenderbuffersEXT(1, &renderbuffer);
   return renderbuffer;
 }
 
 void DeleteDepthBuffer(uint32_t* renderbuffer) {
-  if (*renderbuffer == 0 || state.entry.glDeleteRenderbuffersEXT == nullptr) return;
+  if (*renderbuffer == 0 || Entry().glDeleteRenderbuffersEXT == nullptr) return;
   Settle();
-  state.entry.glDeleteRenderbuffersEXT(1, renderbuffer);
+  Entry().glDeleteRenderbuffersEXT(1, renderbuffer);
 }
 
 GLenum StoreDepthBuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height) {
   Settle();
-  state.entry.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderbuffer);
+  Entry().glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderbuffer);
   while (glGetError() != GL_NO_ERROR) {
   }
-  state.entry.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, format, width, height);
+  Entry().glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, format, width, height);
   return glGetError();
 }
 
 void AttachSurfaceDepth(GLuint renderbuffer) {
   Settle();
-  state.entry.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                           renderbuffer);
+  Entry().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, renderbuffer);
 }
 
 bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4]) {
-  const platform::GlFunctions& gl = state.entry;
+  const platform::GlFunctions& gl = Entry();
   Touch(texture);
   const GLint previousRead = Integer(GL_READ_FRAMEBUFFER_BINDING);
   GLuint framebuffer = 0;
@@ -316,6 +320,7 @@ void ClearDepthBuffer() {
 
 void DrawVertices(GLenum primitive, const float* positions, const float* coordinates, GLsizei stride, GLsizei count) {
   Settle();
+  TouchBound();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, stride, positions);
   if (coordinates != nullptr) {

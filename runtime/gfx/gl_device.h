@@ -6,12 +6,15 @@
 //   or reads pixels first draws what is queued. A flag checked inline keeps that free while the
 //   queue is empty.
 // - A sprite texture that gave up its storage to its flipped copy (see GiveUpTexture) gets its
-//   texels back before it is bound, attached to a framebuffer, read or handed out. A count checked
+//   texels back before it is drawn with, defined, copied into, read, attached to a framebuffer or
+//   handed out. Bound alone it stays given up: a rectangle copied from its flipped copy binds it but
+//   never samples it. Its sampling parameters stay on its empty name meanwhile. A count checked
 //   inline keeps that free while no texture is given up.
 //
 // State queries (glGet*, glIsEnabled, glGetError) and the pixel-store modes, which only pixel
-// transfers read, draw nothing. Only this pair of files includes an OpenGL header, holds the
-// context's extension entry points or calls OpenGL (scripts/check-layers.py keeps it so).
+// transfers read, draw nothing, but for the size of a given-up texture, which comes back first. Only
+// this pair of files includes an OpenGL header, holds the context's extension entry points or calls
+// OpenGL (scripts/check-layers.py keeps it so).
 #pragma once
 
 #include <GL/gl.h>
@@ -20,27 +23,20 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/gfx/graphics_state.h"
 #include "runtime/gfx/polygon_batch.h"
 
 namespace kvn {
 
-struct SpriteSlot;
-
-// What the triangles of one queued draw share besides the global render state.
-struct DrawKey {
-  int32_t sprite = -1;   // the bound sprite; -1 untextured
-  bool colours = false;  // per-vertex colours (and with them dithering and smooth shading)
-  GLint filter = 0;      // filtering set on the texture, or 0 for the texture's own (text)
-  bool operator==(const DrawKey&) const = default;
-};
+namespace platform {
+struct GlFunctions;
+}
 
 // Queues `count` vertices of a GL_TRIANGLE_FAN, GL_TRIANGLES or GL_TRIANGLE_STRIP as separate
 // triangles in the order OpenGL takes them from that primitive, so that the rasteriser sees the very
 // triangles it would have seen, and consecutive pieces that share a key go out as one draw. A key
 // other than the queued one draws the queue first and sets the texture and filter up for the new key.
 void QueueTriangles(const DrawKey& key, GLenum primitive, const PolygonVertex* vertices, int32_t count);
-// Empties the queue without drawing it (a new run starts without one).
-void DropQueuedDraws();
 
 namespace device {
 
@@ -48,27 +44,44 @@ namespace device {
 struct Pending {
   bool draws = false;    // the queue holds triangles
   uint32_t givenUp = 0;  // sprite textures whose storage is given up
+  GLuint bound = 0;      // the texture bound through BindTexture
 };
-extern Pending pending;
+// The one place where gfx keeps state outside the run context, trivially destroyed so that it
+// outlives whatever engine a static object may hold: what the inline entry points check, the
+// graphics state of the engine that lives (Graphics()) and its context's extension entry points.
+struct Seam {
+  Pending pending;
+  GraphicsState* graphics = nullptr;
+  platform::GlFunctions* entry = nullptr;  // made by LoadEntryPoints, freed by Reset
+};
+extern Seam seam;
 
-// Out of line: draws and empties the queue; restores the given-up texture of that name, if any.
+// Out of line: draws and empties the queue; restores the given-up texture of that name, if any;
+// restores the bound texture, should it be given up, and leaves it bound.
 void DrawQueue();
 void RestoreGivenUp(GLuint texture);
+void RestoreBound();
 
 // Draws what is queued. Whatever reads the picture past these entry points (the platform before it
 // shows or saves a frame, a test reading pixels) calls this first.
 inline void Settle() {
-  if (pending.draws) DrawQueue();
+  if (seam.pending.draws) DrawQueue();
 }
 // Settle, and the texture's texels back should it have given them up.
 inline void Touch(GLuint texture) {
   Settle();
-  if (pending.givenUp != 0 && texture != 0) RestoreGivenUp(texture);
+  if (seam.pending.givenUp != 0 && texture != 0) RestoreGivenUp(texture);
+}
+// The bound texture's texels back should it have given them up: something is about to sample, define,
+// copy into or read it.
+inline void TouchBound() {
+  if (seam.pending.givenUp != 0 && seam.pending.bound != 0) RestoreBound();
 }
 
 // ---- The context ----------------------------------------------------------------------------------
 
-// Forgets the queue, the given-up textures and the entry points: a graphics state comes or goes.
+// A graphics state comes or goes (seam.graphics): the flags follow the state now in use and the
+// entry points are forgotten.
 void Reset();
 // Loads the extension entry points of the current context (kept until the next Reset).
 void LoadEntryPoints();
@@ -97,15 +110,11 @@ bool DeleteTexture(uint32_t* texture);
 // Records that the slot's texture gave up its storage to its flipped copy; the next touch of its name
 // restores it. The entry goes when the texture comes back or is deleted.
 void NoteGivenUp(SpriteSlot& slot);
+// A given-up texture bound stays given up until something samples, defines, copies into or reads it.
 inline void BindTexture(GLuint texture) {
-  Touch(texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-}
-// Binds again the texture bound before some other work bound its own; a given-up texture stays given
-// up until something samples it.
-inline void BindAgain(GLuint texture) {
   Settle();
   glBindTexture(GL_TEXTURE_2D, texture);
+  seam.pending.bound = texture;
 }
 // A texture name handed out of the runtime, which will sample it: queued draws go, and a given-up
 // texture comes back.
@@ -122,8 +131,9 @@ inline GLint TexParameterOf(GLenum name) {
   glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
   return value;
 }
-// Level 0 of the bound texture as the driver made it.
+// Level 0 of the bound texture as the driver made it (a given-up texture's comes back first).
 inline void TextureSize(GLint* width, GLint* height) {
+  TouchBound();
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
 }
@@ -131,19 +141,26 @@ inline void PixelStore(GLenum name, GLint value) { glPixelStorei(name, value); }
 inline void TexImage(GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
                      const void* pixels) {
   Settle();
+  TouchBound();
   glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
 }
 inline void TexSubImage(GLsizei width, GLsizei height, GLenum format, const void* pixels) {
   Settle();
+  TouchBound();
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
 }
 // Copies a region of the framebuffer read from into level 0 of the bound texture at (0, 0).
 inline void CopyToTexture(GLint x, GLint y, GLsizei width, GLsizei height) {
   Settle();
+  TouchBound();
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
+// Waits for the driver first: Mesa's llvmpipe, drawing on threads of its own, can hand back a texture
+// that a surface drew into without some of those draws (a sketch saved right after its last strokes).
 inline void ReadTexture(GLenum format, void* pixels) {
   Settle();
+  TouchBound();
+  glFinish();
   glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels);
 }
 // Texturing off on the second unit, where the driver has more than one.

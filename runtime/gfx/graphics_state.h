@@ -1,14 +1,17 @@
 // The state of the 2D graphics: the sprite, font, backdrop and off-screen tables, the colour keys,
-// the render state with its capability cache and the frame's clear flags. The engine object holds
-// one and registers it for its life; gfx reaches it through Graphics().
+// the render state with its capability cache, the frame's clear flags, the draw queue, the polygon
+// batch and the current font. The run context holds one; the engine registers it for its own life,
+// and gfx reaches it through Graphics().
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "runtime/base/sparse_table.h"
 #include "runtime/gfx/gfx_types.h"
+#include "runtime/gfx/polygon_batch.h"
 #include "runtime/image/image_decoders.h"
 
 namespace kvn {
@@ -28,6 +31,35 @@ struct RenderState {
 constexpr int32_t kCachedCapabilities = 22;
 constexpr int32_t kCapabilityUnset = -1;
 
+// What the triangles of one queued draw share besides the global render state.
+struct DrawKey {
+  int32_t sprite = -1;   // the bound sprite; -1 untextured
+  bool colours = false;  // per-vertex colours (and with them dithering and smooth shading)
+  int32_t filter = 0;    // filtering set on the texture, or 0 for the texture's own (text)
+  bool operator==(const DrawKey&) const = default;
+};
+
+// The draw queue: consecutive pieces that share a key, gathered as separate triangles.
+struct DrawQueueState {
+  std::vector<PolygonVertex> vertices;  // its full capacity once the first piece comes
+  size_t count = 0;
+  DrawKey key;
+};
+
+// The polygon batch between BeginPolygon and EndPolygon.
+struct PolygonBatchState {
+  std::vector<PolygonVertex> vertices;  // size() is the capacity
+  int32_t count = 0;
+  int32_t mode = 0;
+  int32_t sprite = -1;
+  float invTextureWidth = 0;
+  float invTextureHeight = 0;
+  int32_t imageHeight = 0;
+  bool usesColours = false;
+  bool restartPending = false;
+};
+
+// The run context holds one; the engine registers it for its own life (UseGraphics).
 struct GraphicsState {
   // Sprite numbers index the sprite table, whose entries are made a page at a time as they are first
   // reached (a program uses a few of its 65537); an entry never moves.
@@ -58,11 +90,16 @@ struct GraphicsState {
     flags.fill(kCapabilityUnset);
     return flags;
   }();
+
+  DrawQueueState queue;
+  std::vector<SpriteSlot*> givenUp;  // slots whose texture gave up its storage to its flipped copy
+  PolygonBatchState batch;
+  int32_t currentFont = 0;
 };
 
 // The graphics state of the engine under way; null when there is none.
 GraphicsState* Graphics();
-// The engine's construction registers its state and its destruction hands back null.
+// The engine's construction registers the run's state and its destruction hands back null.
 void UseGraphics(GraphicsState* state);
 
 }  // namespace kvn

@@ -1,6 +1,7 @@
 // Off-screen surfaces (framebuffer objects of the EXT extension attached to a sprite's texture),
 // reading pixels of the current render target, copying the screen into sprites and backdrops, and
-// saving sprites or the screen as PNG, JPEG or BMP files.
+// saving sprites or the screen as PNG, JPEG or BMP files. The operations a program calls are in the graphics
+// front door (gfx.h); here is what the rest of gfx asks of the surfaces.
 #pragma once
 
 #include <cstdint>

@@ -18,22 +18,10 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
-struct Batch {
-  std::vector<PolygonVertex> vertices;  // size() is the capacity
-  int32_t count = 0;
-  int32_t mode = 0;
-  int32_t sprite = -1;
-  float invTextureWidth = 0;
-  float invTextureHeight = 0;
-  int32_t imageHeight = 0;
-  bool usesColours = false;
-  bool restartPending = false;
-};
-
-Batch batch;
+using Batch = PolygonBatchState;
 
 // Makes room for needed vertices; a failed growth empties the batch.
-bool Reserve(int32_t needed) {
+bool Reserve(Batch& batch, int32_t needed) {
   if (needed <= static_cast<int32_t>(batch.vertices.size())) return true;
   try {
     batch.vertices.resize(
@@ -45,7 +33,7 @@ bool Reserve(int32_t needed) {
   return true;
 }
 
-void Store(const PolygonVertex& vertex) { batch.vertices[static_cast<size_t>(batch.count++)] = vertex; }
+void Store(Batch& batch, const PolygonVertex& vertex) { batch.vertices[static_cast<size_t>(batch.count++)] = vertex; }
 
 }  // namespace
 
@@ -54,18 +42,18 @@ int32_t GrownVertexCapacity(int32_t capacity, int32_t needed) {
   return needed <= 512 ? 512 : (needed / 128 + 1) * 128;
 }
 
-void ClearPolygonBatch() { batch = Batch(); }
-
 void BeginPolygon(double sprite, double mode) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  Batch& batch = g->batch;
   const int32_t n = TruncateToInt32(sprite);
   BindSprite(n);
   batch.count = 0;
-  Reserve(1);
+  Reserve(batch, 1);
   batch.usesColours = false;
   batch.mode = TruncateToInt32(mode);
   batch.restartPending = false;
-  const GraphicsState* g = Graphics();
-  batch.sprite = g != nullptr ? g->render.boundSprite : -1;
+  batch.sprite = g->render.boundSprite;
   batch.invTextureWidth = batch.invTextureHeight = 0;
   batch.imageHeight = 0;
   if (const SpriteSlot* slot = SlotOf(batch.sprite)) {
@@ -77,7 +65,10 @@ void BeginPolygon(double sprite, double mode) {
 }
 
 void AddPolygonVertex(double x, double y, double s, double t, double colourIn) {
-  if (!Reserve(batch.count + (batch.restartPending ? 2 : 1))) return;
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  Batch& batch = g->batch;
+  if (!Reserve(batch, batch.count + (batch.restartPending ? 2 : 1))) return;
   PolygonVertex vertex{static_cast<float>(x), static_cast<float>(y), 0, 0, {255, 255, 255, 255}};
   if (batch.sprite >= 0) {
     vertex.s = static_cast<float>(s) * batch.invTextureWidth;
@@ -90,26 +81,31 @@ void AddPolygonVertex(double x, double y, double s, double t, double colourIn) {
     vertex.colour[2] = static_cast<uint8_t>((colour >> 16) & 0xFF);
     batch.usesColours = true;
   }
-  const GraphicsState* g = Graphics();
-  const float alpha = g != nullptr ? g->render.currentAlpha : 1.0f;
-  if (g != nullptr && colour == g->spriteColourKey)
+  const float alpha = g->render.currentAlpha;
+  if (colour == g->spriteColourKey)
     vertex.colour[3] = 0;
   else
     vertex.colour[3] = alpha == 1.0f ? 255 : static_cast<uint8_t>(alpha * 255);
   if (batch.restartPending) {
-    Store(vertex);
+    Store(batch, vertex);
     batch.restartPending = false;
   }
-  Store(vertex);
+  Store(batch, vertex);
 }
 
 void NewPolygonStrip() {
-  if (batch.count == 0 || batch.restartPending || !Reserve(batch.count + 1)) return;
-  Store(batch.vertices[static_cast<size_t>(batch.count - 1)]);
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  Batch& batch = g->batch;
+  if (batch.count == 0 || batch.restartPending || !Reserve(batch, batch.count + 1)) return;
+  Store(batch, batch.vertices[static_cast<size_t>(batch.count - 1)]);
   batch.restartPending = true;
 }
 
 void EndPolygon() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  Batch& batch = g->batch;
   GLenum primitive = 0;
   switch (batch.mode) {
     case 0: primitive = GL_TRIANGLE_FAN; break;
@@ -117,8 +113,7 @@ void EndPolygon() {
     case 2: primitive = GL_TRIANGLE_STRIP; break;
     default: return;
   }
-  const GraphicsState* g = Graphics();
-  if (batch.count == 0 || g == nullptr) return;
+  if (batch.count == 0) return;
   // A global alpha below 1 reaches the vertices only through their colours.
   if (g->render.currentAlpha != 1.0f) batch.usesColours = true;
   DrawKey key;
@@ -129,8 +124,8 @@ void EndPolygon() {
   QueueTriangles(key, primitive, batch.vertices.data(), batch.count);
 }
 
-int32_t PolygonVertexCount() { return batch.count; }
-const PolygonVertex* PolygonVertices() { return batch.vertices.data(); }
-bool PolygonUsesColours() { return batch.usesColours; }
+int32_t PolygonVertexCount() { return Graphics() != nullptr ? Graphics()->batch.count : 0; }
+const PolygonVertex* PolygonVertices() { return Graphics() != nullptr ? Graphics()->batch.vertices.data() : nullptr; }
+bool PolygonUsesColours() { return Graphics() != nullptr && Graphics()->batch.usesColours; }
 
 }  // namespace kvn

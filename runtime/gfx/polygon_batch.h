@@ -1,6 +1,7 @@
 // The polygon batch: textured and coloured vertices gathered between BeginPolygon and EndPolygon
 // and drawn from interleaved arrays, in one glDrawArrays call with the batches around it that share
-// its texture and state.
+// its texture and state. BeginPolygon, AddPolygonVertex, NewPolygonStrip and EndPolygon are in the graphics
+// front door (gfx.h); here is the batch's vertex layout and what tests read of it.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,6 @@ struct PolygonVertex {
   uint8_t colour[4];  // red, green, blue, alpha
 };
 
-// Drops a batch under way, vertices and all (a new run starts without one).
-void ClearPolygonBatch();
 
 // The batch as it stands, for tests, and the rule its storage grows by.
 int32_t PolygonVertexCount();

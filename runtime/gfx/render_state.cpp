@@ -160,7 +160,7 @@ void ForgetBoundTexture() {
 void RebindBoundTexture() {
   const GraphicsState* g = Graphics();
   const SpriteSlot* bound = g != nullptr ? SlotOf(g->render.boundSprite) : nullptr;
-  device::BindAgain(bound != nullptr ? bound->texture : 0);
+  device::BindTexture(bound != nullptr ? bound->texture : 0);
 }
 
 bool ReadSpriteTexture(SpriteSlot& slot, GLenum format, void* pixels) {

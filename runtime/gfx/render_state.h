@@ -1,6 +1,7 @@
 // The 2D render state: global alpha and blending, the alpha test, filtering, the bound sprite, the
 // viewport with its orthographic projection and the screen orientation, and the cache of enabled
-// OpenGL capabilities that keeps repeated switches away from the driver.
+// OpenGL capabilities that keeps repeated switches away from the driver. What a program sets of it is in the
+// graphics front door (gfx.h).
 #pragma once
 
 #include <cstdint>

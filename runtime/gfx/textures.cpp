@@ -254,9 +254,14 @@ void GiveUpTexture(SpriteSlot& slot) {
   for (int i = 0; i < 4; ++i)
     slot.keptParameters[i] = static_cast<uint16_t>(device::TexParameterOf(kKeptParameters[i]));
   AttachToSurfaces(slot, 0);
-  // Only deleting the texture lets the driver free it; the name comes back empty.
+  // Only deleting the texture lets the driver free it; the name comes back empty. Its filters and
+  // wraps go onto the empty name, where whatever binds it meanwhile changes them, and stay there when
+  // the texels come back.
   device::DeleteTexture(&slot.texture);
   slot.texture = device::NewTexture();
+  device::BindTexture(slot.texture);
+  for (int i = 0; i < 4; ++i) device::TexParameter(kKeptParameters[i], slot.keptParameters[i]);
+  device::BindTexture(0);
   slot.onlyFlipped = true;
   device::NoteGivenUp(slot);
 }
@@ -276,8 +281,7 @@ void RestoreTexture(SpriteSlot& slot) {
   device::ReadTexture(GL_BGRA, texels.get());
   device::PixelStore(GL_PACK_ROW_LENGTH, 0);
   FlipRows(texels.get(), stride, width, height);
-  device::BindTexture(slot.texture);
-  for (int i = 0; i < 4; ++i) device::TexParameter(kKeptParameters[i], slot.keptParameters[i]);
+  device::BindTexture(slot.texture);  // its filters and wraps are on it still
   SetUnpacking();
   DefineTexture(0, slot.textureWidth, slot.textureHeight, texels.get());
   AttachToSurfaces(slot, slot.texture);

@@ -41,9 +41,11 @@ void MakeNormalMap(std::span<uint8_t> pixels, int32_t width, int32_t height);
 void FlipRows(uint8_t* texels, size_t stride, int32_t width, int32_t rows);
 // Once the slot's flipped texture holds its whole picture (the rest of the texture is empty), the
 // texture gives up its storage, and the surfaces drawing into it their target: the copies into the
-// window read only the flipped one. RestoreTexture brings it back (texels, filters and wraps, the
-// surfaces' target); the OpenGL seam calls it whenever the texture's name is bound, attached, read or
-// handed out, and a copy into the window, which reads the flipped one, leaves it given up.
+// window read only the flipped one. RestoreTexture brings it back (texels and the surfaces' target;
+// the filters and wraps stay on the empty name meanwhile); the OpenGL seam calls it whenever the
+// texture is drawn with, defined, copied into, read, attached or handed out. Bound alone it stays
+// given up, so that a copy into the window, which binds the sprite but reads the flipped copy,
+// leaves it so.
 void GiveUpTexture(SpriteSlot& slot);
 void RestoreTexture(SpriteSlot& slot);
 

@@ -2,18 +2,33 @@
 // pointer mode and joystick list, released at the program end.
 #include "runtime/base/log.h"
 #include "runtime/input/input_lifecycle.h"
+#include "runtime/base/run_state_slot.h"
 #include "runtime/input/input_state.h"
 
 namespace kvn {
 
-InputState& Input() {
-  static InputState state;
-  return state;
+namespace {
+
+RunStateSlot<InputState> slot;
+
+// The devices' part of the state starts afresh; the key query count and the wait step stay.
+void ResetDevices(InputState& input) {
+  const uint32_t queries = input.keyQueryCounter;
+  void (*const waitStep)() = input.keyboardWaitStep;
+  input = InputState();
+  input.keyQueryCounter = queries;
+  input.keyboardWaitStep = waitStep;
 }
+
+}  // namespace
+
+InputState& Input() { return slot.Get(); }
+
+void UseInputState(InputState* run) { slot.Use(run); }
 
 void InitInput(platform::Window* window, bool hidePointer) {
   InputState& input = Input();
-  input = InputState();
+  ResetDevices(input);
   input.exists = true;
   input.window = window;
   input.keyboardDevice = platform::KeyboardDeviceAvailable();
@@ -42,7 +57,7 @@ void ReleaseInput() {
   if (!input.exists) return;
   platform::SetRelativeMouse(false);
   platform::ShowCursor(true);
-  input = InputState();
+  ResetDevices(input);
 }
 
 bool InputExists() { return Input().exists; }

@@ -32,9 +32,13 @@ struct InputState {
   bool pointerShown = true;
   int joystickCount = 0;
   std::vector<std::string> joystickNames;
+  uint32_t keyQueryCounter = 0;          // KeyState queries since the keyboard was last refreshed
+  void (*keyboardWaitStep)() = nullptr;  // what a loop of KeyState calls runs before each refresh
 };
 
+// The input state of the run under way (see RunStateSlot); the run context attaches its own.
 InputState& Input();
+void UseInputState(InputState* run);
 
 // Scan code to the virtual-key code of the same key on a German (QWERTZ) keyboard; 0xFF: no key.
 uint8_t VirtualKeyForScanCode(int scanCode);

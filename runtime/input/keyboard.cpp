@@ -12,12 +12,9 @@ namespace {
 
 constexpr uint32_t kQueriesPerRefresh = 128;
 
-uint32_t keyQueryCounter = 0;
-KeyboardWaitStep waitStep = nullptr;
-
 }  // namespace
 
-void ResetKeyQueryCounter() { keyQueryCounter = 0; }
+void ResetKeyQueryCounter() { Input().keyQueryCounter = 0; }
 
 void RefreshKeyboard() {
   InputState& input = Input();
@@ -31,15 +28,15 @@ void RefreshKeyboard() {
 }
 
 int KeyState(double scanCode) {
-  if (++keyQueryCounter > kQueriesPerRefresh) {
-    keyQueryCounter = 0;
+  InputState& input = Input();
+  if (++input.keyQueryCounter > kQueriesPerRefresh) {
+    input.keyQueryCounter = 0;
     // While the window has no focus the keyboard is not read at all: only the wait step can bring
     // the focus back.
-    if (waitStep != nullptr) waitStep();
+    if (input.keyboardWaitStep != nullptr) input.keyboardWaitStep();
     RefreshKeyboard();
   }
   const int code = TruncateToInt32(scanCode) & 0xFF;
-  InputState& input = Input();
   if (input.keyboardDevice) return (input.keyStates[code] & 0x80) != 0 ? 1 : 0;
   uint8_t virtualKeys[platform::kKeyCount];
   platform::ReadVirtualKeys(virtualKeys);
@@ -47,7 +44,7 @@ int KeyState(double scanCode) {
   return virtualKey != 0xFF && virtualKeys[virtualKey] != 0 ? 1 : 0;
 }
 
-void SetKeyboardWaitStep(KeyboardWaitStep step) { waitStep = step; }
+void SetKeyboardWaitStep(KeyboardWaitStep step) { Input().keyboardWaitStep = step; }
 
 bool AnyKeyDown() {
   const uint8_t* keys = Input().keyStates;

@@ -2,11 +2,12 @@
 #include "runtime/net/network.h"
 
 #include "runtime/base/clock.h"
+#include "runtime/net/net_state.h"
 #include "runtime/net/sockets.h"
 
 namespace kvn {
 
-NetworkObject* Network = nullptr;
+NetworkObject* Network() { return Net().network.get(); }
 
 NetworkObject::~NetworkObject() { Shutdown(); }
 
@@ -26,7 +27,7 @@ void NetworkObject::Shutdown() {
 }
 
 void ReleaseSocketLibrary() {
-  SocketLibrary.startupCount = 0;
+  SocketLibrary().startupCount = 0;
   CloseEverySocketSlot();
   platform::StopSockets();
 }

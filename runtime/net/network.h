@@ -26,7 +26,8 @@ class NetworkObject {
   bool workerRunning = false;
 };
 
-extern NetworkObject* Network;
+// The network object of the run under way; null before start-up has made it and after the end.
+NetworkObject* Network();
 
 // Releases the socket library completely: every socket of the socket table is closed and the
 // system's socket library stopped.

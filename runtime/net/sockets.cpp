@@ -15,13 +15,36 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/base/run_state_slot.h"
+#include "runtime/net/net_state.h"
 #include "runtime/platform/os_sockets.h"
 #include "runtime/platform/platform.h"
 
 namespace kvn {
+namespace {
 
-SocketSlot SocketSlots[kSocketSlotCount];
-SocketLibraryState SocketLibrary;
+HostLookupResult LookupWithResolver(const std::string& host);
+
+// The one place where net keeps state outside the run context: the way to the run's NetState, and
+// what lasts as long as the process: the host lookup in use (tests put their own) and the count of
+// lookups still out, whose threads may outlive a run.
+struct Holder {
+  RunStateSlot<NetState> run;
+  HostLookup activeLookup = LookupWithResolver;
+  std::atomic<int> lookupsOut{0};
+};
+
+Holder holder;
+
+}  // namespace
+
+NetState& Net() { return holder.run.Get(); }
+
+void UseNetState(NetState* run) { holder.run.Use(run); }
+
+std::array<SocketSlot, kSocketSlotCount>& SocketSlots() { return Net().socketSlots; }
+
+SocketLibraryState& SocketLibrary() { return Net().socketLibrary; }
 
 namespace {
 
@@ -64,23 +87,23 @@ int32_t SystemError(SocketErrorKind kind) { return platform::SocketErrorNumber(k
 // The slot when it holds a socket; otherwise null with the last error the system's bad handle.
 SocketSlot* UsedSlot(double slot) {
   const int index = SlotIndex(slot);
-  if (index < 0 || SocketSlots[index].handle == kNoSocket) {
+  if (index < 0 || SocketSlots()[index].handle == kNoSocket) {
     SetSocketLastError(SystemError(SocketErrorKind::kBadHandle));
     return nullptr;
   }
-  return &SocketSlots[index];
+  return &SocketSlots()[index];
 }
 
 // The lowest free slot, or -1 with the last error kSocketErrorTableFull.
 int FreeSlot() {
   for (int i = 0; i < kSocketSlotCount; ++i) {
-    if (SocketSlots[i].handle == kNoSocket) return i;
+    if (SocketSlots()[i].handle == kNoSocket) return i;
   }
   return FailWith(kSocketErrorTableFull);
 }
 
 int32_t TakeSlot(int index, SocketHandle handle, const Ipv4Endpoint& address, bool isUdp) {
-  SocketSlots[index] = SocketSlot{handle, address, isUdp};
+  SocketSlots()[index] = SocketSlot{handle, address, isUdp};
   SetSocketLastError(0);
   return index;
 }
@@ -135,9 +158,9 @@ int32_t SendText(SocketHandle handle, const RtString& text, const Ipv4Endpoint* 
 
 // ---- Shared pieces ---------------------------------------------------------------------------------
 
-int32_t SocketLastError() { return SocketLibrary.lastError.load(std::memory_order_relaxed); }
+int32_t SocketLastError() { return SocketLibrary().lastError.load(std::memory_order_relaxed); }
 
-void SetSocketLastError(int32_t code) { SocketLibrary.lastError.store(code, std::memory_order_relaxed); }
+void SetSocketLastError(int32_t code) { SocketLibrary().lastError.store(code, std::memory_order_relaxed); }
 
 int32_t NormaliseConnectTimeout(double timeoutMs) {
   if (!(timeoutMs >= 1.0 && timeoutMs <= kLongestConnectTimeoutMs)) return kLongestConnectTimeoutMs;
@@ -158,8 +181,6 @@ HostLookupResult LookupWithResolver(const std::string& host) {
   return {found.address, found.error};
 }
 
-HostLookup ActiveLookup = LookupWithResolver;
-
 // A lookup runs on a thread of its own, so a resolver that never answers costs the caller its time-out
 // and no more. A lookup given up on finishes by itself (the resolver has its own time-outs); while too
 // many are still out, new ones fail at once rather than piling up threads.
@@ -170,7 +191,6 @@ struct PendingLookup {
   HostLookupResult result;
 };
 constexpr int kMostLookupsOut = 8;
-std::atomic<int> LookupsOut{0};
 
 bool LookupFailed(int32_t code) {
   SetSocketLastError(code);
@@ -179,7 +199,7 @@ bool LookupFailed(int32_t code) {
 
 }  // namespace
 
-void SetHostLookup(HostLookup lookup) { ActiveLookup = lookup != nullptr ? lookup : LookupWithResolver; }
+void SetHostLookup(HostLookup lookup) { holder.activeLookup = lookup != nullptr ? lookup : LookupWithResolver; }
 
 bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs) {
   if (host[0] == '\0') {
@@ -188,12 +208,12 @@ bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs) {
     return true;
   }
   if (platform::ParseIpv4(host, &address)) return true;
-  if (LookupsOut.fetch_add(1) >= kMostLookupsOut) {
-    LookupsOut.fetch_sub(1);
+  if (holder.lookupsOut.fetch_add(1) >= kMostLookupsOut) {
+    holder.lookupsOut.fetch_sub(1);
     return LookupFailed(kSocketErrorTimedOut);
   }
   auto pending = std::make_shared<PendingLookup>();
-  std::thread([pending, name = std::string(host), lookup = ActiveLookup] {
+  std::thread([pending, name = std::string(host), lookup = holder.activeLookup] {
     const HostLookupResult result = lookup(name);
     {
       const std::lock_guard<std::mutex> lock(pending->mutex);
@@ -201,7 +221,7 @@ bool ResolveIpv4(const char* host, uint32_t& address, int32_t timeoutMs) {
       pending->done = true;
     }
     pending->finished.notify_one();
-    LookupsOut.fetch_sub(1);
+    holder.lookupsOut.fetch_sub(1);
   }).detach();
 
   using Clock = std::chrono::steady_clock;
@@ -281,7 +301,7 @@ int64_t SendWhole(SocketHandle handle, const char* bytes, size_t count, const Ip
 bool CloseSocketHandle(SocketHandle handle) { return platform::CloseSocket(handle); }
 
 void CloseEverySocketSlot() {
-  for (SocketSlot& slot : SocketSlots) {
+  for (SocketSlot& slot : SocketSlots()) {
     if (slot.handle != kNoSocket) CloseSocketHandle(slot.handle);
     slot = SocketSlot{};
   }
@@ -290,18 +310,18 @@ void CloseEverySocketSlot() {
 // ---- Script operations -----------------------------------------------------------------------------
 
 int32_t SocketStartup() {
-  if (SocketLibrary.startupCount == 0 && !platform::StartSockets()) {
+  if (SocketLibrary().startupCount == 0 && !platform::StartSockets()) {
     SetSocketLastError(platform::LastSocketError());
     return 0;
   }
-  ++SocketLibrary.startupCount;
+  ++SocketLibrary().startupCount;
   SetSocketLastError(0);
   return 1;
 }
 
 void SocketCleanup() {
-  if (SocketLibrary.startupCount > 0) --SocketLibrary.startupCount;
-  if (SocketLibrary.startupCount == 0) {
+  if (SocketLibrary().startupCount > 0) --SocketLibrary().startupCount;
+  if (SocketLibrary().startupCount == 0) {
     CloseEverySocketSlot();
     platform::StopSockets();
   }
@@ -337,7 +357,7 @@ int32_t AcceptTcp(double listeningSlot, double& peerAddress) {
 int32_t ConnectTcp(const RtString& host, double port, double timeoutMs) {
   const int index = FreeSlot();
   if (index < 0) return -1;
-  if (SocketLibrary.startupCount == 0) SocketLibrary.startupCount = 1;
+  if (SocketLibrary().startupCount == 0) SocketLibrary().startupCount = 1;
   uint32_t address = 0;
   // The time-out covers the name lookup and the connection together.
   const auto start = std::chrono::steady_clock::now();

@@ -1,8 +1,10 @@
 // The scripts' IPv4 TCP and UDP sockets, addressed by slot numbers 0 to 1023 of one table shared by
 // the whole program, with the socket library's start-up count and last error. Also the pieces the
-// HTTP client shares: host resolution, the connect with a time-out and the error state.
+// HTTP client shares: host resolution, the connect with a time-out and the error state. The operations a
+// program calls are in the network front door (net.h).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,8 @@ struct SocketSlot {
   bool isUdp = false;
 };
 
-extern SocketSlot SocketSlots[kSocketSlotCount];
+// The socket table of the run.
+std::array<SocketSlot, kSocketSlotCount>& SocketSlots();
 
 struct SocketLibraryState {
   int32_t startupCount = 0;
@@ -29,7 +32,8 @@ struct SocketLibraryState {
   std::atomic<int32_t> lastError{0};
 };
 
-extern SocketLibraryState SocketLibrary;
+// The socket library's state of the run.
+SocketLibraryState& SocketLibrary();
 
 // ---- Shared with the HTTP client --------------------------------------------------------------------
 

@@ -16,43 +16,31 @@
 namespace kvn::platform {
 namespace {
 
-struct Output {
-  AudioCallback callback = nullptr;
-  void* user = nullptr;
-  int rate = 0;
-  SDL_AudioDeviceID device = 0;
-  int64_t pumpedFrames = 0;  // frames produced from the clock so far
-  int64_t startMicros = 0;
-  std::vector<int16_t> scratch;
-};
+AudioOutput& TheOutput() { return State().audioOutput; }
 
-Output output;
-
-// The sound library's messages, each one once a process (its device search repeats them every few
-// seconds): those not taken yet, joined, and every one seen, both bounded.
+// The sound library's messages (kept in PlatformState) are bounded.
 constexpr size_t kMessagesMaxBytes = 2048;
 constexpr size_t kDistinctMessagesMax = 64;
-std::mutex messagesLock;
-std::string messages;
-std::vector<std::string> seenMessages;
 
 }  // namespace
 
 void KeepSoundLibraryMessage(const std::string& message) {
-  const std::lock_guard lock(messagesLock);
-  if (seenMessages.size() >= kDistinctMessagesMax ||
-      std::find(seenMessages.begin(), seenMessages.end(), message) != seenMessages.end())
+  PlatformState& state = State();
+  const std::lock_guard lock(state.soundMessagesLock);
+  if (state.seenSoundMessages.size() >= kDistinctMessagesMax ||
+      std::find(state.seenSoundMessages.begin(), state.seenSoundMessages.end(), message) !=
+          state.seenSoundMessages.end())
     return;
-  seenMessages.push_back(message);
-  if (messages.size() >= kMessagesMaxBytes) return;
-  if (!messages.empty()) messages += "; ";
-  messages += message.substr(0, kMessagesMaxBytes - messages.size());
+  state.seenSoundMessages.push_back(message);
+  if (state.soundMessages.size() >= kMessagesMaxBytes) return;
+  if (!state.soundMessages.empty()) state.soundMessages += "; ";
+  state.soundMessages += message.substr(0, kMessagesMaxBytes - state.soundMessages.size());
 }
 
 namespace {
 
 void DeviceCallback(void* user, Uint8* stream, int bytes) {
-  auto* out = static_cast<Output*>(user);
+  auto* out = static_cast<AudioOutput*>(user);
   out->callback(out->user, reinterpret_cast<int16_t*>(stream), bytes / 4);
 }
 
@@ -65,8 +53,8 @@ bool AudioStarted() {
 
 // Closes the device and forgets the callback; SDL's audio part stays started.
 void CloseDevice() {
-  if (output.device != 0) SDL_CloseAudioDevice(output.device);
-  output = Output();
+  if (TheOutput().device != 0) SDL_CloseAudioDevice(TheOutput().device);
+  TheOutput() = AudioOutput();
 }
 
 }  // namespace
@@ -78,11 +66,11 @@ void PrepareAudio() {
 bool OpenAudio(int rate, AudioCallback callback, void* user) {
   CloseDevice();
   if (callback == nullptr || rate <= 0) return false;
-  output.callback = callback;
-  output.user = user;
-  output.rate = rate;
-  output.pumpedFrames = 0;
-  output.startMicros = CounterValue();
+  TheOutput().callback = callback;
+  TheOutput().user = user;
+  TheOutput().rate = rate;
+  TheOutput().pumpedFrames = 0;
+  TheOutput().startMicros = CounterValue();
   if (State().headless || !AudioStarted()) return true;
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
@@ -90,9 +78,9 @@ bool OpenAudio(int rate, AudioCallback callback, void* user) {
   wanted.channels = 2;
   wanted.samples = 512;
   wanted.callback = DeviceCallback;
-  wanted.userdata = &output;
-  output.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (output.device != 0) SDL_PauseAudioDevice(output.device, 0);
+  wanted.userdata = &TheOutput();
+  TheOutput().device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (TheOutput().device != 0) SDL_PauseAudioDevice(TheOutput().device, 0);
   return true;
 }
 
@@ -102,31 +90,31 @@ void CloseAudio() {
 }
 
 void LockAudio() {
-  if (output.device != 0) SDL_LockAudioDevice(output.device);
+  if (TheOutput().device != 0) SDL_LockAudioDevice(TheOutput().device);
 }
 
 void UnlockAudio() {
-  if (output.device != 0) SDL_UnlockAudioDevice(output.device);
+  if (TheOutput().device != 0) SDL_UnlockAudioDevice(TheOutput().device);
 }
 
-bool AudioDeviceOpen() { return output.device != 0; }
+bool AudioDeviceOpen() { return TheOutput().device != 0; }
 
 std::string TakeSoundLibraryMessages() {
-  const std::lock_guard lock(messagesLock);
+  const std::lock_guard lock(State().soundMessagesLock);
   std::string taken;
-  taken.swap(messages);
+  taken.swap(State().soundMessages);
   return taken;
 }
 
 void PumpAudio() {
-  if (output.callback == nullptr || output.device != 0) return;
-  const int64_t elapsed = CounterValue() - output.startMicros;
-  const int64_t due = elapsed * output.rate / 1000000;
-  while (output.pumpedFrames < due) {
-    const int frames = static_cast<int>(std::min<int64_t>(due - output.pumpedFrames, 4096));
-    output.scratch.resize(static_cast<size_t>(frames) * 2);
-    output.callback(output.user, output.scratch.data(), frames);
-    output.pumpedFrames += frames;
+  if (TheOutput().callback == nullptr || TheOutput().device != 0) return;
+  const int64_t elapsed = CounterValue() - TheOutput().startMicros;
+  const int64_t due = elapsed * TheOutput().rate / 1000000;
+  while (TheOutput().pumpedFrames < due) {
+    const int frames = static_cast<int>(std::min<int64_t>(due - TheOutput().pumpedFrames, 4096));
+    TheOutput().scratch.resize(static_cast<size_t>(frames) * 2);
+    TheOutput().callback(TheOutput().user, TheOutput().scratch.data(), frames);
+    TheOutput().pumpedFrames += frames;
   }
 }
 

@@ -16,28 +16,14 @@
 namespace kvn::platform {
 namespace {
 
-struct Script {
-  bool active = false;
-  std::vector<ScriptEvent> events;  // sorted by frame, stable
-  size_t keyCursor = 0;             // next event not yet seen by the keyboard poll
-  size_t pumpCursor = 0;            // next event not yet seen by the message pump
-  int presentCount = 0;             // frame presents begun so far
-  int dueFrame = -1;                // events up to this frame are due
-  bool closeInjected = false;
-  uint8_t keys[kKeyCount] = {};
-  ControllerState controller;
-  // Pressed by the events the last poll applied, whether or not they were released again.
-  uint8_t pressedKeys[kKeyCount] = {};
-  bool pressedButtons[kControllerButtonCount] = {};
-};
-
 constexpr const char* kControllerButtonNames[kControllerButtonCount] = {
     "dpad-up", "dpad-down", "dpad-left", "dpad-right", "south", "start", "back"};
+// By bit of MouseState::buttons.
+constexpr const char* kMouseButtonNames[] = {"left", "right", "middle"};
+// A scripted pointer may leave the picture (the reads limit it), but not by more than this.
+constexpr int kPointerReach = 32767;
 
-Script& TheScript() {
-  static Script script;
-  return script;
-}
+Script& TheScript() { return State().script; }
 
 bool ParseInt(const std::string& text, int* value) {
   const char* end = text.data() + text.size();
@@ -102,6 +88,25 @@ bool ParseEvent(const std::string& verb, const std::string& rest, Event* event, 
     event->button = static_cast<int>(name - std::begin(kControllerButtonNames));
     event->down = args[1] == "down";
     return true;
+  }
+  if (verb == "mouse") {
+    const auto* name = args.empty() ? std::end(kMouseButtonNames)
+                                    : std::find(std::begin(kMouseButtonNames), std::end(kMouseButtonNames), args[0]);
+    if (args.size() == 2 && name != std::end(kMouseButtonNames) && (args[1] == "down" || args[1] == "up")) {
+      event->type = EventType::MouseButton;
+      event->button = static_cast<int>(name - std::begin(kMouseButtonNames));
+      event->down = args[1] == "down";
+      return true;
+    }
+    if (args.size() == 2 && ParseInt(args[0], &event->x) && ParseInt(args[1], &event->y) &&
+        std::abs(event->x) <= kPointerReach && std::abs(event->y) <= kPointerReach) {
+      event->type = EventType::MouseMove;
+      return true;
+    }
+    *reason =
+        "expected 'mouse X Y' (X and Y from -32767 to 32767) or 'mouse BUTTON down', 'mouse BUTTON up' (BUTTON "
+        "left, right, middle)";
+    return false;
   }
   if (verb == "text") {
     if (rest.empty()) {
@@ -204,6 +209,9 @@ bool LoadScriptFromEnvironment(std::string* error) {
       if (scripted.event.type == EventType::Screenshot && !IsAbsolutePath(shot)) shot = startFolder + "/" + shot;
     }
   }
+  script.drivesMouse = std::any_of(script.events.begin(), script.events.end(), [](const ScriptEvent& scripted) {
+    return scripted.event.type == EventType::MouseMove || scripted.event.type == EventType::MouseButton;
+  });
   script.active = true;
   return true;
 }
@@ -238,6 +246,7 @@ bool ScriptPollInput() {
   if (!script.active) return false;
   std::fill(std::begin(script.pressedKeys), std::end(script.pressedKeys), 0);
   std::fill(std::begin(script.pressedButtons), std::end(script.pressedButtons), false);
+  script.pressedMouseButtons = 0;
   for (; Due(script, script.keyCursor); ++script.keyCursor) {
     const Event& event = script.events[script.keyCursor].event;
     if (event.type == EventType::KeyDown || event.type == EventType::KeyUp) {
@@ -251,6 +260,15 @@ bool ScriptPollInput() {
     if (event.type == EventType::ControllerStick) {
       script.controller.stickX = event.stickX;
       script.controller.stickY = event.stickY;
+    }
+    if (event.type == EventType::MouseMove) {
+      script.pointerX = event.x;
+      script.pointerY = event.y;
+    }
+    if (event.type == EventType::MouseButton) {
+      const uint32_t bit = 1u << event.button;
+      script.mouseButtons = event.down ? script.mouseButtons | bit : script.mouseButtons & ~bit;
+      if (event.down) script.pressedMouseButtons |= bit;
     }
   }
   return true;
@@ -269,6 +287,27 @@ bool ScriptReadController(ControllerState* controller) {
   *controller = script.controller;
   for (int button = 0; button < kControllerButtonCount; ++button)
     controller->buttons[button] = controller->buttons[button] || script.pressedButtons[button];
+  return true;
+}
+
+bool ScriptReadMouse(MouseState* mouse) {
+  Script& script = TheScript();
+  if (!script.active || !script.drivesMouse) return false;
+  mouse->x = script.pointerX;
+  mouse->y = script.pointerY;
+  mouse->dx = script.pointerX - script.readX;
+  mouse->dy = script.pointerY - script.readY;
+  mouse->buttons = script.mouseButtons | script.pressedMouseButtons;
+  script.readX = script.pointerX;
+  script.readY = script.pointerY;
+  return true;
+}
+
+bool ScriptWarpMouse(int x, int y) {
+  Script& script = TheScript();
+  if (!script.active || !script.drivesMouse) return false;
+  script.pointerX = script.readX = std::clamp(x, -kPointerReach, kPointerReach);
+  script.pointerY = script.readY = std::clamp(y, -kPointerReach, kPointerReach);
   return true;
 }
 

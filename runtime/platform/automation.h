@@ -42,6 +42,12 @@ bool ScriptPollInput();
 bool ScriptReadKeyboard(uint8_t state[kKeyCount]);
 // The scripted controller by the same rule; false when no script runs.
 bool ScriptReadController(ControllerState* controller);
+// The scripted mouse, when the script has any mouse event ("mouse X Y", "mouse BUTTON down|up"): it then
+// stands in for the real one. The pointer as the last poll left it, its movement since the previous
+// read, and the buttons held or pressed since the poll before; false when no script drives the mouse.
+bool ScriptReadMouse(MouseState* mouse);
+// Places the scripted pointer (a program's own warp); false when no script drives the mouse.
+bool ScriptWarpMouse(int x, int y);
 // Takes the next due event that travels through the message pump.
 bool ScriptPollEvent(Event* event);
 bool ScriptEventPending();

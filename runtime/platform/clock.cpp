@@ -16,10 +16,14 @@ constexpr int64_t kVirtualStartMicros = 1000000;
 
 }  // namespace
 
+// The platform layer's one place for state (platform_state.h), made at its first use: the process
+// start (InitProcess), before any signal handler that reads it is installed.
 PlatformState& State() {
   static PlatformState state;
   return state;
 }
+
+OsState& Os() { return State().os; }
 
 bool IsVirtualClock() { return State().virtualClock; }
 

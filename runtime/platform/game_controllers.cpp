@@ -23,9 +23,6 @@ constexpr SDL_GameControllerButton kSdlButton[kControllerButtonCount] = {
     SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_START,
     SDL_CONTROLLER_BUTTON_BACK};
 
-std::vector<SDL_GameController*> controllers;
-int knownDevices = -1;
-
 bool ControllersStarted() {
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) return true;
   return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -34,15 +31,16 @@ bool ControllersStarted() {
 // Opens every connected controller again when one came or went.
 void FollowConnections() {
   bool detached = false;
-  for (SDL_GameController* controller : controllers) detached |= SDL_GameControllerGetAttached(controller) == SDL_FALSE;
+  for (SDL_GameController* controller : State().controllers)
+    detached |= SDL_GameControllerGetAttached(controller) == SDL_FALSE;
   const int devices = SDL_NumJoysticks();
-  if (devices == knownDevices && !detached) return;
-  for (SDL_GameController* controller : controllers) SDL_GameControllerClose(controller);
-  controllers.clear();
-  knownDevices = devices;
+  if (devices == State().knownControllerDevices && !detached) return;
+  for (SDL_GameController* controller : State().controllers) SDL_GameControllerClose(controller);
+  State().controllers.clear();
+  State().knownControllerDevices = devices;
   for (int i = 0; i < devices; ++i) {
     if (SDL_IsGameController(i) == SDL_FALSE) continue;
-    if (SDL_GameController* controller = SDL_GameControllerOpen(i)) controllers.push_back(controller);
+    if (SDL_GameController* controller = SDL_GameControllerOpen(i)) State().controllers.push_back(controller);
   }
 }
 
@@ -76,7 +74,7 @@ ControllerState ReadControllers() {
     merged.buttons[button] = LastPolledPresses().controllerButtons[button];
   if (State().headless || !State().videoStarted || !ControllersStarted()) return merged;
   FollowConnections();
-  for (SDL_GameController* controller : controllers) {
+  for (SDL_GameController* controller : State().controllers) {
     for (int button = 0; button < kControllerButtonCount; ++button)
       merged.buttons[button] |= SDL_GameControllerGetButton(controller, kSdlButton[button]) != 0;
     MergeAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX), &merged.stickX);

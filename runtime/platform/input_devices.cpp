@@ -1,5 +1,5 @@
 // Keyboard, mouse and joystick state from SDL, by the runtime's scan codes, with the keys that game
-// controllers hold; scripted keys and controller replace the real ones when an automation script runs.
+// controllers hold; scripted keys, controller and mouse replace the real ones when an automation script runs.
 // The input poll: presses are noted as SDL receives them, so that a tap shorter than a frame still
 // reads as down at the next poll.
 #include <SDL.h>
@@ -17,20 +17,13 @@
 namespace kvn::platform {
 namespace {
 
-std::vector<SDL_Joystick*> joysticks;
-
-// Presses noted since the last poll, and those the last poll took. SDL may deliver events on a
-// thread of its own, hence the lock.
-std::mutex pressesLock;
-PolledPresses noted;
-PolledPresses polled;
-
 int SDLCALL NotePress(void* /*user*/, SDL_Event* event) {
-  const std::lock_guard lock(pressesLock);
+  const std::lock_guard lock(State().pressesLock);
   switch (event->type) {
     case SDL_KEYDOWN:
       if (event->key.repeat == 0) {
-        if (const int code = ScanCodeFromSdl(event->key.keysym.scancode); code != 0) noted.keys[code] = 0x80;
+        if (const int code = ScanCodeFromSdl(event->key.keysym.scancode); code != 0)
+          State().notedPresses.keys[code] = 0x80;
       }
       break;
     case SDL_MOUSEBUTTONDOWN: {
@@ -40,12 +33,12 @@ int SDLCALL NotePress(void* /*user*/, SDL_Event* event) {
                       : event->button.button == SDL_BUTTON_X1     ? 3
                       : event->button.button == SDL_BUTTON_X2     ? 4
                                                                   : -1;
-      if (bit >= 0) noted.mouseButtons |= 1u << bit;
+      if (bit >= 0) State().notedPresses.mouseButtons |= 1u << bit;
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
       if (const int button = ControllerButtonFromSdl(event->cbutton.button); button >= 0)
-        noted.controllerButtons[button] = true;
+        State().notedPresses.controllerButtons[button] = true;
       break;
     default: break;
   }
@@ -59,15 +52,15 @@ bool JoysticksStarted() {
 
 }  // namespace
 
-const PolledPresses& LastPolledPresses() { return polled; }
+const PolledPresses& LastPolledPresses() { return State().polledPresses; }
 
 void WatchPresses() {
   // SDL calls the watch under a lock of its own, so ours is never held while SDL's is taken here.
   SDL_DelEventWatch(NotePress, nullptr);
   {
-    const std::lock_guard lock(pressesLock);
-    noted = PolledPresses();
-    polled = PolledPresses();
+    const std::lock_guard lock(State().pressesLock);
+    State().notedPresses = PolledPresses();
+    State().polledPresses = PolledPresses();
   }
   SDL_AddEventWatch(NotePress, nullptr);
 }
@@ -75,19 +68,20 @@ void WatchPresses() {
 void PollInput() {
   const bool scripted = ScriptPollInput();
   if (State().videoStarted) SDL_PumpEvents();
-  const std::lock_guard lock(pressesLock);
-  polled = noted;
-  noted = PolledPresses();
+  const std::lock_guard lock(State().pressesLock);
+  State().polledPresses = State().notedPresses;
+  State().notedPresses = PolledPresses();
   // A script's keys and controller stand in for the real ones.
   if (scripted) {
-    std::memset(polled.keys, 0, sizeof polled.keys);
-    std::fill(std::begin(polled.controllerButtons), std::end(polled.controllerButtons), false);
+    std::memset(State().polledPresses.keys, 0, sizeof State().polledPresses.keys);
+    std::fill(std::begin(State().polledPresses.controllerButtons), std::end(State().polledPresses.controllerButtons),
+              false);
   }
 }
 
 void ReadKeyboard(uint8_t state[kKeyCount]) {
   if (!ScriptReadKeyboard(state)) {
-    std::memcpy(state, polled.keys, kKeyCount);
+    std::memcpy(state, State().polledPresses.keys, kKeyCount);
     if (State().videoStarted && !State().headless) {
       SDL_PumpEvents();
       int count = 0;
@@ -110,7 +104,8 @@ bool WindowHasFocus() {
 
 MouseState ReadMouse() {
   MouseState mouse;
-  mouse.buttons = polled.mouseButtons;
+  if (ScriptReadMouse(&mouse)) return mouse;
+  mouse.buttons = State().polledPresses.mouseButtons;
   if (State().headless) {
     mouse.x = State().pointerX;
     mouse.y = State().pointerY;
@@ -151,6 +146,7 @@ void ShowCursor(bool show) {
 }
 
 void WarpMouse(Window* window, int x, int y) {
+  if (ScriptWarpMouse(x, y)) return;
   if (State().headless) {
     State().pointerX = x;
     State().pointerY = y;
@@ -166,17 +162,17 @@ int JoystickCount() {
   if (State().headless || !JoysticksStarted()) return 0;
   SDL_JoystickUpdate();
   const int count = std::max(0, SDL_NumJoysticks());
-  for (auto* joystick : joysticks) SDL_JoystickClose(joystick);
-  joysticks.clear();
+  for (auto* joystick : State().joysticks) SDL_JoystickClose(joystick);
+  State().joysticks.clear();
   for (int i = 0; i < count; ++i) {
-    if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) joysticks.push_back(joystick);
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) State().joysticks.push_back(joystick);
   }
-  return static_cast<int>(joysticks.size());
+  return static_cast<int>(State().joysticks.size());
 }
 
 bool ReadJoystick(int index, JoystickState* state) {
-  if (index < 0 || index >= static_cast<int>(joysticks.size())) return false;
-  SDL_Joystick* joystick = joysticks[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(State().joysticks.size())) return false;
+  SDL_Joystick* joystick = State().joysticks[static_cast<size_t>(index)];
   SDL_JoystickUpdate();
   *state = JoystickState();
   const char* name = SDL_JoystickName(joystick);

@@ -3,10 +3,29 @@
 // Nothing outside runtime/platform/ includes this.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace kvn::platform {
+
+// The operating-system services' part of the platform layer's process-lifetime state (a member of
+// PlatformState, platform_state.h).
+struct OsState {
+  std::string commandLine;
+  // A request to end (a signal's number, or the console's request as one) not taken yet, and the
+  // last one that came; lock-free, so that a signal handler may set them.
+  std::atomic<int> quitSignal{0};
+  std::atomic<int> lastQuitSignal{0};
+  void* requestTaken = nullptr;  // Windows: the event set when the runtime takes the request
+  std::mutex socketLibraryLock;  // Windows: the socket library's start
+  bool socketLibraryStarted = false;
+  bool soundLibraryCaught = false;              // CatchSoundLibraryMessages has run
+  std::vector<std::string> pendingScreenshots;  // for the frame being presented
+};
+OsState& Os();
 
 // ---- Process ---------------------------------------------------------------------------------------
 

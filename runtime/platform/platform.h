@@ -120,6 +120,7 @@ enum class EventType : uint8_t {
   Text,         // text: typed characters as Latin-1 bytes
   MouseButton,  // button 0 left, 1 right, 2 middle ...; down
   MouseWheel,   // wheel: steps, positive away from the user
+  MouseMove,    // a scripted pointer move: x, y on the picture
   JoystickAdded,
   JoystickRemoved,
   ControllerButton,  // a scripted game controller: button (a ControllerButton), down
@@ -147,6 +148,7 @@ struct Event {
   int wheel = 0;
   bool alt = false;  // KeyDown: an Alt key is held
   int stickX = 0, stickY = 0;
+  int x = 0, y = 0;
   std::string text;
 };
 
@@ -188,7 +190,7 @@ struct MouseState {
   uint32_t buttons = 0;  // bit n: button n held, or pressed before the last poll (PollInput)
 };
 // Headless, the pointer stays where WarpMouse last put it and never moves by itself, and holds no
-// button.
+// button. A script with mouse events drives the mouse instead (automation.h).
 MouseState ReadMouse();
 void SetRelativeMouse(bool relative);
 void ShowCursor(bool show);

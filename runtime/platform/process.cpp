@@ -15,8 +15,6 @@
 namespace kvn::platform {
 namespace {
 
-std::string commandLine;
-
 bool EnvFlag(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' && std::string(value) != "0";
@@ -25,10 +23,10 @@ bool EnvFlag(const char* name) {
 }  // namespace
 
 bool InitProcess(int argc, char** argv) {
-  commandLine.clear();
+  Os().commandLine.clear();
   for (int i = 0; i < argc; ++i) {
-    if (i > 0) commandLine += ' ';
-    commandLine += argv[i];
+    if (i > 0) Os().commandLine += ' ';
+    Os().commandLine += argv[i];
   }
   State().headless = EnvFlag("KVN_HEADLESS");
   State().virtualClock = State().headless && !EnvFlag("KVN_REAL_CLOCK");
@@ -45,7 +43,7 @@ bool InitProcess(int argc, char** argv) {
 
 bool IsHeadless() { return State().headless; }
 
-const std::string& ProcessCommandLine() { return commandLine; }
+const std::string& ProcessCommandLine() { return Os().commandLine; }
 
 void ShowMessageBox(const char* title, const char* text) {
   if (!State().headless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr) == 0) return;

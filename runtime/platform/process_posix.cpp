@@ -22,33 +22,30 @@ namespace {
 // Below this the driver allocates blocks every frame, which should stay in the heap.
 constexpr int kOwnPagesFromBytes = 256 * 1024;
 
-volatile std::sig_atomic_t quitSignal = 0;
-volatile std::sig_atomic_t lastQuitSignal = 0;
-
 // A signal is a close request that the runtime takes at its next message pump. Should nothing take
 // it within a second (a wait that takes in no events), the process ends here instead.
 void OnQuitSignal(int number) {
-  quitSignal = 1;
-  lastQuitSignal = number;
+  Os().quitSignal = 1;
+  Os().lastQuitSignal = number;
   ::alarm(1);
 }
 
 void OnCloseNotTaken(int) {
   static const char kText[] = "kelvane: the signal to end was not taken within a second; ending now\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
-  ::_exit(128 + lastQuitSignal);
+  ::_exit(128 + Os().lastQuitSignal);
 }
 
 }  // namespace
 
 bool TakeQuitSignal() {
-  if (quitSignal == 0) return false;
-  quitSignal = 0;
+  if (Os().quitSignal == 0) return false;
+  Os().quitSignal = 0;
   ::alarm(0);
   return true;
 }
 
-bool QuitSignalPending() { return quitSignal != 0; }
+bool QuitSignalPending() { return Os().quitSignal != 0; }
 
 bool DisplayAvailable(const char* program) {
   if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) return true;

@@ -15,16 +15,13 @@
 namespace kvn::platform {
 namespace {
 
-std::atomic<int> quitSignal{0};  // the signal's number standing for the request, 0 for none
-HANDLE requestTaken = nullptr;   // set when the runtime takes the request
-
 // Runs on a thread of the system's own. The request becomes a close request that the runtime takes at
 // its next message pump; should nothing take it within a second, the process ends here instead.
 BOOL WINAPI OnConsoleRequest(DWORD request) {
   const int number = request == CTRL_C_EVENT ? SIGINT : SIGTERM;
-  ResetEvent(requestTaken);
-  quitSignal.store(number);
-  if (WaitForSingleObject(requestTaken, 1000) != WAIT_OBJECT_0) {
+  ResetEvent(Os().requestTaken);
+  Os().quitSignal.store(number);
+  if (WaitForSingleObject(Os().requestTaken, 1000) != WAIT_OBJECT_0) {
     static const char kText[] = "kelvane: the signal to end was not taken within a second; ending now\n";
     std::fputs(kText, stderr);
     std::fflush(stderr);
@@ -39,17 +36,17 @@ BOOL WINAPI OnConsoleRequest(DWORD request) {
 }  // namespace
 
 bool TakeQuitSignal() {
-  if (quitSignal.exchange(0) == 0) return false;
-  if (requestTaken != nullptr) SetEvent(requestTaken);
+  if (Os().quitSignal.exchange(0) == 0) return false;
+  if (Os().requestTaken != nullptr) SetEvent(Os().requestTaken);
   return true;
 }
 
-bool QuitSignalPending() { return quitSignal.load() != 0; }
+bool QuitSignalPending() { return Os().quitSignal.load() != 0; }
 
 bool DisplayAvailable(const char*) { return true; }
 
 void InstallQuitHandlers() {
-  if (requestTaken == nullptr) requestTaken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (Os().requestTaken == nullptr) Os().requestTaken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleRequest, TRUE);
 }
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/platform/os_internal.h"
+
 namespace kvn::platform {
 namespace {
-
-std::vector<std::string> pending;
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -36,18 +36,18 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 
 }  // namespace
 
-void RequestScreenshot(const std::string& path) { pending.push_back(path); }
+void RequestScreenshot(const std::string& path) { Os().pendingScreenshots.push_back(path); }
 
 void TakePendingScreenshot(int width, int height) {
-  if (pending.empty() || width <= 0 || height <= 0) return;
+  if (Os().pendingScreenshots.empty() || width <= 0 || height <= 0) return;
   std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen has no transparency
-  for (const std::string& path : pending) {
+  for (const std::string& path : Os().pendingScreenshots) {
     if (!WritePng(path, width, height, rgba)) std::fprintf(stderr, "kelvane: cannot write %s\n", path.c_str());
   }
-  pending.clear();
+  Os().pendingScreenshots.clear();
 }
 
 }  // namespace kvn::platform

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/platform/os_internal.h"
 #include "runtime/platform/os_sockets.h"
 #include "runtime/platform/text_win32.h"
 
@@ -23,8 +24,6 @@ namespace kvn::platform {
 namespace {
 
 thread_local int32_t lastError = 0;
-std::mutex libraryLock;
-bool libraryStarted = false;
 
 SOCKET Native(SocketHandle socket) { return static_cast<SOCKET>(socket); }
 
@@ -71,23 +70,23 @@ int32_t SocketErrorNumber(SocketErrorKind kind) {
 bool IsSocketError(int32_t code, SocketErrorKind kind) { return code == SocketErrorNumber(kind); }
 
 bool StartSockets() {
-  const std::lock_guard<std::mutex> lock(libraryLock);
-  if (libraryStarted) return true;
+  const std::lock_guard<std::mutex> lock(Os().socketLibraryLock);
+  if (Os().socketLibraryStarted) return true;
   WSADATA data;
   const int status = WSAStartup(MAKEWORD(2, 2), &data);
   if (status != 0) {
     lastError = status;
     return false;
   }
-  libraryStarted = true;
+  Os().socketLibraryStarted = true;
   return true;
 }
 
 void StopSockets() {
-  const std::lock_guard<std::mutex> lock(libraryLock);
-  if (!libraryStarted) return;
+  const std::lock_guard<std::mutex> lock(Os().socketLibraryLock);
+  if (!Os().socketLibraryStarted) return;
   WSACleanup();
-  libraryStarted = false;
+  Os().socketLibraryStarted = false;
 }
 
 int32_t LastSocketError() { return lastError; }

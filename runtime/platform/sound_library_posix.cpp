@@ -31,9 +31,8 @@ void KeepAlsaMessage(const char* /*file*/, int /*line*/, const char* function, i
 
 // Once a process: the library stays loaded (and with it the handler) for the process's life.
 void CatchSoundLibraryMessages() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (Os().soundLibraryCaught) return;
+  Os().soundLibraryCaught = true;
   void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return;
   if (auto setHandler = reinterpret_cast<AlsaSetErrorHandler>(::dlsym(library, "snd_lib_error_set_handler")))

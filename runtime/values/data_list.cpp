@@ -2,30 +2,29 @@
 // item each, ending the program with "out of data" past the last item.
 #include "runtime/values/error_state.h"
 #include "runtime/values/rt_math.h"
+#include "runtime/values/values_state.h"
 
 namespace kvn {
 namespace {
 
-const DataItem* currentList = nullptr;
-int32_t listLength = 0;
-int32_t readPosition = 0;
-
 // The next item, or null after recording "out of data" and ending the program.
 const DataItem* NextItem() {
-  if (currentList == nullptr || readPosition >= listLength) {
+  DataListState& data = Values().data;
+  if (data.list == nullptr || data.position >= data.length) {
     SetLastError(kErrorOutOfData);
     EndProgram();
     return nullptr;
   }
-  return &currentList[readPosition++];
+  return &data.list[data.position++];
 }
 
 }  // namespace
 
 void RestoreData(const DataItem* items, int32_t count) {
-  currentList = items;
-  listLength = items != nullptr && count > 0 ? count : 0;
-  readPosition = 0;
+  DataListState& data = Values().data;
+  data.list = items;
+  data.length = items != nullptr && count > 0 ? count : 0;
+  data.position = 0;
 }
 
 double ReadNumber() {

@@ -1,4 +1,4 @@
-// LastError and its texts, EndProgram with its once-flag (the rest of the end is the installed end
+// LastError's texts, EndProgram with its once-flag (the rest of the end is the installed end
 // handler's), assertions and the debugger, standard output and standard error texts.
 #include "runtime/values/error_state.h"
 
@@ -6,14 +6,11 @@
 
 #include "runtime/base/end_handler.h"
 #include "runtime/platform/platform.h"
+#include "runtime/values/values_state.h"
 
 namespace kvn {
 
-LastErrorRecord LastError;
-
 namespace {
-
-bool endInProgress = false;
 
 const char* ErrorCodeText(int32_t code) {
   switch (code) {
@@ -29,30 +26,30 @@ const char* ErrorCodeText(int32_t code) {
 }  // namespace
 
 void SetLastError(int32_t code) {
-  LastError.code = code;
-  LastError.errorLine = LastError.currentLine;
+  LastError().code = code;
+  LastError().errorLine = LastError().currentLine;
 }
 
-void ClearLastError() { LastError.code = kErrorSuccess; }
+void ClearLastError() { LastError().code = kErrorSuccess; }
 
 void SetScriptPosition(int32_t tag, int32_t line) {
-  LastError.positionTag = tag;
-  LastError.currentLine = line;
+  LastError().positionTag = tag;
+  LastError().currentLine = line;
 }
 
 RtString ErrorText() {
   char text[64];
-  std::snprintf(text, sizeof text, "%.4d %s", LastError.code, ErrorCodeText(LastError.code));
+  std::snprintf(text, sizeof text, "%.4d %s", LastError().code, ErrorCodeText(LastError().code));
   return RtString(text);
 }
 
 void EndProgram() {
-  if (endInProgress) return;
-  endInProgress = true;
+  if (ValuesProcess().endInProgress) return;
+  ValuesProcess().endInProgress = true;
   RunEndHandler();
 }
 
-bool EndInProgress() { return endInProgress; }
+bool EndInProgress() { return ValuesProcess().endInProgress; }
 
 void EndScript() {
   SetLastError(kErrorSuccess);

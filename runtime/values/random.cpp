@@ -4,21 +4,14 @@
 #include <cstring>
 
 #include "runtime/values/rt_math.h"
+#include "runtime/values/values_state.h"
 
 namespace kvn {
 namespace {
 
-constexpr int kWords = 256;
+constexpr int kWords = RandomState::kWords;
 constexpr uint32_t kGoldenRatio = 0x9E3779B9u;
-
-struct IsaacState {
-  uint32_t memory[kWords];
-  uint32_t results[kWords];
-  uint32_t a, b, c;
-  bool seeded;
-};
-
-IsaacState generator;
+using IsaacState = RandomState;
 
 // One generation step: 256 new result words.
 void Generate(IsaacState& s) {
@@ -54,6 +47,7 @@ void Mix(uint32_t m[8]) {
 }
 
 uint32_t Next32() {
+  IsaacState& generator = Values().random;
   if (!generator.seeded) SeedRandom(0);
   Generate(generator);
   return generator.results[0];
@@ -62,8 +56,8 @@ uint32_t Next32() {
 }  // namespace
 
 void SeedRandom(int32_t seed) {
-  IsaacState& s = generator;
-  std::memset(&s, 0, sizeof s);
+  IsaacState& s = Values().random;
+  s = IsaacState{};
   uint32_t mixing[8];
   for (uint32_t& word : mixing) word = kGoldenRatio;
   for (int round = 0; round < 4; ++round) Mix(mixing);

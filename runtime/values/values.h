@@ -21,6 +21,7 @@ namespace detail {
 inline char sharedEmptyText[1] = {0};
 }  // namespace detail
 
+/// The script string: a growable, always zero-terminated byte buffer; empty, it owns no storage.
 class RtString {
  public:
   // The data model. Read them freely; change them only through the operations below (or GetBuffer
@@ -113,13 +114,14 @@ class RtString {
   void Release();
 };
 
-// Element reset for arrays: empty, keeping any storage it owns.
+/// Empties the string for reuse as an array element, keeping its storage.
 inline void Reset(RtString& s) { s.Truncate(0); }
 
 // ---- Concatenation: the text form of the left operand followed by that of the right ----------
 // A text on the left needs an RtString on the right (a text plus a number is pointer arithmetic in
 // C++): write RtString("SCORE ") + score. Floats widen to double.
 
+/// Concatenation: the text form of the left operand followed by that of the right.
 RtString operator+(RtString left, const RtString& right);
 RtString operator+(RtString left, const char* right);
 RtString operator+(RtString left, int32_t right);
@@ -135,15 +137,18 @@ RtString operator+(RtString left, char right) = delete;  // would append digits;
 // against an int32; then the numbers are compared. == is declared with the string on the left only:
 // C++ derives != and the reversed operand order from it.
 
-// The strcmp result itself: negative, zero or positive.
+/// The byte-wise comparison of the two texts: negative, zero or positive.
 int CompareText(const RtString& a, const RtString& b);
+/// CompareText against a C text.
 int CompareText(const RtString& a, const char* b);
 
+/// Equality with a string, a text, or a number (the string converted first).
 bool operator==(const RtString& a, const RtString& b);
 bool operator==(const RtString& a, const char* b);
 bool operator==(const RtString& a, double b);
 bool operator==(const RtString& a, int32_t b);
 
+/// Order against a string, a text, or a number (the string converted first).
 bool operator<(const RtString& a, const RtString& b);
 bool operator>(const RtString& a, const RtString& b);
 bool operator<=(const RtString& a, const RtString& b);
@@ -177,9 +182,11 @@ bool operator>=(int32_t a, const RtString& b);
 
 // The C library's atof rules, decimal only: leading white space, then the longest prefix of sign,
 // digits, point, digits, exponent; 0 when there is none. (No hexadecimal, "inf" or "nan" forms.)
+/// The number at the start of the text by the C library's atof rules; 0 when there is none.
 double ToNumber(const RtString& text);
 // The C library's atoi rules: white space, sign, decimal digits; values beyond the int32 range
 // saturate at its ends.
+/// The integer at the start of the text by the C library's atoi rules, saturating; 0 when there is none.
 int32_t ToInteger(const RtString& text);
 
 // Number text form: 10 significant digits. Whole numbers print without a decimal point ("3",
@@ -187,18 +194,23 @@ int32_t ToInteger(const RtString& text);
 // -4 or above 9 switches to exponential form with a sign and at least two exponent digits: 1e10
 // prints "1e+10", 1.5e15 "1.5e+15", 0.00001 "1e-05", 0.0001 "0.0001". Negative zero prints "0";
 // infinities "inf" and "-inf", not-a-number "nan". Never longer than 17 bytes.
-constexpr int kNumberTextMax = 24;                       // buffer size that always holds the form and its terminator
-int NumberText(double value, char out[kNumberTextMax]);  // returns the length
+constexpr int kNumberTextMax = 24;  // buffer size that always holds the form and its terminator
+/// Writes the number's text form (10 significant digits) into out; returns its length.
+int NumberText(double value, char out[kNumberTextMax]);
+/// The length of the number's text form.
 int NumberTextLength(double value);
 // Decimal digits of an int32 with a leading "-" when negative (at most 11 bytes).
 constexpr int kIntegerTextMax = 12;
-int IntegerText(int32_t value, char out[kIntegerTextMax]);  // returns the length
+/// Writes the integer's decimal digits into out; returns their length.
+int IntegerText(int32_t value, char out[kIntegerTextMax]);
+/// The length of the integer's decimal digits.
 int IntegerTextLength(int32_t value);
 
 // The value as the C conversion "%W.Df" with W = trunc(width) and D = trunc(decimals) (a negative
 // width left-aligns, as in the pattern "%-5.2f"). The conversion runs in a 144-byte buffer: the
 // width is clamped to -143 ... 143 and the decimals to 0 ... 100, and a result longer than 143
 // characters (only a magnitude beyond 1e42 with many decimals) is cut at 143.
+/// The value formatted as "%W.Df" with W = width and D = decimals (limited to 143 characters).
 RtString FormatNumber(double width, double decimals, double value);
 
 // ---- Text operations -------------------------------------------------------------------------
@@ -206,65 +218,87 @@ RtString FormatNumber(double width, double decimals, double value);
 
 // count bytes from start; a negative count means up to the end; empty when count <= 0,
 // start < 0 or start >= length.
+/// count bytes of s from start (count < 0: to the end); "" when start or count are out of range.
 RtString Substring(const RtString& s, int32_t start, int32_t count);
-// Copy without the leading (trailing) bytes that occur in set.
+/// A copy without the leading bytes that occur in set.
 RtString TrimLeft(const RtString& s, const RtString& set);
+/// A copy without the trailing bytes that occur in set.
 RtString TrimRight(const RtString& s, const RtString& set);
-// Copy with the ASCII letters changed; every other byte stays.
+/// A copy with the ASCII letters in upper case.
 RtString ToUpper(const RtString& s);
+/// A copy with the ASCII letters in lower case.
 RtString ToLower(const RtString& s);
 // First occurrence of needle at or after start (a negative start searches from 0); -1 when none,
 // when start >= the haystack's length, or when needle is empty.
+/// The position of the first needle at or after start; -1 when there is none.
 int32_t FindFirst(const RtString& haystack, const RtString& needle, int32_t start);
 // Last occurrence beginning at or before start; a negative start means haystack length - needle
 // length. -1 when none.
+/// The position of the last needle beginning at or before start; -1 when there is none.
 int32_t FindLast(const RtString& haystack, const RtString& needle, int32_t start);
 // Copy with every occurrence of find replaced, scanning left to right; the scan resumes after each
 // inserted replacement, so a replacement is never searched again.
+/// A copy with every occurrence of find replaced, left to right.
 RtString Replace(const RtString& s, const RtString& find, const RtString& replacement);
-// Pointer to the first byte of text that is (is not) in set, or null. Null texts give null.
+/// The first byte of text that is in set, or null.
 const char* FindByteInSet(const char* text, const char* set);
+/// The first byte of text that is not in set, or null.
 const char* FindByteNotInSet(const char* text, const char* set);
 // "%" and two hexadecimal digits become that byte, "+" a blank, a "%" without two hexadecimal
 // digits is dropped together with the byte after it (if any); then Utf8ToLatin1.
+/// The text with "%xx" and "+" decoded, then turned from UTF-8 into Latin-1.
 RtString UrlDecode(const RtString& s);
 // In place: two- and three-byte UTF-8 sequences become one byte when their code is below 256,
 // else a blank; bytes below 128 stay; every other byte of 128 or more is dropped.
+/// Turns the UTF-8 sequences of the text into Latin-1 bytes in place (a blank where there is none).
 void Utf8ToLatin1(RtString& s);
 
 // ==== Math, truncation and random numbers ==================================================================
 
 // Truncation toward zero; values beyond the int32 range saturate at its ends, and not-a-number
 // gives INT32_MIN (never a valid index, extent or slot).
+/// A script number truncated toward zero, saturating at the int32 range; INT32_MIN for not-a-number.
 constexpr int32_t TruncateToInt32(double value) {
   if (value >= 2147483647.0) return INT32_MAX;
   if (value > -2147483649.0) return static_cast<int32_t>(value);
   return INT32_MIN;
 }
 
+/// The sine of an angle in degrees.
 double Sin(double degrees);
+/// The cosine of an angle in degrees.
 double Cos(double degrees);
+/// The tangent of an angle in degrees.
 double Tan(double degrees);
-double ATan2(double y, double x);  // degrees
-double ASin(double x);             // 90 for x >= 1, -90 for x <= -1
-double ACos(double x);             // 0 for x >= 1, 180 for x <= -1
+/// The angle of (x, y) in degrees.
+double ATan2(double y, double x);
+/// The arc sine in degrees; 90 for x >= 1, -90 for x <= -1.
+double ASin(double x);
+/// The arc cosine in degrees; 0 for x >= 1, 180 for x <= -1.
+double ACos(double x);
+/// The square root.
 double Sqrt(double x);
-double Log(double x);  // natural logarithm
+/// The natural logarithm.
+double Log(double x);
+/// x to the power y.
 double Pow(double x, double y);
-double FMod(double x, double y);  // 0 when y is 0
+/// The floating-point remainder of x / y; 0 when y is 0.
+double FMod(double x, double y);
 // Truncating remainder with the sign of a; 0 when b is 0 (and for INT32_MIN % -1, whose quotient
 // does not exist in 32 bits).
+/// The truncating remainder of a / b with the sign of a; 0 when b is 0.
 int32_t IntMod(int32_t a, int32_t b);
 
 // Seeds the ISAAC generator; the same seed gives the same sequence. Before any seeding the
 // generator behaves as if seeded with 0.
+/// Seeds the random number generator; the same seed gives the same sequence.
 void SeedRandom(int32_t seed);
-// 0 when n <= 0, else a value from 0 to n inclusive.
+/// A random integer from 0 to n inclusive; 0 when n <= 0.
 int32_t RandomInt(int32_t n);
 
 // ==== Error state, program end and data lists ==============================================================
 
-// Error codes and their texts (ErrorText).
+/// Error codes of LastError and their texts (ErrorText).
 enum ErrorCode : int32_t {
   kErrorSuccess = 0,         // "success"
   kErrorNoSuchFile = 3,      // "no such file"
@@ -275,6 +309,7 @@ enum ErrorCode : int32_t {
   kErrorAssertion = 21,      // a failed assertion ("unknown error")
 };
 
+/// The runtime error state: the last error code and the script positions.
 struct LastErrorRecord {
   int32_t code = 0;         // the last error code; 0 means success
   int32_t errorLine = 0;    // currentLine when the code was recorded
@@ -282,36 +317,42 @@ struct LastErrorRecord {
   int32_t positionTag = 0;  // second value of SetScriptPosition, reported at the end in debug mode
 };
 
-extern LastErrorRecord LastError;
+/// The error state that runtime operations set on failure, kept across runs for the end report.
+LastErrorRecord& LastError();
 
-// code = code, errorLine = currentLine.
+/// Records the error code in LastError with the current script line.
 void SetLastError(int32_t code);
-// code = 0; the lines stay.
+/// Sets LastError's code to 0 (success).
 void ClearLastError();
+/// Records the script position (tag and line) that errors and the end report name.
 void SetScriptPosition(int32_t tag, int32_t line);
-// The code as at least four digits, a blank and its text: "0009 out of bounds".
+/// LastError's code as at least four digits and its text, e.g. "0009 out of bounds".
 RtString ErrorText();
 
 // Ends the program through the installed end handler (for a started runtime: the debug-mode end
 // report, the orderly shutdown, "exit" on standard output and status 0). It returns (at once) only
 // when an end is already under way; the caller then continues without a valid result.
+/// Ends the program through the installed end handler; returns at once only when an end is under way.
 void EndProgram();
-// The script's end statement: SetLastError(0), then EndProgram.
+/// The script's end statement: clears LastError, then EndProgram.
 void EndScript();
 // Nothing when value is nonzero; otherwise "Assertion: Value = 0\n" to DebugText, code 21 and
 // EndProgram.
+/// Nothing for a nonzero value; for 0 writes "Assertion: Value = 0", sets code 21 and ends the program.
 void Assert(double value);
 
-// "TX" + text to the debugger output, only when a debugger is attached.
+/// Writes "TX" and the text to the debugger output, only when a debugger is attached.
 void DebugText(const RtString& text);
-// The text unchanged on standard output / standard error.
+/// Writes the text unchanged to standard output.
 void StandardOutputText(const RtString& text);
+/// Writes the text unchanged to standard error.
 void StandardErrorText(const RtString& text);
 
 // ---- Data lists ------------------------------------------------------------------------------
 
 // One item of a script data list: a number or a text. Lists are static tables:
 //   static const DataItem kLevels[] = {3, 2.5, "MAZE"};
+/// One item of a script data list: a number or a text.
 struct DataItem {
   constexpr DataItem(int value) : number(value) {}
   constexpr DataItem(double value) : number(value) {}
@@ -320,8 +361,9 @@ struct DataItem {
   const char* text = nullptr;  // null for a number item
 };
 
-// Makes the list current and its first item the next one read.
+/// Makes the data list current, its first item the next one read.
 void RestoreData(const DataItem* items, int32_t count);
+/// RestoreData of a whole static list.
 template <int32_t N>
 void RestoreData(const DataItem (&items)[N]) {
   RestoreData(items, N);
@@ -329,19 +371,25 @@ void RestoreData(const DataItem (&items)[N]) {
 // Each read takes the next item: a number item as it is (truncated toward zero for ReadInteger, its
 // number text form for ReadString), a text item through ToNumber / ToInteger or as it is. With no
 // current list or past its last item: code 20 and EndProgram (then 0 or an empty string).
+/// The next data item as a number; past the list's end code 20 and the program ends.
 double ReadNumber();
+/// The next data item as an integer; past the list's end code 20 and the program ends.
 int32_t ReadInteger();
+/// The next data item as a string; past the list's end code 20 and the program ends.
 RtString ReadString();
 
 // ==== Arrays ===============================================================================================
 
 // Element reset rules. Records get theirs from a Reset(Record&) overload found beside the record
 // (field by field: numbers 0, strings empty); a record without one is assigned Record{}.
+/// Zeroes a number element.
 inline void Reset(double& value) { value = 0; }
+/// Zeroes an integer element.
 inline void Reset(int32_t& value) { value = 0; }
 
 // A script number used as an index or extent: truncated toward zero (rt_math.h TruncateToInt32),
 // integers beyond the int32 range saturate.
+/// A script number used as an array index or extent, truncated toward zero.
 struct ArrayIndex {
   template <class N>
   requires std::is_arithmetic_v<N>
@@ -401,6 +449,7 @@ template <class T>
 
 }  // namespace detail
 
+/// The script array: up to four dimensions over one block, the first index fastest, every access bounds-tested.
 template <class T>
 struct RtArray {
   T* data = nullptr;
@@ -478,13 +527,13 @@ struct RtArray {
   }
 };
 
-// Address of the bounds-tested element (same rule as the call operator).
+/// The address of the bounds-tested element; out of bounds reports, sets code 9 and ends the program.
 template <class T>
 T* ArrayElement(RtArray<T>& array, ArrayIndex i0, ArrayIndex i1 = 0, ArrayIndex i2 = 0, ArrayIndex i3 = 0) {
   return &array.At(i0.value, i1.value, i2.value, i3.value);
 }
 
-// The report lines for a failed access with the (already adjusted) indices.
+/// Writes the bounds report of a failed access to the debugger output and standard error.
 template <class T>
 void ReportBoundsError(const RtArray<T>& array, int32_t i0, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0) {
   const int32_t extents[4] = {array.dim0, array.dim1, array.dim2, array.dim3};
@@ -496,6 +545,7 @@ void ReportBoundsError(const RtArray<T>& array, int32_t i0, int32_t i1 = 0, int3
 // and e0 > 0; otherwise it is released and a new one of the rounded capacity is made. Negative
 // extents count as 0. A block that cannot be had (or a count beyond the int32 range) records error 7
 // and ends the program; the array is then left empty.
+/// Dimensions the array (up to four extents) with reset elements; code 7 and the program ends without memory.
 template <class T>
 void DimArray(RtArray<T>& array, ArrayIndex e0, ArrayIndex e1 = 0, ArrayIndex e2 = 0, ArrayIndex e3 = 0) {
   const int32_t x0 = std::max(e0.value, 0);
@@ -532,7 +582,7 @@ void DimArray(RtArray<T>& array, ArrayIndex e0, ArrayIndex e1 = 0, ArrayIndex e2
   array.dimensions = x3 != 0 ? 4 : x2 != 0 ? 3 : x1 != 0 ? 2 : x0 > 0 ? 1 : 0;
 }
 
-// dim0 ... dim3 for which = 0 ... 3, else 0.
+/// Extent which (0 to 3) of the array, else 0.
 template <class T>
 int32_t ArrayExtent(const RtArray<T>& array, ArrayIndex which) {
   switch (which.value) {
@@ -544,7 +594,7 @@ int32_t ArrayExtent(const RtArray<T>& array, ArrayIndex which) {
   }
 }
 
-// Dimensions target like source and copies its elements. Copying an array onto itself does nothing.
+/// Dimensions target like source and copies its elements.
 template <class T>
 void CopyArray(RtArray<T>& target, const RtArray<T>& source) {
   if (&target == &source) return;
@@ -556,6 +606,7 @@ void CopyArray(RtArray<T>& target, const RtArray<T>& source) {
 // Re-dimensions, keeping every element whose indices exist in both shapes (all four indices, for
 // every element kind); the others start reset. A first extent below 1 empties the shape but keeps
 // the block.
+/// Re-dimensions the array keeping the elements whose indices exist in both shapes.
 template <class T>
 void ResizeArray(RtArray<T>& array, ArrayIndex e0, ArrayIndex e1 = 0, ArrayIndex e2 = 0, ArrayIndex e3 = 0) {
   if (e0.value < 1) {
@@ -585,7 +636,7 @@ void ResizeArray(RtArray<T>& array, ArrayIndex e0, ArrayIndex e1 = 0, ArrayIndex
   array = std::move(resized);
 }
 
-// DimArray(array, n), then elements 0 ... n - 1 from values.
+/// Dimensions the array to n elements taken from values.
 template <class T>
 void DimArrayFromList(RtArray<T>& array, ArrayIndex n, const T* values) {
   DimArray(array, n);
@@ -649,6 +700,7 @@ void SortRange(T* elements, int32_t first, int32_t last, Compare& compare) {
 // elements returning a number that is truncated toward zero (so 0.7 counts as equal). Without a
 // callback (or with a null function pointer): numbers and integers by value, strings by byte order,
 // records by their first field, which must be a double.
+/// Sorts the first dimension in ascending order of compare(a, b) (null: by value).
 template <class T, class Compare>
 void SortArray(RtArray<T>& array, Compare compare) {
   if (array.data == nullptr || array.dim0 < 2) return;
@@ -662,6 +714,7 @@ void SortArray(RtArray<T>& array, Compare compare) {
   if constexpr (!std::is_null_pointer_v<Compare>) detail::SortRange(array.data, 0, array.dim0 - 1, compare);
 }
 
+/// Sorts the first dimension by value (records by their first field).
 template <class T>
 void SortArray(RtArray<T>& array) {
   SortArray(array, nullptr);

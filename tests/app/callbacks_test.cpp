@@ -21,8 +21,8 @@ class Callbacks : public ::testing::Test {
         {OnPause, "KVN_ON_PAUSE"}, {OnResume, "KVN_ON_RESUME"}, {MainGame, "MainGame"}, {nullptr, nullptr}};
     SetScriptFunctionTable(table);
     mainGameCalls = pauseCalls = resumeCalls = 0;
-    paused = 0;
-    autoPause = 1;
+    paused() = 0;
+    autoPause() = 1;
   }
   void TearDown() override { SetScriptFunctionTable(nullptr); }
 };
@@ -41,25 +41,25 @@ TEST_F(Callbacks, CallByNameIsExactAndCaseSensitive) {
 TEST_F(Callbacks, PauseChangesCallTheirHandlerOncePerChange) {
   SetPaused(1);
   SetPaused(1);
-  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(paused(), 1);
   EXPECT_EQ(pauseCalls, 1);
   SetPaused(0);
   SetPaused(0);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(paused(), 0);
   EXPECT_EQ(resumeCalls, 1);
 }
 
 TEST_F(Callbacks, TurningAutoPauseOffResumesAndStopsPausing) {
   SetPaused(1);
   SetAutoPause(0);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(paused(), 0);
   EXPECT_EQ(resumeCalls, 1);
   SetPaused(1);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(paused(), 0);
   EXPECT_EQ(pauseCalls, 1);
   SetAutoPause(1);
   SetPaused(1);
-  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(paused(), 1);
   EXPECT_EQ(pauseCalls, 2);
 }
 

@@ -38,7 +38,7 @@ TEST_F(Frame, SetFrameLimitTruncatesTheRate) {
   const Case cases[] = {{60, 1000.0 / 60}, {59.9, 1000.0 / 59}, {30, 1000.0 / 30}, {0, 2.0}, {-5, 2.0}, {0.5, 2.0}};
   for (const Case& c : cases) {
     SetFrameLimit(c.rate);
-    EXPECT_DOUBLE_EQ(Engine->frameDurationMs, c.durationMs) << c.rate;
+    EXPECT_DOUBLE_EQ(Engine()->frameDurationMs, c.durationMs) << c.rate;
   }
 }
 
@@ -54,12 +54,12 @@ TEST_F(Frame, LateFramesCatchUpByAtMostOneSlot) {
   SetFrameLimit(60);
   for (const Case& c : cases) {
     const double deadline = TimerMs() - c.lateMs;
-    Engine->nextFrameTimeMs = deadline;
+    Engine()->nextFrameTimeMs = deadline;
     ASSERT_TRUE(FlipBuffers());
     if (std::isnan(c.nextFromDeadline))
-      EXPECT_NEAR(Engine->nextFrameTimeMs, TimerMs() + f, 1e-6) << c.lateMs;
+      EXPECT_NEAR(Engine()->nextFrameTimeMs, TimerMs() + f, 1e-6) << c.lateMs;
     else
-      EXPECT_NEAR(Engine->nextFrameTimeMs, deadline + c.nextFromDeadline, 1e-6) << c.lateMs;
+      EXPECT_NEAR(Engine()->nextFrameTimeMs, deadline + c.nextFromDeadline, 1e-6) << c.lateMs;
   }
 }
 
@@ -68,7 +68,7 @@ TEST_F(Frame, WaitEndsWithinOneMillisecondOfTheDeadline) {
   // Deadlines inside the finishing margin, inside the wake-up margin, and further than a sleep.
   for (const double ahead : {0.05, 0.2, 0.5, 1.5, 5.0, 12.0, 33.0}) {
     const double deadline = TimerMs() + ahead;
-    Engine->nextFrameTimeMs = deadline;
+    Engine()->nextFrameTimeMs = deadline;
     ASSERT_TRUE(FlipBuffers());
     const double now = TimerMs();
     EXPECT_LE(now, deadline) << ahead;
@@ -100,7 +100,7 @@ TEST_F(Frame, RealClockWaitNeverEndsBeforeTheLastMillisecond) {
   SetFrameLimit(30);
   for (const double ahead : {0.2, 5.0, 20.0}) {
     const double deadline = TimerMs() + ahead;
-    Engine->nextFrameTimeMs = deadline;
+    Engine()->nextFrameTimeMs = deadline;
     ASSERT_TRUE(FlipBuffers());
     EXPECT_GE(TimerMs(), deadline - 1.0) << ahead;
   }
@@ -192,17 +192,17 @@ TEST_F(Frame, TheFrameMovesBetweenWindowAndPictureWithTheFocus) {
 }
 
 TEST_F(Frame, DebugModeIgnoresFocusChanges) {
-  ProjectSettings.debugMode = 1;
+  ProjectSettings().debugMode = 1;
   platform::Event event;
   event.type = platform::EventType::FocusLost;
   WindowProc(event);
-  EXPECT_EQ(paused, 0);
-  ProjectSettings.debugMode = 0;
+  EXPECT_EQ(paused(), 0);
+  ProjectSettings().debugMode = 0;
   WindowProc(event);
-  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(paused(), 1);
   event.type = platform::EventType::FocusGained;
   WindowProc(event);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(paused(), 0);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ TEST_F(Frame, DebugModeIgnoresFocusChanges) {
 namespace kvn {
 namespace {
 
-void AskForMultisampling() { ProjectSettings.multisampleLevel = 4; }
+void AskForMultisampling() { ProjectSettings().multisampleLevel = 4; }
 
 // The multisampled window replaces the first one: it must come back at the size asked for.
 TEST(MultisampledStartUp, KeepsTheWindowSize) {
@@ -219,11 +219,11 @@ TEST(MultisampledStartUp, KeepsTheWindowSize) {
   ASSERT_TRUE(runtime.Start("multisample", "", AskForMultisampling));
   if (!HasWglExtension("GL_ARB_multisample") || !platform::MultisampleAvailable(4))
     GTEST_SKIP() << "no multisampling in this driver";
-  EXPECT_EQ(Engine->multisampleLevel, 0);
-  EXPECT_EQ(Engine->clientWidth, 640);
-  EXPECT_EQ(Engine->clientHeight, 480);
+  EXPECT_EQ(Engine()->multisampleLevel, 0);
+  EXPECT_EQ(Engine()->clientWidth, 640);
+  EXPECT_EQ(Engine()->clientHeight, 480);
   int width = 0, height = 0;
-  platform::ClientSize(Engine->window, &width, &height);
+  platform::ClientSize(Engine()->window, &width, &height);
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
 }

@@ -44,7 +44,7 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
         setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
         ResetLog();
         SetEndHandler(EndRuntimeProgram);
-        ProjectSettings.debugMode = 1;
+        ProjectSettings().debugMode = 1;
         std::atexit([] {
           EndProgram();
           std::fputs("second end returned\n", stderr);
@@ -63,12 +63,12 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
 double QuitCallback() {
   std::fputs("quit callback\n", stderr);
   std::fflush(stderr);  // ahead of "exit": standard error into a pipe is buffered on Windows
-  EndProgram();  // an end under way: returns at once
+  EndProgram();         // an end under way: returns at once
   return 0;
 }
 
 void SettingsThatEndInDebugMode() {
-  ProjectSettings.debugMode = 1;
+  ProjectSettings().debugMode = 1;
   SetScriptPosition(4, 12);
   SetLastError(9);
   EndProgram();

@@ -33,9 +33,9 @@ TEST(SubsystemWiring, OpeningMusicResumesAPausedProgram) {
   const std::string piece = runtime.tmp().File("piece.wav");
   test::WriteFile(piece, SilentWav());
   SetPaused(1);
-  ASSERT_EQ(paused, 1);
+  ASSERT_EQ(paused(), 1);
   PlayMusic(piece.c_str(), 0);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(paused(), 0);
   StopMusic();
 }
 

@@ -74,10 +74,10 @@ TEST(QuitKeys, EnabledByAnyNonzeroNumberIncludingNaN) {
   for (const double value : {1.0, -0.5, std::nan("")}) {
     SetQuitKeyEnabled(0);
     SetQuitKeyEnabled(value);
-    EXPECT_EQ(quitKeysEnabled, 1) << value;
+    EXPECT_EQ(quitKeysEnabled(), 1) << value;
   }
   SetQuitKeyEnabled(0.0);
-  EXPECT_EQ(quitKeysEnabled, 0);
+  EXPECT_EQ(quitKeysEnabled(), 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(Music, LoopRestartsAfterTheLengthButNotBefore500Ms) {
   const Case cases[] = {{&shortPiece, 500}, {&longPiece, 800}};
   for (const Case& c : cases) {
     PlayMusic(c.file->c_str(), 1);
-    ASSERT_EQ(LastError.code, 0);
+    ASSERT_EQ(LastError().code, 0);
     for (int round = 0; round < 3; ++round) {
       platform::SleepMs(c.periodMs - 1);
       EXPECT_FALSE(LoopCheckRestarts()) << c.periodMs << " round " << round;
@@ -105,12 +105,12 @@ TEST_F(Music, VolumeScaleAndStop) {
 TEST_F(Music, MissingFileStopsTheMusicWithCode3) {
   PlayMusic(shortPiece.c_str(), 1);
   PlayMusic(tmp.File("missing.mp3").c_str(), 1);
-  EXPECT_EQ(LastError.code, kErrorNoSuchFile);
+  EXPECT_EQ(LastError().code, kErrorNoSuchFile);
   EXPECT_FALSE(MusicIsRunning());
   EXPECT_EQ(Mix(100), std::vector<int16_t>(200, 0));
   // A name longer than the 1024 bytes of room is not found either.
   PlayMusic(std::string(2000, 'a').c_str(), 0);
-  EXPECT_EQ(LastError.code, kErrorNoSuchFile);
+  EXPECT_EQ(LastError().code, kErrorNoSuchFile);
 }
 
 TEST_F(Music, UndecodableFilePlaysNothingAndReportsNothing) {
@@ -118,7 +118,7 @@ TEST_F(Music, UndecodableFilePlaysNothingAndReportsNothing) {
                                Write("broken.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 16)))), Write("empty.mp3", "")};
   for (const std::string& file : files) {
     PlayMusic(file.c_str(), 0);
-    EXPECT_EQ(LastError.code, 0) << file;
+    EXPECT_EQ(LastError().code, 0) << file;
     EXPECT_FALSE(MusicIsRunning()) << file;
     EXPECT_EQ(Mix(100), std::vector<int16_t>(200, 0)) << file;
     // Looping, it still keeps the shortest loop time.

@@ -19,7 +19,7 @@ TEST_F(SoundSlots, BufferCountIsLimitedToOneToFour) {
   const Case cases[] = {{0, 1}, {1, 1}, {3, 0}, {9, 0}};
   for (const Case& c : cases) {
     LoadSound(tone.c_str(), 7, c.buffers);
-    ASSERT_EQ(LastError.code, 0) << c.buffers;
+    ASSERT_EQ(LastError().code, 0) << c.buffers;
     EXPECT_EQ(PlaySound(7, 0, 1), 7 * 256) << c.buffers;
     if (c.playsBeforeRefusal == 1) {
       EXPECT_EQ(PlaySound(7, 0, 1), -1) << c.buffers;
@@ -173,17 +173,17 @@ TEST_F(SoundSlots, NumbersOutsideTheTableNeverReachIt) {
   std::vector<Case> cases;
   ClearLastError();
   LoadSound(tone.c_str(), -1, 1);
-  cases.push_back({"LoadSound(-1)", 0, 0, LastError.code});
+  cases.push_back({"LoadSound(-1)", 0, 0, LastError().code});
   LoadSound(tone.c_str(), 4096, 1);
-  cases.push_back({"LoadSound(4096)", 0, 0, LastError.code});
+  cases.push_back({"LoadSound(4096)", 0, 0, LastError().code});
   ClearLastError();
-  cases.push_back({"PlaySound(4096)", PlaySound(4096, 0, 1), -1, LastError.code});
+  cases.push_back({"PlaySound(4096)", PlaySound(4096, 0, 1), -1, LastError().code});
   ClearLastError();
-  cases.push_back({"PlaySound(-5)", PlaySound(-5, 0, 1), -1, LastError.code});
+  cases.push_back({"PlaySound(-5)", PlaySound(-5, 0, 1), -1, LastError().code});
   ClearLastError();
-  cases.push_back({"IsSoundPlaying(0x100000)", IsSoundPlaying(0x100000), 0, LastError.code});
+  cases.push_back({"IsSoundPlaying(0x100000)", IsSoundPlaying(0x100000), 0, LastError().code});
   ClearLastError();
-  cases.push_back({"IsSoundPlaying(-1)", IsSoundPlaying(-1), 0, LastError.code});
+  cases.push_back({"IsSoundPlaying(-1)", IsSoundPlaying(-1), 0, LastError().code});
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_EQ(c.code, kErrorOutOfMemory) << c.what;
@@ -195,7 +195,7 @@ TEST_F(SoundSlots, NumbersOutsideTheTableNeverReachIt) {
   StopSound(INT32_MAX);
   EXPECT_TRUE(IsSoundPlaying(0));
   EXPECT_FALSE(IsSoundPlaying(4095 * 256 + 3));  // an empty slot's buffer
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
 }
 
 TEST_F(SoundSlots, MissingOrBrokenFilesEmptyTheSlotWithCode3) {
@@ -205,7 +205,7 @@ TEST_F(SoundSlots, MissingOrBrokenFilesEmptyTheSlotWithCode3) {
     LoadSound(tone.c_str(), 4095, 2);
     ASSERT_EQ(GetFreeSoundSlot(), 4094);
     LoadSound(file.c_str(), 4095, 2);
-    EXPECT_EQ(LastError.code, kErrorNoSuchFile) << file;
+    EXPECT_EQ(LastError().code, kErrorNoSuchFile) << file;
     EXPECT_EQ(GetFreeSoundSlot(), 4095) << file;
     EXPECT_EQ(PlaySound(4095, 0, 1), -1) << file;
   }
@@ -215,9 +215,9 @@ TEST_F(SoundSlots, GetFreeSoundSlotSearchesDownAndFailsWhenAllAreUsed) {
   const std::string tiny = Write("tiny.wav", Riff(Chunk("fmt ", FmtBody(1, 22050, 8)) + Chunk("data", "x")));
   EXPECT_EQ(GetFreeSoundSlot(), 4095);
   for (int slot = 0; slot < kSoundSlotCount; ++slot) LoadSound(tiny.c_str(), slot, 1);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(GetFreeSoundSlot(), -1);
-  EXPECT_EQ(LastError.code, kErrorOutOfMemory);
+  EXPECT_EQ(LastError().code, kErrorOutOfMemory);
   LoadSound(tmp.File("missing.wav").c_str(), 17, 1);
   EXPECT_EQ(GetFreeSoundSlot(), 17);
 }

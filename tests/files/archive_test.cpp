@@ -270,9 +270,9 @@ TEST_F(ArchiveTest, ChannelsReadArchiveEntriesAndKeepTheirBlock) {
   const RtString head = ReadBytes(1, 100);
   EXPECT_EQ(std::string(head.data, head.length), font_.substr(0, 100));
   EXPECT_EQ(OpenChannel(2, "nowhere.txt", 1), 0);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   ReleaseFileLocators();
-  EXPECT_EQ(GeneralLocator, nullptr);
+  EXPECT_EQ(GeneralLocator(), nullptr);
 }
 
 TEST_F(ArchiveTest, PackerRefusesWithAMessageAndNoOutput) {

@@ -160,7 +160,7 @@ TEST_F(ChannelsTest, MemoryReadsAcrossTheEndGiveWhatRemains) {
   EXPECT_EQ(ReadInt32(0), 0x030201);
   EXPECT_EQ(ChannelPosition(0), 3);
   EXPECT_EQ(ReadInt8(0), 0) << "at the end exactly: nothing left, no error";
-  EXPECT_EQ(LastError.code, 3) << "left by OpenChannel: the name is no file the locator found";
+  EXPECT_EQ(LastError().code, 3) << "left by OpenChannel: the name is no file the locator found";
   SeekChannel(0, 4, 0);
   EXPECT_PROGRAM_END(ReadInt8(0), 3, "");
   SeekChannel(0, -8, 0);
@@ -224,7 +224,7 @@ TEST_F(ChannelsTest, FailedOpensSetTheirCode) {
   for (const Case& c : cases) {
     SetLastError(0);
     EXPECT_EQ(OpenChannel(c.channel, c.name.c_str(), c.mode), 0) << c.name << " " << c.mode;
-    EXPECT_EQ(LastError.code, c.code) << c.name << " " << c.mode;
+    EXPECT_EQ(LastError().code, c.code) << c.name << " " << c.mode;
   }
   EXPECT_FALSE(std::filesystem::exists(File("mem:")));
 }
@@ -249,7 +249,7 @@ TEST_F(ChannelsTest, FreeChannelSkipsDiskChannelsOnly) {
   CloseChannel(5);
   EXPECT_EQ(FreeChannel(), 5);
   CloseChannel(5);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
 }
 
 TEST_F(ChannelsTest, MisusesEndTheProgram) {

@@ -68,9 +68,9 @@ TEST_F(FileSystemTest, DirectoriesAndExistence) {
   EXPECT_EQ(GetCurrentDir(), RtString((dir_.path() + "/sub/").c_str()));
   EXPECT_EQ(SetCurrentDir(".."), 1);
   EXPECT_EQ(SetCurrentDir("nowhere"), 0);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   EXPECT_EQ(SetCurrentDir("sub\\..\\sub"), 1) << "backslashes separate folders too";
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   SetCurrentDir("/");
 #if defined(_WIN32)
   EXPECT_EQ(std::string(GetCurrentDir().c_str()).substr(1), ":/") << "the drive's root, no second slash";
@@ -107,7 +107,7 @@ TEST_F(FileSystemTest, FileSizeOfDiskFilesAndBlocks) {
        {Case{"five.txt", 5, 0}, Case{memoryName, 3, 0}, Case{"missing", 0, 3}, Case{"dir", 0, 3}, Case{"", 0, 3}}) {
     SetLastError(9);
     EXPECT_EQ(FileSize(c.name.c_str()), c.size) << c.name;
-    EXPECT_EQ(LastError.code, c.code) << c.name;
+    EXPECT_EQ(LastError().code, c.code) << c.name;
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(FileSystemTest, CopyFile) {
   WriteFile(File("big.bin"), big);
   WriteFile(File("copy.bin"), "an older, longer destination file that must be replaced whole");
   CopyFile("big.bin", "copy.bin");
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(ReadFile(File("copy.bin")), big);
 
   MemoryBlock keep;
@@ -125,26 +125,26 @@ TEST_F(FileSystemTest, CopyFile) {
   EXPECT_EQ(ReadFile(File("mem.txt")), "from memory");
 
   CopyFile("missing", "never.txt");
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   EXPECT_FALSE(std::filesystem::exists(File("never.txt")));
   CopyFile("big.bin", MemoryName("x", &keep).c_str());
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   CopyFile("big.bin", "nofolder/x.bin");
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   CopyFile("big.bin", "big.bin");
-  EXPECT_EQ(LastError.code, 3) << "the open source cannot be replaced";
+  EXPECT_EQ(LastError().code, 3) << "the open source cannot be replaced";
   EXPECT_EQ(ReadFile(File("big.bin")), big);
 }
 
 TEST_F(FileSystemTest, ReplaceFileContentSwapsTheWholeFileOrNothing) {
   WriteFile(File("table.ini"), "old table\r\n");
   EXPECT_EQ(ReplaceFileContent("table.ini", RtString("new\0table", 9)), 1);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(ReadFile(File("table.ini")), std::string("new\0table", 9));
   EXPECT_FALSE(std::filesystem::exists(File("table.ini.new")));
 
   EXPECT_EQ(ReplaceFileContent("nofolder/table.ini", "x"), 0);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   std::filesystem::create_directory(File("dir"));
   EXPECT_EQ(ReplaceFileContent("dir", "x"), 0) << "a directory is not replaced by a file";
   EXPECT_TRUE(std::filesystem::is_directory(File("dir")));
@@ -159,11 +159,11 @@ TEST_F(FileSystemTest, LineStoreReadsChangesAndWritesBack) {
   EXPECT_EQ(GetFileLine("a.txt", 2), "NO_DATA");
   EXPECT_EQ(GetFileLine("a.txt", 255), "NO_DATA");
   EXPECT_EQ(GetFileLine("a.txt", 256), "NO_DATA");
-  EXPECT_EQ(LastError.code, 7);
+  EXPECT_EQ(LastError().code, 7);
   EXPECT_EQ(PutFileLine("a.txt", 256, "x"), 7);
   EXPECT_EQ(PutFileLine("a.txt", -1, "x"), 7);
   EXPECT_EQ(PutFileLine("a.txt", 1, "ONE"), 0);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(ReadFile(File("a.txt")), "zero\r\none \t\r\n\r\nthree\n") << "nothing written before the switch";
 
   // Taking up another file writes the changed one back, every line it had kept; the write-back
@@ -171,7 +171,7 @@ TEST_F(FileSystemTest, LineStoreReadsChangesAndWritesBack) {
   std::filesystem::create_directories(File("elsewhere"));
   SetCurrentDir("elsewhere");
   EXPECT_EQ(GetFileLine("b.txt", 0), "NO_FILE");
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   EXPECT_EQ(GetFileLine("b.txt", 0), "NO_DATA") << "only the first access reports the missing file";
   EXPECT_EQ(ReadFile(File("a.txt")), "zero\r\nONE\r\n\r\nthree\r\n");
   EXPECT_FALSE(std::filesystem::exists(File("elsewhere/a.txt")));

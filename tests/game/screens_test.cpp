@@ -25,10 +25,10 @@
 #include "runtime/app/frame.h"
 #include "runtime/app/settings.h"
 #include "runtime/audio/sound_engine.h"
-#include "runtime/image/image_buffer.h"
-#include "runtime/image/image_writer.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/sprites.h"
+#include "runtime/image/image_buffer.h"
+#include "runtime/image/image_writer.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/table_server.h"
 
@@ -133,9 +133,9 @@ TEST_F(Screens, StartUpReadsTheMapAndTheHiscoreFile) {
   EXPECT_EQ(kvn::test::SplitLines(kvn::test::ReadFile(tmp.File("Media/briskwell.ini"))).size(), 30u);
 
   // 30 frames a second whatever the settings said, and a back buffer that is never cleared.
-  EXPECT_EQ(kvn::ProjectSettings.frameRate, 60);
-  EXPECT_DOUBLE_EQ(kvn::Engine->frameDurationMs, 1000.0 / 30);
-  EXPECT_FALSE(kvn::Engine->graphics.clearEachFrame);
+  EXPECT_EQ(kvn::ProjectSettings().frameRate, 60);
+  EXPECT_DOUBLE_EQ(kvn::Engine()->frameDurationMs, 1000.0 / 30);
+  EXPECT_FALSE(kvn::Engine()->graphics.clearEachFrame);
 
   // Media in their slots: woof3 lies in slot 4 and woof4 in slot 3.
   const std::pair<int, const char*> sounds[] = {{1, "woof1.wav"}, {2, "woof2.wav"}, {3, "woof4.wav"},

@@ -75,7 +75,7 @@ TEST_F(ContactSheet, PrimitivesSpritesAndTextGoToAPng) {
   const std::string path = std::string(KVN_BINARY_DIR) + "/gfx_contact_sheet.png";
   ASSERT_TRUE(WriteScreenFile(path.c_str()));
   LoadSprite(path.c_str(), 2);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(Graphics()->sprites[2].imageWidth, 640);
 }
 

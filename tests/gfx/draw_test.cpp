@@ -44,7 +44,7 @@ class Draw : public test::GfxTest {
     const std::string path = Path("sprite" + std::to_string(sprite) + ".png");
     test::WriteFile(path, test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
     LoadSprite(path.c_str(), sprite);
-    ASSERT_EQ(LastError.code, 0);
+    ASSERT_EQ(LastError().code, 0);
   }
   void ClearTo(int colour) { SetClearColour(colour); }
 };
@@ -461,6 +461,12 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   };
   const std::pair<const char*, std::function<void(int)>> uses[] = {
       {"drawn scaled", [](int sprite) { Rectangle(0, sprite, 10, 10, 410, 210, 0, 0, 200, 100, 0xFFFFFF); }},
+      {"drawn scaled, filtered",  // the filter set while the texture is still given up
+       [](int sprite) {
+         SetLinearFiltering(1);
+         Rectangle(0, sprite, 10, 10, 410, 210, 0, 0, 200, 100, 0xFFFFFF);
+         SetLinearFiltering(0);
+       }},
       {"drawn as a sprite", [](int sprite) { DrawSprite(sprite, 30, 40); }},
       {"repeated past its image", [](int sprite) { Rectangle(1, sprite, 0, 0, 600, 300, 0, 0, 600, 300, 0xFFFFFF); }},
       {"drawn into",
@@ -513,10 +519,10 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
     LoadPicture(picture, 3);
     copyIntoWindow(3, 200, 100);
     ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << what;
-    EXPECT_EQ(device::pending.givenUp, 1u) << what;
+    EXPECT_EQ(device::seam.pending.givenUp, 1u) << what;
     const uint32_t copied = reader(3);
     EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped) << what;
-    EXPECT_EQ(device::pending.givenUp, 0u) << what;
+    EXPECT_EQ(device::seam.pending.givenUp, 0u) << what;
     ASSERT_NE(copied, 0u) << what;
     EXPECT_TRUE(levelZero(copied) == levelZero(reader(4))) << what;
   }
@@ -524,7 +530,7 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   copyIntoWindow(3, 200, 100);
   ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped);
   ReleaseSprite(3);
-  EXPECT_EQ(device::pending.givenUp, 0u) << "a released slot stayed on the given-up list";
+  EXPECT_EQ(device::seam.pending.givenUp, 0u) << "a released slot stayed on the given-up list";
 
   // Surfaces 20 and 21 get a red square beyond their 200 x 100 pictures, in the texture's margin.
   for (const int surface : {0, 1}) {
@@ -545,6 +551,34 @@ TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowComesBackWholeForOtherUses)
   }
   EXPECT_EQ(images[0], images[1]) << "the margin of a surface";
   EXPECT_EQ(PixelAt(230, 50), kRed);
+}
+
+// A copy into the window binds its sprite, as every polygon does, but reads only the flipped copy:
+// frame after frame the texture stays given up, and the window gets the same picture. The first
+// draw that samples the texture brings it back, and draws that picture too.
+TEST_F(RectangleShortcut, ATextureCopiedIntoTheWindowFrameAfterFrameStaysGivenUp) {
+  Picture picture = MakePicture(640, 480, kWhite);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x)
+      picture.Set(x, y, Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
+  }
+  LoadPicture(picture, 3);
+  SetLinearFiltering(0);
+  std::vector<Rgba> firstFrame;
+  for (int frame = 0; frame < 3; ++frame) {
+    Background();
+    Rectangle(0, 3, 0, 0, 640, 480, 0, 0, 640, 480, 0xFFFFFF);
+    const std::vector<Rgba> image = TargetPixels();
+    ASSERT_TRUE(Graphics()->sprites[3].onlyFlipped) << "frame " << frame << ": the texture came back";
+    EXPECT_EQ(device::seam.pending.givenUp, 1u) << "frame " << frame;
+    if (frame == 0) firstFrame = image;
+    EXPECT_TRUE(image == firstFrame) << "frame " << frame;
+  }
+  Background();
+  Rectangle(1, 3, 0, 0, 640, 480, 0, 0, 640, 480, 0xFFFFFF);  // triangles: sampled, not copied
+  EXPECT_TRUE(TargetPixels() == firstFrame);
+  EXPECT_FALSE(Graphics()->sprites[3].onlyFlipped);
+  EXPECT_EQ(device::seam.pending.givenUp, 0u);
 }
 
 TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
@@ -701,7 +735,7 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   test::WriteFile(Path("back.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB, 8));
   SetAlphaMode(-0.5);
   LoadBackground(Path("back.png").c_str());
-  ASSERT_EQ(LastError.code, 0);
+  ASSERT_EQ(LastError().code, 0);
   EXPECT_EQ(Graphics()->backdrops[0].columns, 2);
   EXPECT_EQ(Graphics()->backdrops[0].rows, 2);
   // Drawing the backdrop leaves opaque drawing behind.
@@ -716,7 +750,7 @@ TEST_F(Draw, BackgroundsAreCutIntoTilesAndDrawnUnderEveryFrame) {
   EXPECT_EQ(ReadPixel(10, 10), 0xFF);
 
   LoadBackground(Path("missing.png").c_str());
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   PresentFrame();
   EXPECT_EQ(ReadPixel(10, 10), 0);
 

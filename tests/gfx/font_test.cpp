@@ -43,7 +43,7 @@ class Fonts : public test::GfxTest {
   void LoadFontPicture(const Picture& picture, int slot) {
     test::WriteFile(Path("font.png"), test::MakePng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8));
     LoadFont(Path("font.png").c_str(), slot);
-    ASSERT_EQ(LastError.code, 0);
+    ASSERT_EQ(LastError().code, 0);
   }
   // Whether the screen pixel is lit by white text.
   bool Lit(int x, int y) { return PixelAt(x, y).r > 200; }
@@ -135,7 +135,7 @@ TEST_F(Fonts, TheBuiltInFontStandsInForMissingFiles) {
   EXPECT_EQ(GetFreeFont(), 31);
 
   LoadFont(Path("missing.png").c_str(), 3);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   EXPECT_EQ(CurrentFont(), 3);
   EXPECT_EQ(Graphics()->sprites[kFontTextureBase + 3].imageWidth, 128);
   EXPECT_EQ(Glyph(3, 'W').width, 8);
@@ -163,18 +163,18 @@ TEST_F(Fonts, TheBuiltInFontStandsInForMissingFiles) {
 TEST_F(Fonts, SlotNumbersOutsideTheTableAreRefused) {
   SelectFont(5);
   SelectFont(32);
-  EXPECT_EQ(LastError.code, 7);
+  EXPECT_EQ(LastError().code, 7);
   EXPECT_EQ(CurrentFont(), 5);
   ClearLastError();
   SelectFont(-1);
-  EXPECT_EQ(LastError.code, 7);
+  EXPECT_EQ(LastError().code, 7);
   ClearLastError();
   LoadFont(Path("x.png").c_str(), 40);
-  EXPECT_EQ(LastError.code, 7);
+  EXPECT_EQ(LastError().code, 7);
   EXPECT_EQ(CurrentFont(), 5);
   // An empty name only releases the slot's texture.
   LoadFont("", 0);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(CurrentFont(), 5);
   EXPECT_EQ(Graphics()->sprites[kFontTextureBase].imageWidth, 0);
 }

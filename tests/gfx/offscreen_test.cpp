@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "runtime/app/frame.h"
 #include "runtime/gfx/backdrops.h"
 #include "runtime/gfx/draw.h"
 #include "runtime/gfx/graphics_state.h"
@@ -101,6 +102,35 @@ TEST_F(Offscreen, DrawingLandsInTheSpriteAndReadsBack) {
   EXPECT_EQ(ReadPixel(120, 120), 0xFF);
 }
 
+// A sprite read right after draws into its surface holds every one of them, also where the driver
+// still draws on threads of its own: a painting program shows its canvas, paints a stroke into it frame
+// by frame and saves it at once.
+TEST_F(Offscreen, ASpriteReadRightAfterDrawingIntoItHoldsEveryDraw) {
+  SetClearColour(0x403830);
+  CreateOffscreen(0, 1, 480, 360);
+  for (int round = 0; round < 4; ++round) {
+    const double colour = round % 2 == 0 ? 0x2020E0 : 0x20B020;
+    UseOffscreen(0);
+    DrawRect(0, 0, 480, 360, 0xFFFFFF);
+    UseOffscreen(-1);
+    for (int frame = 0; frame < 12; ++frame) {
+      DrawSprite(1, 8, 20);
+      UseOffscreen(0);
+      for (int i = frame * 40; i < frame * 40 + 40; ++i) DrawRect(i, (i * 7) % 340, 16, 16, colour);
+      UseOffscreen(-1);
+      PresentFrame();
+    }
+    RtArray<int32_t> pixels;
+    SpriteToArray(pixels, 1);
+    ASSERT_EQ(pixels.count, 480 * 360);
+    for (int i = 0; i < 464; i += 5) {
+      const int x = i + 8, y = (i * 7) % 340 + 8;
+      ASSERT_EQ(static_cast<uint32_t>(pixels(x + y * 480)) & 0xFFFFFF, static_cast<uint32_t>(colour))
+          << "round " << round << ", square " << i;
+    }
+  }
+}
+
 TEST_F(Offscreen, TheFramePresentEndsTheSurface) {
   CreateOffscreen(3, 2, 16, 16);
   UseOffscreen(3);
@@ -144,7 +174,7 @@ TEST_F(Offscreen, SpritesSurviveASaveAndReloadInEveryFormat) {
     ClearLastError();
     ASSERT_TRUE(WriteSpriteFile(Path(c.name).c_str(), 1)) << c.name;
     LoadSprite(Path(c.name).c_str(), 2);
-    ASSERT_EQ(LastError.code, 0) << c.name;
+    ASSERT_EQ(LastError().code, 0) << c.name;
     const uint32_t red = SpritePixel(2, 1, 5);
     const uint32_t blue = SpritePixel(2, 6, 5);
     EXPECT_NEAR(static_cast<int>(red & 0xFF), 255, c.tolerance) << c.name;
@@ -166,10 +196,10 @@ TEST_F(Offscreen, SpritesSurviveASaveAndReloadInEveryFormat) {
   EXPECT_EQ(static_cast<uint8_t>(bmp[transparent + 2]), 255);
 
   EXPECT_FALSE(WriteSpriteFile(Path("e.png").c_str(), 3));  // empty sprite
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   ClearLastError();
   EXPECT_FALSE(WriteSpriteFile(Path("no/such/folder.png").c_str(), 1));
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
 }
 
 TEST_F(Offscreen, ScreenFilesHoldTheOpaqueScreen) {

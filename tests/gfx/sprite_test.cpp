@@ -44,7 +44,7 @@ TEST_F(Sprites, SizesAndScalesFollowThePowerOfTwoTexture) {
   const Case cases[] = {{1, 1, 16, 16}, {17, 16, 32, 16}, {16, 33, 16, 64}, {640, 480, 1024, 512}};
   for (const Case& c : cases) {
     LoadSprite(SaveBmp("s.bmp", MakePicture(c.width, c.height, Rgba{1, 2, 3, 255})).c_str(), 5);
-    ASSERT_EQ(LastError.code, 0);
+    ASSERT_EQ(LastError().code, 0);
     EXPECT_EQ(Slot(5).textureWidth, c.textureWidth) << c.width;
     EXPECT_EQ(Slot(5).textureHeight, c.textureHeight) << c.height;
     EXPECT_FLOAT_EQ(Slot(5).scaleX, static_cast<float>(c.width) / c.textureWidth);
@@ -65,7 +65,7 @@ TEST_F(Sprites, LoadingReleasesFirstAndReportsMissingFiles) {
   LoadSprite(file.c_str(), 2);
   ASSERT_GT(Slot(2).imageWidth, 0);
   LoadSprite("", 2);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(Slot(2).imageWidth, 0);
   EXPECT_EQ(Slot(2).texture, 0u);
   EXPECT_EQ(Slot(2).textureWidth, -1);
@@ -73,15 +73,15 @@ TEST_F(Sprites, LoadingReleasesFirstAndReportsMissingFiles) {
 
   LoadSprite(file.c_str(), 2);
   LoadSprite(Path("missing.png").c_str(), 2);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   EXPECT_EQ(Slot(2).imageWidth, 0);
   test::WriteFile(Path("junk.png"), "junk");
   LoadSprite(Path("junk.png").c_str(), 2);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   LoadSprite(file.c_str(), 65504);  // font textures are not script sprites
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
   LoadSprite(file.c_str(), -1);
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
 }
 
 TEST_F(Sprites, ReleasingTheGraphicsEmptiesEveryTableAndForgetsTheScreen) {
@@ -156,7 +156,7 @@ TEST_F(Sprites, ArraysOfPixelsGoInAndOut) {
   ASSERT_EQ(loaded.count, 6);
   EXPECT_EQ(static_cast<uint32_t>(loaded(5)), 0xFF1E140Au);
   EXPECT_FALSE(LoadImageToArray(Path("none.bmp").c_str(), &w, &h, loaded));
-  EXPECT_EQ(LastError.code, 3);
+  EXPECT_EQ(LastError().code, 3);
 }
 
 TEST_F(Sprites, FreeSlotsAreSearchedFromTheTop) {
@@ -183,7 +183,7 @@ TEST_F(Sprites, NormalMapsOfAFlatPictureFaceTheViewer) {
   MakeNormalMap(ramp, 4, 4);
   EXPECT_LT(ramp[(1 * 4 + 1) * 4], 127);
   LoadNormalMapSprite(SaveBmp("n.bmp", MakePicture(8, 8, Rgba{0, 0, 90, 255})).c_str(), 9);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_EQ(SpritePixel(9, 3, 3) & 0xFFFFFF, 0xFF7F7Fu);
 }
 
@@ -206,7 +206,7 @@ TEST_F(Sprites, MipCopyIsMadeOnFirstAskFromTheTexture) {
     for (int x = 10; x < 19; ++x) picture.Set(x, y, Rgba{0, 0, 200, 255});
   }
   LoadSprite(SaveBmp("m.bmp", picture).c_str(), 6);
-  ASSERT_EQ(LastError.code, 0);
+  ASSERT_EQ(LastError().code, 0);
   EXPECT_EQ(Slot(6).mipTexture, 0u);
   const uint32_t mip = SpriteMipTexture(6);
   ASSERT_NE(mip, 0u);

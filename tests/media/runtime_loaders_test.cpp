@@ -82,7 +82,7 @@ TEST_F(RuntimeMedia, EveryPictureLoadsAsASpriteOfItsSizeWithTheFilesPixels) {
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.file);
     kvn::LoadSprite(c.file, 5);
-    EXPECT_EQ(kvn::LastError.code, 0);
+    EXPECT_EQ(kvn::LastError().code, 0);
     int32_t width = 0, height = 0;
     kvn::QuerySpriteSize(5, &width, &height);
     EXPECT_EQ(width, c.width);
@@ -132,7 +132,7 @@ TEST_F(RuntimeMedia, EveryFrameOfEverySheetDrawsAFigureWhereTheGameCutsIt) {
     SCOPED_TRACE(sheet.file);
     kvn::SetClearColour(kBackground);
     kvn::LoadSprite(sheet.file, 1);
-    ASSERT_EQ(kvn::LastError.code, 0);
+    ASSERT_EQ(kvn::LastError().code, 0);
     kvn::ImageBuffer picture;
     ASSERT_TRUE(kvn::ReadSpritePixels(1, picture));
     const int views = sheet.rows + (sheet.walker ? 1 : 0);
@@ -182,9 +182,9 @@ class RuntimeMap : public RuntimeMedia {
   // top-left of the back buffer, every cell read back with ReadPixel and sorted by its colour.
   void ReadMapAsTheGame() {
     kvn::LoadSprite("osric/map.png", 0);
-    ASSERT_EQ(kvn::LastError.code, 0);
+    ASSERT_EQ(kvn::LastError().code, 0);
     kvn::LoadSprite("osric/bkg.png", 1);
-    ASSERT_EQ(kvn::LastError.code, 0);
+    ASSERT_EQ(kvn::LastError().code, 0);
     GameQuad(0, 0, 0, kMapWidth, kMapHeight, 0, 0, kMapWidth, kMapHeight);
     for (int y = 0; y < kMapHeight; ++y) {
       for (int x = 0; x < kMapWidth; ++x) {
@@ -281,7 +281,7 @@ int FileGlyphWidth(const PngImage& font, int code) {
 
 TEST_F(RuntimeMedia, FontLoadsWithTheGlyphWidthsOfItsCells) {
   kvn::LoadFont("font16.png", 0);
-  ASSERT_EQ(kvn::LastError.code, 0) << "the built-in font stands in for font16.png";
+  ASSERT_EQ(kvn::LastError().code, 0) << "the built-in font stands in for font16.png";
   int32_t cellWidth = 0, cellHeight = 0;
   kvn::QueryFontSize(&cellWidth, &cellHeight);
   EXPECT_EQ(cellWidth, 16);
@@ -314,7 +314,7 @@ struct TextCase {
 
 TEST_F(RuntimeMedia, GameTextsPrintInsideTheScreen) {
   kvn::LoadFont("font16.png", 0);
-  ASSERT_EQ(kvn::LastError.code, 0);
+  ASSERT_EQ(kvn::LastError().code, 0);
   const TextCase cases[] = {
       {"CONTACTING HISCORE SERVER", 120, 0},
       {"UPLOADING HISCORES TO SERVER", 96, 0},
@@ -369,7 +369,7 @@ TEST_F(RuntimeMedia, EverySoundLoadsPlaysForItsLengthAndStops) {
   for (const SoundCase& c : cases) {
     SCOPED_TRACE(c.file);
     kvn::LoadSound(c.file, c.slot, 4);
-    ASSERT_EQ(kvn::LastError.code, 0);
+    ASSERT_EQ(kvn::LastError().code, 0);
     const kvn::SoundSlot& slot = kvn::Sound().slots[static_cast<size_t>(c.slot)];
     ASSERT_EQ(slot.bufferCount, 4);
     ASSERT_NE(slot.buffers[0].data, nullptr);
@@ -434,11 +434,11 @@ TEST_F(RuntimeMedia, MusicIsAudibleAndNullSilencesIt) {
 
   // The game's use: the title plays null.mp3 once to stop the music; it must end by itself.
   kvn::PlayMusic("music.mp3", 1);
-  ASSERT_EQ(kvn::LastError.code, 0);
+  ASSERT_EQ(kvn::LastError().code, 0);
   kvn::platform::SleepMs(1000);
   EXPECT_TRUE(kvn::MusicIsRunning());
   kvn::PlayMusic("null.mp3", 0);
-  ASSERT_EQ(kvn::LastError.code, 0);
+  ASSERT_EQ(kvn::LastError().code, 0);
   kvn::platform::SleepMs(1000);
   EXPECT_FALSE(kvn::MusicIsRunning());
 }

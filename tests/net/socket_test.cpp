@@ -45,12 +45,12 @@ std::string Text(const RtString& text) { return std::string(text.data, text.leng
 
 // ReceiveOnSocket once data has had time to arrive.
 int32_t ReceiveWhenReady(int32_t slot, RtString& text, double maxSize) {
-  platform::WaitOnSocket(SocketSlots[slot].handle, platform::SocketWait::kReadable, 2000);
+  platform::WaitOnSocket(SocketSlots()[slot].handle, platform::SocketWait::kReadable, 2000);
   return ReceiveOnSocket(slot, text, maxSize);
 }
 
 int32_t AcceptWhenReady(int32_t listening, double& peer) {
-  platform::WaitOnSocket(SocketSlots[listening].handle, platform::SocketWait::kReadable, 2000);
+  platform::WaitOnSocket(SocketSlots()[listening].handle, platform::SocketWait::kReadable, 2000);
   return AcceptTcp(listening, peer);
 }
 
@@ -188,7 +188,7 @@ TEST(ConnectTimeoutTest, OutOfRangeBecomesThirtySeconds) {
 // Listens on port 0, a free port of the system's choice, and reads that port back.
 int32_t OnAFreePort(int32_t (*open)(double port), uint16_t* port) {
   const int32_t slot = open(0);
-  if (slot >= 0) *port = test::LocalPort(SocketSlots[slot].handle);
+  if (slot >= 0) *port = test::LocalPort(SocketSlots()[slot].handle);
   return slot;
 }
 
@@ -200,7 +200,7 @@ int32_t UdpOnAKnownPort(uint16_t* port) {
   const platform::SocketHandle sink = platform::OpenSocket(true);
   if (platform::BindSocket(sink, {0x7F000001, 0})) SendUdp(slot, "first", kLoopback, test::LocalPort(sink));
   platform::CloseSocket(sink);
-  *port = test::LocalPort(SocketSlots[slot].handle);
+  *port = test::LocalPort(SocketSlots()[slot].handle);
   return slot;
 }
 
@@ -221,7 +221,7 @@ TEST_F(SocketTest, TcpRoundTrip) {
   ASSERT_EQ(server, 2);
   EXPECT_EQ(peer, kLoopback);
   EXPECT_EQ(PeerAddress(server), kLoopback);
-  EXPECT_EQ(PeerPort(server), test::LocalPort(SocketSlots[client].handle));
+  EXPECT_EQ(PeerPort(server), test::LocalPort(SocketSlots()[client].handle));
 
   RtString text("stale");
   EXPECT_EQ(ReceiveOnSocket(server, text, 100), -2);
@@ -250,7 +250,7 @@ TEST_F(SocketTest, LongSendIsContinuedUntilTheReaderTakesAll) {
   const uint32_t size = 8 << 20;
   const std::string payload(size, 'k');
   size_t received = 0;
-  const platform::SocketHandle reader = SocketSlots[server].handle;
+  const platform::SocketHandle reader = SocketSlots()[server].handle;
   std::thread drain([&] {
     char buffer[65536];
     while (received < size) {
@@ -276,7 +276,7 @@ TEST_F(SocketTest, UdpDatagramsBothWays) {
   for (int32_t slot : {a, b}) {
     int broadcast = 0;
     socklen_t length = sizeof broadcast;
-    ::getsockopt(static_cast<int>(SocketSlots[slot].handle), SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
+    ::getsockopt(static_cast<int>(SocketSlots()[slot].handle), SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
     EXPECT_NE(broadcast, 0);
   }
 #endif
@@ -287,7 +287,7 @@ TEST_F(SocketTest, UdpDatagramsBothWays) {
   EXPECT_EQ(Text(text), std::string("ping\0!", 6));
   EXPECT_EQ(PeerAddress(a), kLoopback);  // the sender is kept in the slot
   const int32_t senderPort = PeerPort(a);
-  EXPECT_EQ(senderPort, test::LocalPort(SocketSlots[b].handle));
+  EXPECT_EQ(senderPort, test::LocalPort(SocketSlots()[b].handle));
 
   EXPECT_EQ(SendUdp(a, "pong", PeerAddress(a), senderPort), 4);
   EXPECT_EQ(ReceiveWhenReady(b, text, 2), 2);  // a datagram larger than the maximum is cut
@@ -322,9 +322,9 @@ TEST_F(SocketTest, TheTableHoldsExactly1024Sockets) {
   EXPECT_EQ(CloseSocketSlot(500), 1);
   EXPECT_EQ(OpenUdp(0), 500);
 
-  const platform::SocketHandle lastHandle = SocketSlots[1023].handle;
+  const platform::SocketHandle lastHandle = SocketSlots()[1023].handle;
   ReleaseSocketLibrary();  // what program end does: every socket closed, every slot free
-  for (const SocketSlot& slot : SocketSlots) ASSERT_EQ(slot.handle, platform::kNoSocket);
+  for (const SocketSlot& slot : SocketSlots()) ASSERT_EQ(slot.handle, platform::kNoSocket);
 #ifdef _WIN32
   static_cast<void>(lastHandle);
 #else
@@ -351,8 +351,8 @@ TEST_F(SocketTest, NumbersOutsideTheTableAreRefused) {
     EXPECT_EQ(CloseSocketSlot(slot), 0);
     EXPECT_EQ(SocketLastError(), SystemError(platform::SocketErrorKind::kBadHandle));
   }
-  EXPECT_NE(SocketSlots[0].handle, platform::kNoSocket);  // the socket in use was not touched
-  EXPECT_EQ(CloseSocketSlot(0.7), 1);                     // slot numbers are truncated toward zero
+  EXPECT_NE(SocketSlots()[0].handle, platform::kNoSocket);  // the socket in use was not touched
+  EXPECT_EQ(CloseSocketSlot(0.7), 1);                       // slot numbers are truncated toward zero
 }
 
 TEST_F(SocketTest, ConnectFailures) {
@@ -369,7 +369,7 @@ TEST_F(SocketTest, ConnectFailures) {
   EXPECT_EQ(SocketLastError(), kSocketErrorTimedOut);
   EXPECT_GE(waited, std::chrono::milliseconds(150));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  for (const SocketSlot& slot : SocketSlots) EXPECT_EQ(slot.handle, platform::kNoSocket);
+  for (const SocketSlot& slot : SocketSlots()) EXPECT_EQ(slot.handle, platform::kNoSocket);
 }
 
 TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
@@ -377,17 +377,17 @@ TEST_F(SocketTest, StartupCountDecidesWhenCleanupCloses) {
   EXPECT_EQ(SocketStartup(), 1);
   const int32_t slot = OpenUdp(0);
   SocketCleanup();
-  EXPECT_NE(SocketSlots[slot].handle, platform::kNoSocket);
+  EXPECT_NE(SocketSlots()[slot].handle, platform::kNoSocket);
   SocketCleanup();
-  EXPECT_EQ(SocketSlots[slot].handle, platform::kNoSocket);
+  EXPECT_EQ(SocketSlots()[slot].handle, platform::kNoSocket);
 
   // ConnectTcp starts the library itself, so one cleanup closes what it opened.
   uint16_t port = 0;
   ASSERT_EQ(OnAFreePort(ListenTcp, &port), 0);
   ASSERT_EQ(ConnectTcp("127.0.0.1", port, 1000), 1);
-  EXPECT_EQ(SocketLibrary.startupCount, 1);
+  EXPECT_EQ(SocketLibrary().startupCount, 1);
   SocketCleanup();
-  EXPECT_EQ(SocketSlots[1].handle, platform::kNoSocket);
+  EXPECT_EQ(SocketSlots()[1].handle, platform::kNoSocket);
 }
 
 // A receive with nothing waiting tells the modes apart on every system: -2 at once without blocking;
@@ -412,7 +412,7 @@ TEST_F(SocketTest, BlockingModeSwitch) {
   EXPECT_EQ(SetSocketBlocking(slot, 0), 0);
   EXPECT_EQ(ReceiveOnSocket(slot, text, 10), -2);
 #ifndef _WIN32
-  EXPECT_NE(::fcntl(static_cast<int>(SocketSlots[slot].handle), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(static_cast<int>(SocketSlots()[slot].handle), F_GETFL) & O_NONBLOCK, 0);
 #endif
 }
 

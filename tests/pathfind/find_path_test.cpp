@@ -121,7 +121,7 @@ TEST(FindPath, FailuresKeepOrEmptyThePathAsTheFormSays) {
     }
     EXPECT_EQ(numbers.dim0, 0);
     EXPECT_EQ(numbers.count, 0);
-    EXPECT_EQ(LastError.code, 0);
+    EXPECT_EQ(LastError().code, 0);
   }
 }
 

@@ -1,5 +1,5 @@
 // Scripted input as the runtime receives it: relative screenshot paths, the Alt key held with a key
-// press, and the scripted game controller turned into the keys a player expects.
+// press, the scripted game controller turned into the keys a player expects, and the scripted mouse.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,9 +122,45 @@ TEST_F(LoadedScript, APressReleasedWithinOneFrameReadsAsDownForOnePoll) {
   }
 }
 
-TEST(ScriptedController, MalformedLinesAreRefused) {
-  for (const char* line : {"1 pad south", "1 pad north down", "1 pad start pressed", "1 pad stick 1",
-                           "1 pad stick 40000 0", "1 pad stick x 0", "1 pad"}) {
+TEST_F(LoadedScript, TheScriptedMouseMovesClicksAndTakesTheProgramsWarps) {
+  // The left button is tapped inside frame 0; the right one is held from frame 2 to frame 4. The
+  // program warps the pointer in frame 3; the script moves it past the picture's edge in frame 4.
+  Load("0 mouse 100 50\n0 mouse left down\n0 mouse left up\n2 mouse right down\n4 mouse 700 -5\n5 mouse right up\n");
+  struct Expected {
+    int x, y, dx, dy;
+    uint32_t buttons;
+  };
+  const Expected frames[] = {{100, 50, 100, 50, 1u}, {100, 50, 0, 0, 0u},     {100, 50, 0, 0, 2u},
+                             {30, 40, 0, 0, 2u},     {700, -5, 670, -45, 2u}, {700, -5, 0, 0, 0u}};
+  for (size_t frame = 0; frame < std::size(frames); ++frame) {
+    ScriptBeginFrame();
+    PollInput();
+    PumpedEvents();
+    if (frame == 3) WarpMouse(nullptr, 30, 40);
+    const MouseState mouse = ReadMouse();
+    const Expected& want = frames[frame];
+    EXPECT_EQ(mouse.x, want.x) << "frame " << frame;
+    EXPECT_EQ(mouse.y, want.y) << "frame " << frame;
+    EXPECT_EQ(mouse.dx, want.dx) << "frame " << frame;
+    EXPECT_EQ(mouse.dy, want.dy) << "frame " << frame;
+    EXPECT_EQ(mouse.buttons, want.buttons) << "frame " << frame;
+  }
+}
+
+TEST_F(LoadedScript, AScriptWithoutMouseEventsLeavesTheMouseAlone) {
+  Load("0 key 30 down\n");
+  ScriptBeginFrame();
+  PollInput();
+  MouseState mouse;
+  EXPECT_FALSE(ScriptReadMouse(&mouse));
+  EXPECT_FALSE(ScriptWarpMouse(1, 2));
+}
+
+TEST(ScriptedDevices, MalformedLinesAreRefused) {
+  for (const char* line :
+       {"1 pad south", "1 pad north down", "1 pad start pressed", "1 pad stick 1", "1 pad stick 40000 0",
+        "1 pad stick x 0", "1 pad", "1 mouse", "1 mouse 5", "1 mouse 5 x", "1 mouse 40000 0", "1 mouse 0 -40000",
+        "1 mouse left", "1 mouse back down", "1 mouse left pressed", "1 mouse 1 2 3"}) {
     std::vector<ScriptEvent> events;
     std::string error;
     EXPECT_FALSE(ParseScript(std::string(line) + "\n", "pad.txt", &events, &error)) << line;

@@ -45,11 +45,11 @@ bool HeadlessRuntime::Start(const char* title, const std::string& script, void (
   const bool processReady = StartHeadlessProcess(tmp_, script, "script.txt");
   unsetenv("KVN_SCRIPT");
   if (!processReady) return false;
-  ProjectSettings = ProjectSettingsRecord();
+  ProjectSettings() = ProjectSettingsRecord();
   if (settings != nullptr) settings();
   RuntimeStartup(1, title);
   InstallTestEndHandler();
-  return Engine != nullptr && Engine->window != nullptr;
+  return Engine() != nullptr && Engine()->window != nullptr;
 }
 
 }  // namespace kvn::test

@@ -18,7 +18,7 @@ namespace {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   const std::string name =
       test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(no test)");
-  std::fprintf(stderr, "kelvane test: program end in test %s with error code %d (%s)\n", name.c_str(), LastError.code,
+  std::fprintf(stderr, "kelvane test: program end in test %s with error code %d (%s)\n", name.c_str(), LastError().code,
                ErrorText().c_str());
   std::fflush(stderr);
   std::fflush(stdout);

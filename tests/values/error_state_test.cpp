@@ -18,8 +18,8 @@ namespace {
 
 class ErrorStateTest : public testing::Test {
  protected:
-  void SetUp() override { LastError = LastErrorRecord(); }
-  void TearDown() override { LastError = LastErrorRecord(); }
+  void SetUp() override { LastError() = LastErrorRecord(); }
+  void TearDown() override { LastError() = LastErrorRecord(); }
 };
 
 TEST_F(ErrorStateTest, ErrorTextByCode) {
@@ -39,14 +39,14 @@ TEST_F(ErrorStateTest, ErrorTextByCode) {
 
 TEST_F(ErrorStateTest, LinesFollowTheScriptPosition) {
   SetScriptPosition(4, 120);
-  EXPECT_EQ(LastError.positionTag, 4);
-  EXPECT_EQ(LastError.currentLine, 120);
+  EXPECT_EQ(LastError().positionTag, 4);
+  EXPECT_EQ(LastError().currentLine, 120);
   SetLastError(3);
-  EXPECT_EQ(LastError.errorLine, 120);
+  EXPECT_EQ(LastError().errorLine, 120);
   SetScriptPosition(5, 130);
   ClearLastError();
-  EXPECT_EQ(LastError.code, 0);
-  EXPECT_EQ(LastError.errorLine, 120);  // clearing leaves the lines alone
+  EXPECT_EQ(LastError().code, 0);
+  EXPECT_EQ(LastError().errorLine, 120);  // clearing leaves the lines alone
 }
 
 TEST_F(ErrorStateTest, TextOutputs) {
@@ -63,7 +63,7 @@ TEST_F(ErrorStateTest, TextOutputs) {
 TEST_F(ErrorStateTest, AssertWithNonzeroValueDoesNothing) {
   Assert(2);
   Assert(-0.5);
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
   EXPECT_FALSE(EndInProgress());
 }
 
@@ -114,7 +114,7 @@ TEST_F(ErrorStateTest, DataListsReadNumbersAndTexts) {
   EXPECT_EQ(ReadString(), "3");
   EXPECT_EQ(ReadNumber(), 2.75);
   EXPECT_EQ(ReadString(), "7.9 apples");
-  EXPECT_EQ(LastError.code, 0);
+  EXPECT_EQ(LastError().code, 0);
 }
 
 TEST(DataListDeath, ReadingPastTheEndIsOutOfData) {

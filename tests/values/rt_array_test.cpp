@@ -210,7 +210,7 @@ TEST(RtArrayAccessDeath, FailedAccessDuringAnEndYieldsAResetScratchElement) {
           DimArray(names, 2);
           names(5) = "lost";
           RtString& scratch = names(7);
-          std::fprintf(stderr, "scratch \"%s\" code %d\n", scratch.c_str(), LastError.code);
+          std::fprintf(stderr, "scratch \"%s\" code %d\n", scratch.c_str(), LastError().code);
           std::_Exit(0);
         });
         EndProgram();
