@@ -16,6 +16,7 @@ FOLDERS = ["base", "values", "files", "image", "gfx", "input", "audio", "net", "
 MAX_HEADER_BYTES = 1 << 20
 
 DOC = re.compile(r"^\s*///(?!<)\s?(.*)$")
+ATTRIBUTE = re.compile(r"__attribute__\s*\(\((?:[^()]|\([^()]*\))*\)\)")
 NAMESPACE = re.compile(r"^\s*(inline\s+)?namespace\b[^;{]*\{")
 
 
@@ -55,18 +56,24 @@ def code_of(line):
 
 
 def declaration_text(lines):
-    """One declaration on one line: up to its ";" or the "{" of its body, blanks squeezed."""
-    out, quote, escaped = [], None, False
+    """One declaration on one line: up to its ";" or the "{" of its body or initialiser (a "{" inside
+    the parentheses is a default argument's), blanks squeezed."""
+    out, quote, escaped, parentheses = [], None, False, 0
     for character in " ".join(code_of(line)[0] for line in lines):
         if quote:
             quote = None if character == quote and not escaped else quote
             escaped = character == "\\" and not escaped
         elif character in "\"'":
             quote = character
-        elif character in ";{":
+        elif character in "([":
+            parentheses += 1
+        elif character in ")]":
+            parentheses -= 1
+        elif character in ";{" and parentheses == 0:
             break
         out.append(character)
-    return squeeze("".join(out))
+    text = squeeze(ATTRIBUTE.sub("", "".join(out)))
+    return text[:-1].rstrip() if text.endswith("=") else text
 
 
 def squeeze(text):

@@ -12,7 +12,9 @@ namespace kvn {
 
 // A side (and its power-of-two texture size) must fit the sprite slot's 16-bit size fields; the pixel
 // count keeps a lying header from asking for more than 256 MB.
+/// The longest side of a picture the decoders take, in pixels.
 constexpr int64_t kMaxImageSide = 16384;
+/// The most pixels a picture the decoders take may have.
 constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
 /// Whether a picture of that size is within the decoders' limits.
@@ -34,8 +36,9 @@ struct ImageBuffer {
 
 // ---- Decoders -----------------------------------------------------------------------------------
 
+/// The colour key that makes no colour transparent.
 constexpr int32_t kNoColourKey = -1;
-// The colour key sprites are loaded with until a script sets another: red 255, green 0, blue 128.
+/// The colour key sprites are loaded with until a script sets another: red 255, green 0, blue 128.
 constexpr int32_t kDefaultSpriteColourKey = 0x8000FF;
 
 // Each decoder fills the image and returns true, or returns false for any source it cannot

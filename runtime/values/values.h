@@ -194,12 +194,13 @@ int32_t ToInteger(const RtString& text);
 // -4 or above 9 switches to exponential form with a sign and at least two exponent digits: 1e10
 // prints "1e+10", 1.5e15 "1.5e+15", 0.00001 "1e-05", 0.0001 "0.0001". Negative zero prints "0";
 // infinities "inf" and "-inf", not-a-number "nan". Never longer than 17 bytes.
-constexpr int kNumberTextMax = 24;  // buffer size that always holds the form and its terminator
+constexpr int kNumberTextMax = 24;  ///< buffer size that always holds the form and its terminator
 /// Writes the number's text form (10 significant digits) into out; returns its length.
 int NumberText(double value, char out[kNumberTextMax]);
 /// The length of the number's text form.
 int NumberTextLength(double value);
 // Decimal digits of an int32 with a leading "-" when negative (at most 11 bytes).
+/// Buffer size that always holds an integer's text form and its terminator.
 constexpr int kIntegerTextMax = 12;
 /// Writes the integer's decimal digits into out; returns their length.
 int IntegerText(int32_t value, char out[kIntegerTextMax]);

@@ -32,7 +32,11 @@ inline int Twice(int a) {
   return 2 * a;
 }
 /// Ends with LastError 3 when the file is missing.
-bool Load(const char* file = "a;b");  // trailing note
+bool Load(const char* file = "a;b", const Limits& limits = {});  // trailing note
+/// Logs a formatted line.
+void LogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// The default limits.
+constexpr Limits kLimits = {1, 2};
 
 }  // namespace kvn
 '''
@@ -59,7 +63,9 @@ The 2D graphics: sprites and lines. Second line of the opening comment.
 - `struct Point`: A point on the screen.
 - `void DrawLine(double x1, double y1, double x2, double y2, double colour)`: Draws a line in the colour 0xBBGGRR.
 - `inline int Twice(int a)`: Twice a; "{" in a text is no brace.
-- `bool Load(const char* file = "a;b")`: Ends with LastError 3 when the file is missing.
+- `bool Load(const char* file = "a;b", const Limits& limits = {})`: Ends with LastError 3 when the file is missing.
+- `void LogF(const char* format, ...)`: Logs a formatted line.
+- `constexpr Limits kLimits`: The default limits.
 '''
 
 
