@@ -189,9 +189,9 @@ double OnQuit() {
 }
 
 void SetProjectSettings() {
-  kvn::ProjectSettings.screenWidth = 640;
-  kvn::ProjectSettings.screenHeight = 480;
-  kvn::ProjectSettings.frameRate = 60;
+  kvn::ProjectSettings().screenWidth = 640;
+  kvn::ProjectSettings().screenHeight = 480;
+  kvn::ProjectSettings().frameRate = 60;
   kvn::AppId() = Me == 1 ? "Kelvane_LAN_Tag_1" : "Kelvane_LAN_Tag_2";
 }
 

@@ -134,9 +134,9 @@ void DrawStatus() {
 }
 
 void SetProjectSettings() {
-  kvn::ProjectSettings.screenWidth = 640;
-  kvn::ProjectSettings.screenHeight = 480;
-  kvn::ProjectSettings.frameRate = 60;
+  kvn::ProjectSettings().screenWidth = 640;
+  kvn::ProjectSettings().screenHeight = 480;
+  kvn::ProjectSettings().frameRate = 60;
   kvn::AppId() = "Kelvane_Pathfinder";
 }
 

@@ -171,9 +171,9 @@ void DrawScreen() {
 }
 
 void SetProjectSettings() {
-  kvn::ProjectSettings.screenWidth = 640;
-  kvn::ProjectSettings.screenHeight = 480;
-  kvn::ProjectSettings.frameRate = 60;
+  kvn::ProjectSettings().screenWidth = 640;
+  kvn::ProjectSettings().screenHeight = 480;
+  kvn::ProjectSettings().frameRate = 60;
   kvn::AppId() = "Kelvane_Sketchpad";
 }
 
