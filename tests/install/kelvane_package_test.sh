@@ -162,10 +162,10 @@ printf '10 key 1 down\n11 key 1 up\n100 shot %s/late.png\n101 close\n' "$work" >
 out=$(KVN_HEADLESS=1 KVN_SCRIPT="$work/escape.txt" timeout 60 pcgame/pcgame 2>&1) || fail "Escape did not end the template in order"
 [[ $out == exit && ! -e "$work/late.png" ]] || fail "Escape did not end the template at once: $out"
 
-# The example games as a user builds them: the example's own files copied into an empty folder
-# beside a CMakeLists of the user's that finds the installed package (and once more with pkg-config),
-# run from the example's script; the screenshot must equal the one kept with the example. An example
-# not in this tree yet is named and left out.
+# The example games as a user builds them: the example's folder copied into an empty one and built on
+# its own with its CMakeLists (which then finds the installed package), and its sources once more with
+# pkg-config; each program runs from the example's script, and its screenshot must equal the one kept
+# with the example. An example not in this tree yet is named and left out.
 for example in pathfinder; do
   from=$source_dir/examples/$example
   if [[ ! -f "$from/main.cpp" ]]; then
@@ -173,19 +173,9 @@ for example in pathfinder; do
     continue
   fi
   step "examples/$example with find_package(Kelvane) and with pkg-config from empty folders"
-  mkdir "$example" "$example-pc"
-  for copy in "$example" "$example-pc"; do
-    find "$from" -maxdepth 1 -type f ! -name CMakeLists.txt ! -name expected.png -exec cp {} "$copy/" \;
-  done
-  cat >"$example/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project($example LANGUAGES C CXX)
-set(CMAKE_CXX_STANDARD 20)
-find_package(Kelvane CONFIG REQUIRED)
-file(GLOB sources *.cpp)
-add_executable($example \${sources})
-target_link_libraries($example PRIVATE Kelvane::kelvane)
-CMAKE
+  cp -R "$from" "$example"
+  mkdir "$example-pc"
+  find "$from" -maxdepth 1 -type f -name '*.cpp' -exec cp {} "$example-pc/" \;
   cmake -S "$example" -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$cxx_flags" "${launcher[@]}" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
   cmake --build "$example/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
