@@ -22,15 +22,17 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 
 /// A decoded picture: RGBA bytes, rows from the top.
 struct ImageBuffer {
-  uint8_t hasAlpha = 1;  // 1: the alpha values came from the file; 0: the decoder made them
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;  // width × height × 4 bytes: red, green, blue, alpha
+  uint8_t hasAlpha = 1;         ///< 1: the alpha values came from the file; 0: the decoder made them
+  int32_t width = 0;            ///< in pixels
+  int32_t height = 0;           ///< in pixels
+  std::vector<uint8_t> pixels;  ///< width × height × 4 bytes: red, green, blue, alpha
 
-  // Sizes the buffer to width × height transparent black pixels. False (and an empty buffer) when
-  // the size is outside the limits or the memory cannot be had.
+  /// Sizes the buffer to width × height transparent black pixels. False (and an empty buffer) when
+  /// the size is outside the limits or the memory cannot be had.
   bool Resize(int64_t newWidth, int64_t newHeight);
+  /// The four bytes of the pixel at (x, y), which must lie inside the picture.
   uint8_t* Pixel(int32_t x, int32_t y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
+  /// The four bytes of the pixel at (x, y), which must lie inside the picture.
   const uint8_t* Pixel(int32_t x, int32_t y) const { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 

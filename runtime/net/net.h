@@ -20,8 +20,8 @@ namespace kvn {
 // tenth of a second. The host name lookup is the system resolver's.
 /// The longest time and the most bytes an HTTP exchange may take.
 struct HttpResponseLimits {
-  int32_t maxDurationMs = 60000;
-  int64_t maxBytes = int64_t{64} << 20;
+  int32_t maxDurationMs = 60000;         ///< the longest the whole exchange may take
+  int64_t maxBytes = int64_t{64} << 20;  ///< the most bytes the response (headers and body) may have
 };
 
 // Sends "GET <path> HTTP/1.0" with the headers Host, Accept: */* and User-Agent: Kelvane to the

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# The runtime's reference: Doxygen with the project's settings and docs/check_warnings.py refuse a
-# front door with an operation or a constant that has no /// comment (naming both) and take the same
-# header once they have their comments, a value type's field without one only listed; then the target
-# docs builds the reference from the real front doors.
+# The runtime's reference: Doxygen with the project's settings refuses a front door with an operation,
+# a constant or a value type's field that has no /// comment (naming each) and takes the same header
+# once they have their comments; then the target docs builds the reference from the real front doors.
 # Usage: reference_test.sh BUILD_FOLDER SOURCE_FOLDER
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -16,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -p "$work/runtime/demo"
 cat >"$work/runtime/demo/demo.h" <<'HEADER'
-/// A front door of two operations and a constant, one operation and the constant without a comment.
+/// A front door of two operations, a constant and a type, three of them without a comment.
 #pragma once
 
 namespace kvn {
@@ -35,29 +34,26 @@ constexpr int kForgottenLimit = 3;
 }  // namespace kvn
 HEADER
 
-# The project's settings with the input, output and warnings moved to the fixture, then the check.
+# The project's settings with the input and output moved to the fixture.
 reference_of_fixture() {
   rm -rf "$work/out"
   { cat "$build/docs/Doxyfile"
     echo "INPUT = $source_dir/docs/reference.dox $work/runtime/demo/demo.h"
     echo "OUTPUT_DIRECTORY = $work/out"
     echo "STRIP_FROM_PATH = $work"
-    echo "WARN_LOGFILE = $work/warnings.txt"
-  } | (cd "$work" && timeout 120 doxygen -) >"$work/doxygen.log" 2>&1 &&
-    python3 "$source_dir/docs/check_warnings.py" "$work/warnings.txt" >>"$work/doxygen.log" 2>&1
+  } | (cd "$work" && timeout 120 doxygen -) >"$work/doxygen.log" 2>&1
 }
 
 if reference_of_fixture; then
-  fail "the reference accepted an operation and a constant without their comments"
+  fail "the reference accepted an operation, a constant and a field without their comments"
 fi
-for name in ForgottenOperation kForgottenLimit; do
-  grep -q "$name.*not documented" "$work/doxygen.log" || fail "the reference's check did not name $name"
+for name in ForgottenOperation kForgottenLimit "Member x "; do
+  grep -q "$name.*not documented" "$work/doxygen.log" || fail "Doxygen did not name '$name' as undocumented"
 done
-grep -q "Point.*not documented" "$work/doxygen.log" && fail "the reference's check failed on a value type's field"
 sed -i -e 's|^void ForgottenOperation|/// Forgets the slot; LastError 7 for a slot out of range.\nvoid ForgottenOperation|' \
-  -e 's|^constexpr int kForgottenLimit|/// The most slots.\nconstexpr int kForgottenLimit|' "$work/runtime/demo/demo.h"
-reference_of_fixture || { cat "$work/doxygen.log" >&2; fail "the reference refused a front door whose operations have comments"; }
-grep -q "docs: 1 member(s) of value types" "$work/doxygen.log" || fail "the field without a comment was not listed"
+  -e 's|^constexpr int kForgottenLimit|/// The most slots.\nconstexpr int kForgottenLimit|' \
+  -e 's|^  double x = 0;|  double x = 0;  ///< from the left|' "$work/runtime/demo/demo.h"
+reference_of_fixture || { cat "$work/doxygen.log" >&2; fail "the reference refused a front door with every comment"; }
 grep -q "A front door of two operations" "$work/out/html/demo_8h.html" ||
   fail "the front door's opening comment does not describe its page"
 
