@@ -86,6 +86,7 @@ EOF
 [[ -z "$(ls -A taken)" ]] || fail "kelvane-new wrote into the folder that existed"
 [[ $(ls -A) == taken ]] || fail "a refused kelvane-new left something behind: $(ls -A)"
 "$prefix/bin/kelvane-new" a b >/dev/null 2>&1 && fail "kelvane-new accepted two names"
+[[ $("$prefix/bin/kelvane-new" --help) == usage:* ]] || fail "kelvane-new --help prints no usage"
 
 # Runs a built game headless: Right held from frame 5, Space tapped at 20, the picture of frame 40
 # saved, the window closed at 41. It must end in order ("exit", status 0, nothing on standard error)
