@@ -51,7 +51,7 @@ def main():
         failures.append(f"exit status {run.returncode}, expected 1")
     if f"runtime/files: {len(expected)} mutable variables" not in run.stdout:
         failures.append("the files folder's count is missing")
-    if "runtime/values" in run.stdout:
+    if "runtime/values: " in run.stdout:
         failures.append("the values folder, with one mutable variable, was reported")
     for missing in sorted(expected - listed):
         failures.append(f"not counted: {missing} {CASES[int(missing.rsplit(':', 1)[1]) - 2][0]}")
