@@ -68,6 +68,9 @@ QUOTED = re.compile(r'^\s*#\s*include\s+"runtime/([^/"]+)/')
 ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
 INCLUDE = re.compile(r'^\s*#\s*include\s+(["<])([^">]+)[">]')
 
+# The header a program on the runtime includes for all of it.
+UMBRELLA = "runtime/kelvane.h"
+
 # The public header of each folder but the platform layer, which no program sees.
 FRONT_DOORS = {folder: f"runtime/{folder}/{folder}.h" for folder in RANKS if folder != "platform"}
 FRONT_DOOR = re.compile(r"runtime/([^/]+)/\1\.h$")
@@ -202,6 +205,8 @@ def violations(root):
             continue
         folder = path.relative_to(runtime).parts[0]
         where = path.relative_to(root)
+        if where.as_posix() == UMBRELLA:
+            continue
         if folder not in RANKS:
             yield f"{where}:1: runtime/{folder} has no rank in scripts/check-layers.py"
             continue
@@ -251,16 +256,16 @@ def include_lines(path):
 
 def program_violations(root, folder, what):
     """A program on the runtime (the game, the examples) includes its own headers, the runtime's front
-    doors and the standard headers only."""
+    doors (or the umbrella header that includes them all) and the standard headers only."""
     for path in sorted((root / folder).rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
         where = path.relative_to(root)
         for number, name, _ in include_lines(path):
             if name.startswith("runtime/"):
-                if name not in FRONT_DOORS.values():
+                if name not in FRONT_DOORS.values() and name != UMBRELLA:
                     yield (f"{where}:{number}: {what} includes {name}; a program includes only the runtime's "
-                           "front doors (runtime/<folder>/<folder>.h)")
+                           f"front doors (runtime/<folder>/<folder>.h) or {UMBRELLA}")
             elif not name.startswith(folder + "/"):
                 for pattern, _, rule in SYSTEM_HEADERS:
                     if pattern.match(name):
@@ -285,6 +290,22 @@ def front_door_include_violations(root):
                 for pattern, _, rule in SYSTEM_HEADERS:
                     if pattern.match(name):
                         yield f"{door}:{number}: a front door includes {name}: {rule}"
+
+
+def umbrella_violations(root):
+    """runtime/kelvane.h, the one include line of a program on the runtime, includes every front door
+    and nothing else."""
+    path = root / UMBRELLA
+    if not path.is_file():
+        yield f"{UMBRELLA}:1: the umbrella header is missing"
+        return
+    included = set()
+    for number, name, _ in include_lines(path):
+        if name not in FRONT_DOORS.values():
+            yield f"{UMBRELLA}:{number}: the umbrella header includes {name}; it includes only the front doors"
+        included.add(name)
+    for door in sorted(set(FRONT_DOORS.values()) - included):
+        yield f"{UMBRELLA}:1: the umbrella header does not include the front door {door}"
 
 
 def front_door_comment_violations(root):
@@ -401,6 +422,7 @@ def main():
     found += program_violations(root, "game", "the game")
     found += program_violations(root, "examples", "an example")
     found += front_door_include_violations(root)
+    found += umbrella_violations(root)
     found += front_door_comment_violations(root)
     found += front_door_reach_violations(root)
     found += too_many_mutables(root)

@@ -16,15 +16,15 @@ using ScriptFunction = double (*)();
 
 /// One entry of the program's script function table; the table ends with a null function.
 struct ScriptFunctionEntry {
-  ScriptFunction function;
-  const char* name;
+  ScriptFunction function;  ///< the function
+  const char* name;         ///< its name, as CallByName takes it
 };
 
 /// What a program hands to ProgramEntry: its settings function, main program body and script functions.
 struct ProgramDefinition {
-  void (*setProjectSettings)();
-  double (*mainProgram)();
-  const ScriptFunctionEntry* scriptFunctions;  // ends with a null function; may be null
+  void (*setProjectSettings)();                ///< writes the project settings before start-up
+  double (*mainProgram)();                     ///< the main program body, run after start-up
+  const ScriptFunctionEntry* scriptFunctions;  ///< ends with a null function; may be null
 };
 
 // Keeps the command line, calls the settings function, starts the runtime, runs the main program
@@ -37,15 +37,15 @@ int ProgramEntry(int argc, char** argv, const ProgramDefinition& program);
 
 /// The settings a program's settings function writes before start-up.
 struct ProjectSettingsRecord {
-  int32_t screenWidth = 640;
-  int32_t screenHeight = 480;
-  int32_t fullscreen = 0;
-  int32_t debugMode = 0;  // no pause on deactivation; end-of-program report in the log
-  int32_t hidePointer = 0;
-  int32_t multisampleLevel = 0;
-  int32_t frameRate = 60;
-  // The window opens this many times the screen size; the picture drawn stays screenWidth by
-  // screenHeight and is scaled to whatever size the window has (ignored when headless).
+  int32_t screenWidth = 640;     ///< width of the picture drawn, in pixels
+  int32_t screenHeight = 480;    ///< height of the picture drawn, in pixels
+  int32_t fullscreen = 0;        ///< 1: the whole screen
+  int32_t debugMode = 0;         ///< no pause on deactivation; end-of-program report in the log
+  int32_t hidePointer = 0;       ///< 1: the pointer hidden and the mouse taken exclusively
+  int32_t multisampleLevel = 0;  ///< multisampling samples; 0 for none
+  int32_t frameRate = 60;        ///< frames per second the frame loop waits for
+  /// The window opens this many times the screen size; the picture drawn stays screenWidth by
+  /// screenHeight and is scaled to whatever size the window has (ignored when headless).
   int32_t windowScale = 1;
 };
 

@@ -13,8 +13,9 @@ namespace kvn {
 // the executable) or write disk files. Misuse a script cannot continue from (a bad channel number, a
 // read past the end, a write to a channel that cannot take it) records its code and ends the program.
 
+/// The number of file channels: 0 to 7.
 inline constexpr int32_t kChannelCount = 8;
-// ReadLine gives at most this many bytes; a longer line continues at the next call.
+/// ReadLine gives at most this many bytes; a longer line continues at the next call.
 inline constexpr int32_t kMaxLineBytes = 1024;
 
 // mode > 0 reads (through the general file locator), 0 writes a new empty file, < 0 appends.
@@ -132,7 +133,9 @@ void PutSetting(const RtString& section, const RtString& key, const RtString& va
 // One text file at a time held as up to 256 lines read and changed by index, written back when
 // another file is taken up and at program end.
 
+/// The number of lines the line store holds.
 inline constexpr int32_t kLineStoreLines = 256;
+/// The longest line the line store keeps, in bytes.
 inline constexpr int32_t kLineStoreLineMax = 1023;
 
 // The line without trailing characters below 32; "NO_DATA" for an empty line or an index outside

@@ -12,7 +12,9 @@ namespace kvn {
 
 // A side (and its power-of-two texture size) must fit the sprite slot's 16-bit size fields; the pixel
 // count keeps a lying header from asking for more than 256 MB.
+/// The longest side of a picture the decoders take, in pixels.
 constexpr int64_t kMaxImageSide = 16384;
+/// The most pixels a picture the decoders take may have.
 constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
 /// Whether a picture of that size is within the decoders' limits.
@@ -20,22 +22,25 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 
 /// A decoded picture: RGBA bytes, rows from the top.
 struct ImageBuffer {
-  uint8_t hasAlpha = 1;  // 1: the alpha values came from the file; 0: the decoder made them
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;  // width × height × 4 bytes: red, green, blue, alpha
+  uint8_t hasAlpha = 1;         ///< 1: the alpha values came from the file; 0: the decoder made them
+  int32_t width = 0;            ///< in pixels
+  int32_t height = 0;           ///< in pixels
+  std::vector<uint8_t> pixels;  ///< width × height × 4 bytes: red, green, blue, alpha
 
-  // Sizes the buffer to width × height transparent black pixels. False (and an empty buffer) when
-  // the size is outside the limits or the memory cannot be had.
+  /// Sizes the buffer to width × height transparent black pixels. False (and an empty buffer) when
+  /// the size is outside the limits or the memory cannot be had.
   bool Resize(int64_t newWidth, int64_t newHeight);
+  /// The four bytes of the pixel at (x, y), which must lie inside the picture.
   uint8_t* Pixel(int32_t x, int32_t y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
+  /// The four bytes of the pixel at (x, y), which must lie inside the picture.
   const uint8_t* Pixel(int32_t x, int32_t y) const { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 
 // ---- Decoders -----------------------------------------------------------------------------------
 
+/// The colour key that makes no colour transparent.
 constexpr int32_t kNoColourKey = -1;
-// The colour key sprites are loaded with until a script sets another: red 255, green 0, blue 128.
+/// The colour key sprites are loaded with until a script sets another: red 255, green 0, blue 128.
 constexpr int32_t kDefaultSpriteColourKey = 0x8000FF;
 
 // Each decoder fills the image and returns true, or returns false for any source it cannot

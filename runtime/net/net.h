@@ -20,8 +20,8 @@ namespace kvn {
 // tenth of a second. The host name lookup is the system resolver's.
 /// The longest time and the most bytes an HTTP exchange may take.
 struct HttpResponseLimits {
-  int32_t maxDurationMs = 60000;
-  int64_t maxBytes = int64_t{64} << 20;
+  int32_t maxDurationMs = 60000;         ///< the longest the whole exchange may take
+  int64_t maxBytes = int64_t{64} << 20;  ///< the most bytes the response (headers and body) may have
 };
 
 // Sends "GET <path> HTTP/1.0" with the headers Host, Accept: */* and User-Agent: Kelvane to the
@@ -50,17 +50,18 @@ RtString UrlEncode(const RtString& text);
 // Slot numbers 0 to 1023 of one table shared by the whole program, with the socket library's
 // start-up count and last error.
 
+/// The number of socket slots: 0 to 1023.
 inline constexpr int32_t kSocketSlotCount = 1024;
 
 // Error codes of the socket layer's own, beside the operating system's error numbers.
-inline constexpr int32_t kSocketErrorTableFull = 8;     // no free slot for a new socket
-inline constexpr int32_t kSocketErrorTimedOut = 10036;  // a connect or a bounded wait timed out
+inline constexpr int32_t kSocketErrorTableFull = 8;     ///< no free slot for a new socket
+inline constexpr int32_t kSocketErrorTimedOut = 10036;  ///< a connect or a bounded wait timed out
 
-// Connect time-outs of 0 or less (and anything not a number) or above this become this.
+/// Connect time-outs of 0 or less (and anything not a number) or above this become this.
 inline constexpr int32_t kLongestConnectTimeoutMs = 30000;
-// SendOnSocket gives up when the peer takes no byte for this long (its result is then -1).
+/// SendOnSocket gives up when the peer takes no byte for this long (its result is then -1).
 inline constexpr int32_t kSendStallLimitMs = 30000;
-// ReceiveOnSocket reads at most this many bytes per call, whatever maximum the script asks for.
+/// ReceiveOnSocket reads at most this many bytes per call, whatever maximum the script asks for.
 inline constexpr int32_t kLargestReceive = 65536;
 
 // Slot numbers are truncated toward zero; numbers outside 0..1023 are refused like a free slot (the

@@ -27,39 +27,42 @@ class RtString {
   // The data model. Read them freely; change them only through the operations below (or GetBuffer
   // followed by SyncLength). Invariants: data is never null, data[length] == 0, and
   // length < capacity whenever capacity > 0; capacity == 0 means data is the shared empty buffer.
-  char* data;
-  uint32_t capacity;
-  uint32_t length;
+  char* data;         ///< the bytes and their terminator
+  uint32_t capacity;  ///< bytes allocated at data; 0 for the shared empty buffer
+  uint32_t length;    ///< bytes before the terminator
 
   RtString() noexcept : data(detail::sharedEmptyText), capacity(0), length(0) {}
+  /// A copy of the zero-terminated text; a null text gives an empty string.
   RtString(const char* text);                   // NOLINT: texts convert implicitly, as in scripts
-  RtString(const char* bytes, uint32_t count);  // exactly count bytes (zero bytes included)
-  explicit RtString(int32_t value);             // decimal digits
-  explicit RtString(double value);              // number text form (see NumberTextLength)
-  RtString(const RtString& other);
-  RtString(RtString&& other) noexcept;
+  RtString(const char* bytes, uint32_t count);  ///< exactly count bytes (zero bytes included)
+  explicit RtString(int32_t value);             ///< decimal digits
+  explicit RtString(double value);              ///< number text form (see NumberTextLength)
+  RtString(const RtString& other);              ///< a copy
+  RtString(RtString&& other) noexcept;          ///< takes the other's storage, leaving it empty
   ~RtString();
 
-  RtString& operator=(const RtString& other);
-  RtString& operator=(RtString&& other) noexcept;
-  RtString& operator=(const char* text);
+  RtString& operator=(const RtString& other);      ///< a copy
+  RtString& operator=(RtString&& other) noexcept;  ///< takes the other's storage, leaving it empty
+  RtString& operator=(const char* text);           ///< a copy of the text
 
+  /// Appends the other string's bytes.
   RtString& operator+=(const RtString& other) {
     Append(other.data, other.length);
     return *this;
   }
+  /// Appends the text; a null text appends nothing.
   RtString& operator+=(const char* text) {
     if (text != nullptr) Append(text, static_cast<uint32_t>(std::strlen(text)));
     return *this;
   }
-  RtString& operator+=(int32_t value);  // its decimal digits
-  RtString& operator+=(double value);   // its number text form; floats widen to double
-  RtString& operator+=(char byte) {     // the byte itself
+  RtString& operator+=(int32_t value);  ///< its decimal digits
+  RtString& operator+=(double value);   ///< its number text form; floats widen to double
+  RtString& operator+=(char byte) {     ///< the byte itself
     Append(&byte, 1);
     return *this;
   }
-  // Appends count bytes (zero bytes included); the bytes may lie inside this string. Inline while
-  // they fit the capacity, which is most appends: scripts build text a piece at a time.
+  /// Appends count bytes (zero bytes included); the bytes may lie inside this string. Inline while
+  /// they fit the capacity, which is most appends: scripts build text a piece at a time.
   void Append(const char* bytes, uint32_t count) {
     const uint32_t n = length + count;
     if (n >= length && (n < capacity || (capacity > 0 && uint64_t{n} + 1 < BlockBytes(capacity)))) [[likely]] {
@@ -72,27 +75,31 @@ class RtString {
     }
   }
 
-  // Growth rule: nothing when n is 0 or capacity >= n + 1; otherwise the capacity becomes (n + 1)
-  // rounded down to a multiple of 16, plus 16, and the old bytes are kept only with keepContent.
-  // The length is never changed here.
+  /// Growth rule: nothing when n is 0 or capacity >= n + 1; otherwise the capacity becomes (n + 1)
+  /// rounded down to a multiple of 16, plus 16, and the old bytes are kept only with keepContent.
+  /// The length is never changed here.
   void Reserve(uint32_t n, bool keepContent);
+  /// The capacity Reserve gives for n bytes and the terminator.
   static constexpr uint32_t GrownCapacity(uint32_t n) { return ((n + 1) & ~15u) + 16; }
-  // Reserve(n, true) and the buffer for direct writing; call SyncLength afterwards. With n == 0 on
-  // an empty string this is the shared empty buffer, which must not be written.
+  /// Reserve(n, true) and the buffer for direct writing; call SyncLength afterwards. With n == 0 on
+  /// an empty string this is the shared empty buffer, which must not be written.
   char* GetBuffer(uint32_t n);
-  // length = bytes before the first zero byte within capacity; a buffer without a terminator gets
-  // one in its last byte.
+  /// length = bytes before the first zero byte within capacity; a buffer without a terminator gets
+  /// one in its last byte.
   void SyncLength();
-  // Bytes before the first zero byte of data (not the length field).
+  /// Bytes before the first zero byte of data (not the length field).
   uint32_t Length() const;
-  // Cuts to n bytes when 0 <= n < length; otherwise nothing.
+  /// Cuts to n bytes when 0 <= n < length; otherwise nothing.
   void Truncate(int32_t n);
-  // Releases the storage: back to the empty state.
+  /// Releases the storage: back to the empty state.
   void Clear();
 
+  /// The bytes as a zero-terminated text.
   const char* c_str() const { return data; }
+  /// Whether the length is 0.
   bool empty() const { return length == 0; }
 
+  /// Exchanges the two strings' storage.
   friend void swap(RtString& a, RtString& b) noexcept {
     char* d = a.data;
     a.data = b.data;
@@ -194,12 +201,13 @@ int32_t ToInteger(const RtString& text);
 // -4 or above 9 switches to exponential form with a sign and at least two exponent digits: 1e10
 // prints "1e+10", 1.5e15 "1.5e+15", 0.00001 "1e-05", 0.0001 "0.0001". Negative zero prints "0";
 // infinities "inf" and "-inf", not-a-number "nan". Never longer than 17 bytes.
-constexpr int kNumberTextMax = 24;  // buffer size that always holds the form and its terminator
+constexpr int kNumberTextMax = 24;  ///< buffer size that always holds the form and its terminator
 /// Writes the number's text form (10 significant digits) into out; returns its length.
 int NumberText(double value, char out[kNumberTextMax]);
 /// The length of the number's text form.
 int NumberTextLength(double value);
 // Decimal digits of an int32 with a leading "-" when negative (at most 11 bytes).
+/// Buffer size that always holds an integer's text form and its terminator.
 constexpr int kIntegerTextMax = 12;
 /// Writes the integer's decimal digits into out; returns their length.
 int IntegerText(int32_t value, char out[kIntegerTextMax]);
@@ -311,10 +319,10 @@ enum ErrorCode : int32_t {
 
 /// The runtime error state: the last error code and the script positions.
 struct LastErrorRecord {
-  int32_t code = 0;         // the last error code; 0 means success
-  int32_t errorLine = 0;    // currentLine when the code was recorded
-  int32_t currentLine = 0;  // script position marker (SetScriptPosition)
-  int32_t positionTag = 0;  // second value of SetScriptPosition, reported at the end in debug mode
+  int32_t code = 0;         ///< the last error code; 0 means success
+  int32_t errorLine = 0;    ///< currentLine when the code was recorded
+  int32_t currentLine = 0;  ///< script position marker (SetScriptPosition)
+  int32_t positionTag = 0;  ///< second value of SetScriptPosition, reported at the end in debug mode
 };
 
 /// The error state that runtime operations set on failure, kept across runs for the end report.
@@ -354,11 +362,14 @@ void StandardErrorText(const RtString& text);
 //   static const DataItem kLevels[] = {3, 2.5, "MAZE"};
 /// One item of a script data list: a number or a text.
 struct DataItem {
+  /// A number item.
   constexpr DataItem(int value) : number(value) {}
+  /// A number item.
   constexpr DataItem(double value) : number(value) {}
+  /// A text item; a null text is the empty text.
   constexpr DataItem(const char* value) : text(value != nullptr ? value : "") {}
-  double number = 0;
-  const char* text = nullptr;  // null for a number item
+  double number = 0;           ///< the number of a number item
+  const char* text = nullptr;  ///< null for a number item
 };
 
 /// Makes the data list current, its first item the next one read.
@@ -391,10 +402,11 @@ inline void Reset(int32_t& value) { value = 0; }
 // integers beyond the int32 range saturate.
 /// A script number used as an array index or extent, truncated toward zero.
 struct ArrayIndex {
+  /// The number truncated toward zero.
   template <class N>
   requires std::is_arithmetic_v<N>
   constexpr ArrayIndex(N number) : value(Convert(number)) {}  // NOLINT: implicit by design
-  int32_t value;
+  int32_t value;                                              ///< the index
 
  private:
   template <class N>
@@ -452,25 +464,29 @@ template <class T>
 /// The script array: up to four dimensions over one block, the first index fastest, every access bounds-tested.
 template <class T>
 struct RtArray {
-  T* data = nullptr;
-  int32_t stride1 = 0;  // element distance of the second index: dim0
-  int32_t stride2 = 0;  // of the third: dim0 * dim1
-  int32_t stride3 = 0;  // of the fourth: dim0 * dim1 * dim2
-  int32_t dim0 = 0;     // extents; dim1..dim3 as dimensioned, 0 when the index is not used
-  int32_t dim1 = 0;
-  int32_t dim2 = 0;
-  int32_t dim3 = 0;
-  int32_t count = 0;       // dim0 * max(1, dim1) * max(1, dim2) * max(1, dim3)
-  int32_t dimensions = 0;  // 0 ... 4
-  int32_t capacity = 0;    // elements allocated at data
+  T* data = nullptr;       ///< the elements, the first index fastest
+  int32_t stride1 = 0;     ///< element distance of the second index: dim0
+  int32_t stride2 = 0;     ///< of the third: dim0 * dim1
+  int32_t stride3 = 0;     ///< of the fourth: dim0 * dim1 * dim2
+  int32_t dim0 = 0;        ///< extents; dim1..dim3 as dimensioned, 0 when the index is not used
+  int32_t dim1 = 0;        ///< see dim0
+  int32_t dim2 = 0;        ///< see dim0
+  int32_t dim3 = 0;        ///< see dim0
+  int32_t count = 0;       ///< dim0 * max(1, dim1) * max(1, dim2) * max(1, dim3)
+  int32_t dimensions = 0;  ///< 0 ... 4
+  int32_t capacity = 0;    ///< elements allocated at data
 
   RtArray() = default;
+  /// A copy of the other array's dimensions and elements.
   RtArray(const RtArray& other) { CopyArray(*this, other); }
+  /// Takes the other array's elements, leaving it empty.
   RtArray(RtArray&& other) noexcept { TakeOver(other); }
+  /// A copy of the other array's dimensions and elements.
   RtArray& operator=(const RtArray& other) {
     CopyArray(*this, other);
     return *this;
   }
+  /// Takes the other array's elements, leaving it empty.
   RtArray& operator=(RtArray&& other) noexcept {
     if (this != &other) {
       delete[] data;
@@ -480,19 +496,20 @@ struct RtArray {
   }
   ~RtArray() { delete[] data; }
 
-  // Bounds-tested element: a(i0), a(i0, i1), ... with numbers (truncated toward zero) or integers.
-  // A negative first index counts from the end. A failed access reports, records error 9 and ends
-  // the program; when an end is already under way it yields a freshly reset scratch element of
-  // this kind instead (writes to it are lost).
+  /// Bounds-tested element: a(i0), a(i0, i1), ... with numbers (truncated toward zero) or integers.
+  /// A negative first index counts from the end. A failed access reports, records error 9 and ends
+  /// the program; when an end is already under way it yields a freshly reset scratch element of
+  /// this kind instead (writes to it are lost).
   T& operator()(ArrayIndex i0, ArrayIndex i1 = 0, ArrayIndex i2 = 0, ArrayIndex i3 = 0) {
     return At(i0.value, i1.value, i2.value, i3.value);
   }
+  /// Bounds-tested element of a constant array, as above.
   const T& operator()(ArrayIndex i0, ArrayIndex i1 = 0, ArrayIndex i2 = 0, ArrayIndex i3 = 0) const {
     return const_cast<RtArray*>(this)->At(i0.value, i1.value, i2.value, i3.value);
   }
 
-  // The test of data against null is left out: dimensioning sets a positive dim0 only together with
-  // a block, so i0 < dim0 already fails wherever data is null.
+  /// The test of data against null is left out: dimensioning sets a positive dim0 only together with
+  /// a block, so i0 < dim0 already fails wherever data is null.
   T& At(int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
     if (i0 < 0) i0 += dim0;
     if (static_cast<uint32_t>(i0) < static_cast<uint32_t>(dim0) && IndexFits(i1, dim1) && IndexFits(i2, dim2) &&
@@ -502,10 +519,12 @@ struct RtArray {
     return detail::FailedAccess(*this, i0, i1, i2, i3);
   }
 
-  // The elements of the first dimension (sorting works on these).
+  /// The elements of the first dimension (sorting works on these).
   T* begin() { return data; }
+  /// The end of the elements of the first dimension.
   T* end() { return data + (data != nullptr ? dim0 : 0); }
 
+  /// Takes the other array's elements and dimensions, leaving it empty.
   void TakeOver(RtArray& other) noexcept {
     data = std::exchange(other.data, nullptr);
     stride1 = std::exchange(other.stride1, 0);
