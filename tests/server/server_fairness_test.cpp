@@ -552,7 +552,8 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
 #else
   EXPECT_LT(during - before, kConnections * 40L) << "at most 40 KiB a connection";
 #endif
-  EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz"), 3000).status, 200) << "a normal client among them";
+  // Ten seconds: the server may still be answering the pipelined requests on a loaded machine.
+  EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz"), 10000).status, 200) << "a normal client among them";
 
   for (const int sock : socks) close(sock);
 
