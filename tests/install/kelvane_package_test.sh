@@ -9,6 +9,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+# run_example: an example run headless from a script in a folder of its own, as its own test runs it
+. "$source_dir/examples/example_run.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -165,9 +167,10 @@ out=$(KVN_HEADLESS=1 KVN_SCRIPT="$work/escape.txt" timeout 60 pcgame/pcgame 2>&1
 
 # The example games as a user builds them: the example's folder copied into an empty one and built on
 # its own with its CMakeLists (which then finds the installed package), and its sources once more with
-# pkg-config; each program runs from the example's script, and its screenshot must equal the one kept
-# with the example. An example not in this tree yet is named and left out.
-for example in pathfinder; do
+# pkg-config; each program runs from the example's scripts (a first run's, then the one that takes the
+# screenshot) as its own test runs it, and its screenshot must equal the one kept with the example.
+# lan-tag, which plays as two processes at once, is built both ways here and played by its own test.
+for example in pathfinder sketchpad lan-tag; do
   from=$source_dir/examples/$example
   if [[ ! -f "$from/main.cpp" ]]; then
     echo "(no examples/$example in this tree: not built)"
@@ -186,14 +189,14 @@ for example in pathfinder; do
     # shellcheck disable=SC2046
     g++ -std=c++20 $cxx_flags -o "$example" ./*.cpp $(pkg-config --cflags kelvane) $(pkg-config --libs --static kelvane)
   ) >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+  [[ -f "$from/script.txt" ]] || continue
   shot=$(awk '$2 == "shot" { print $3 }' "$from/script.txt")
   for program in "$example/build/$example" "$example-pc/$example"; do
-    rm -rf "$work/run" && mkdir "$work/run"
-    if ! (cd "$work/run" && LANG=C TMPDIR="$work/run" KVN_HEADLESS=1 KVN_SCRIPT="$from/script.txt" timeout 60 "$work/games/$program" >out.txt 2>err.txt) ||
-      [[ $(tail -n 1 "$work/run/out.txt") != exit ]]; then
-      cat "$work/run/out.txt" "$work/run/err.txt" >&2
-      fail "$program did not end in order"
-    fi
+    rm -rf "$work/run"
+    for script in "$from/first_run.txt" "$from/script.txt"; do
+      [[ ! -f "$script" ]] || run_example "$program" "$work/games/$program" "$script" "$work/run" ||
+        fail "$program did not end in order from $(basename "$script")"
+    done
     if [[ -f "$from/expected.png" ]]; then
       cmp -s "$work/run/$shot" "$from/expected.png" || fail "$program's screenshot differs from examples/$example/expected.png"
     else
