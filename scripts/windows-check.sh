@@ -17,6 +17,11 @@ scripts/windows-deps.sh "$build"
 clock "libraries" $start
 
 start=$SECONDS
+# Libraries built anew since the last configuration: look them up again (the compiler cache keeps the
+# build itself quick).
+if [[ -f "$build/deps/libraries-changed" && "$build/deps/libraries-changed" -nt "$build/CMakeCache.txt" ]]; then
+  rm -f "$build/CMakeCache.txt"
+fi
 configure_build "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVN_WERROR=ON -DKVN_HOST_BUILD="$root/build"
 cmake --build "$build" -j "$jobs"

@@ -138,5 +138,6 @@ for name in "${order[@]}"; do
   start=$SECONDS
   build_one "$name" "$version"
   echo "$want" >"$stamp"
+  touch "$work/libraries-changed"  # the cross build's configuration looked up the old ones
   echo "windows-deps: $name done in $((SECONDS - start)) s"
 done
