@@ -2,22 +2,23 @@
 // the way to the run's ValuesState.
 #include "runtime/values/values_state.h"
 
+#include "runtime/base/run_state_slot.h"
+
 namespace kvn {
 namespace {
 
 struct Holder {
   ValuesProcessState process;
-  ValuesState* run = nullptr;
-  ValuesState standby;
+  RunStateSlot<ValuesState> run;
 };
 
 Holder holder;
 
 }  // namespace
 
-ValuesState& Values() { return holder.run != nullptr ? *holder.run : holder.standby; }
+ValuesState& Values() { return holder.run.Get(); }
 
-void UseValuesState(ValuesState* run) { holder.run = run; }
+void UseValuesState(ValuesState* run) { holder.run.Use(run); }
 
 ValuesProcessState& ValuesProcess() { return holder.process; }
 
