@@ -511,15 +511,18 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     }
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    // Its own reading of the clock, not the turn's: the loops take connections in together, and
+    // the one taken first should count as idle longest.
+    const Clock::time_point accepted = Clock::now();
     auto connection = std::make_unique<Connection>();
     connection->id = nextSequence_++ << kLoopBits | static_cast<std::uint64_t>(index_);
     connection->fd = fd;
     connection->client = std::move(client);
     connection->requestClient = connection->client;
     connection->trusted = trusted;
-    connection->born = now;
-    connection->quietSince = now;
-    connection->deadline = now + kIdleTimeout;
+    connection->born = accepted;
+    connection->quietSince = accepted;
+    connection->deadline = accepted + kIdleTimeout;
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = connection->id;
@@ -528,7 +531,7 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     Connection& c = *connection;
     connections_.emplace(connection->id, std::move(connection));
     peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
-    TrackIdle(c, now);
+    TrackIdle(c, accepted);
   }
 }
 

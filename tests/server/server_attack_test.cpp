@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <regex>
+#include <string_view>
 #include <thread>
 
 #include "runtime/files/cipher_core.h"
@@ -269,11 +270,22 @@ TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedOrMakeRoom) {
       ASSERT_GE(held.back(), 0);
     }
   };
-  fill("127.0.0.2", 257);
+  // The one idle longest is answered before any other is made: the server takes connections made
+  // together in an order of its own, so only what the client saw first can be named oldest.
+  fill("127.0.0.2", 1);
+  const int oldest = held.front();
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_EQ(send(oldest, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  pollfd answered{oldest, POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, 3000), 1);
+  char answer[1024];
+  const ssize_t n = recv(oldest, answer, sizeof answer, 0);
+  ASSERT_TRUE(n > 0 && std::string_view(answer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 "));
+  fill("127.0.0.2", 256);
   EXPECT_EQ(CloseClosedOnes(held), 1u) << "257 from one address";
+  ASSERT_EQ(std::count(held.begin(), held.end(), oldest), 1) << "one beyond the cap is refused, not one admitted";
   EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz")).status, 200) << "another address";
   for (int a = 3; a < 18; ++a) fill("127.0.0." + std::to_string(a), 256);
-  const int oldest = held.front();
   fill("127.0.0.30", 1);
   const int newest = held.back();
   EXPECT_EQ(CloseClosedOnes(held), 1u) << "4097 in all";
