@@ -100,6 +100,7 @@ TEST(RuntimeEndDeath, AnEndInsideTheSettingsFunctionRunsTheQuitCallbackAndTheRep
           setenv("TMPDIR", folderText.c_str(), 1);
           setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
           unsetenv("KVN_SCRIPT");
+          ResetLog();  // the log in this folder, not where an earlier run in this process had it
           SetEndHandler(nullptr);
           char name[] = "zorvik";
           char* argv[2] = {};
