@@ -64,8 +64,6 @@ SEAM_ONLY_CALLS = [
 SEAM_ONLY_DECLARATION = re.compile(r"^\s*(void|bool)\s+(FlushDraws|RestoreTexture)\(")
 STRING_OR_COMMENT = re.compile(r'"(?:[^"\\]|\\.)*"|//.*$')
 
-QUOTED = re.compile(r'^\s*#\s*include\s+"runtime/([^/"]+)/')
-ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
 INCLUDE = re.compile(r'^\s*#\s*include\s+(["<])([^">]+)[">]')
 
 # The header a program on the runtime includes for all of it.
@@ -224,9 +222,13 @@ def violations(root):
                         yield f"{where}:{number}: the OpenGL entry points belong to the seam (runtime/gfx/gl_device.*)"
                     elif GL_CALL.search(code):
                         yield f"{where}:{number}: OpenGL calls in runtime/gfx belong to the seam (runtime/gfx/gl_device.*)"
-            quoted = QUOTED.match(line)
-            if quoted:
-                target = quoted.group(1)
+            include = INCLUDE.match(line)
+            if not include:
+                continue
+            name, quoted = include.group(2), include.group(1) == '"'
+            parts = name.split("/")
+            if quoted and parts[0] == "runtime" and len(parts) > 2:
+                target = parts[1]
                 if target == folder:
                     continue
                 if target not in RANKS:
@@ -236,15 +238,12 @@ def violations(root):
                 elif RANKS[target] == RANKS[folder] and (folder, target) not in SIDEWAYS_ALLOWED:
                     yield (f"{where}:{number}: runtime/{folder} includes runtime/{target} beside it "
                            "(not listed in SIDEWAYS_ALLOWED)")
-                continue
-            angled = ANGLED.match(line)
-            if angled:
+            elif not quoted:
                 for pattern, owners, rule in SYSTEM_HEADERS:
-                    if pattern.match(angled.group(1)) and folder not in owners:
+                    if pattern.match(name) and folder not in owners:
                         yield f"{where}:{number}: {rule}"
-                if folder == "gfx" and not in_seam and GL_HEADERS.match(angled.group(1)):
+                if folder == "gfx" and not in_seam and GL_HEADERS.match(name):
                     yield f"{where}:{number}: OpenGL headers in runtime/gfx belong to the seam (runtime/gfx/gl_device.*)"
-
 
 def include_lines(path):
     """(line number, included name, whether in quotes) of each #include of the file."""
