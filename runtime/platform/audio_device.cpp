@@ -53,8 +53,9 @@ bool AudioStarted() {
 
 // Closes the device and forgets the callback; SDL's audio part stays started.
 void CloseDevice() {
-  if (TheOutput().device != 0) SDL_CloseAudioDevice(TheOutput().device);
-  TheOutput() = AudioOutput();
+  AudioOutput& output = TheOutput();
+  if (output.device != 0) SDL_CloseAudioDevice(output.device);
+  output = AudioOutput();
 }
 
 }  // namespace
@@ -64,13 +65,14 @@ void PrepareAudio() {
 }
 
 bool OpenAudio(int rate, AudioCallback callback, void* user) {
+  AudioOutput& output = TheOutput();
   CloseDevice();
   if (callback == nullptr || rate <= 0) return false;
-  TheOutput().callback = callback;
-  TheOutput().user = user;
-  TheOutput().rate = rate;
-  TheOutput().pumpedFrames = 0;
-  TheOutput().startMicros = CounterValue();
+  output.callback = callback;
+  output.user = user;
+  output.rate = rate;
+  output.pumpedFrames = 0;
+  output.startMicros = CounterValue();
   if (State().headless || !AudioStarted()) return true;
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
@@ -78,9 +80,9 @@ bool OpenAudio(int rate, AudioCallback callback, void* user) {
   wanted.channels = 2;
   wanted.samples = 512;
   wanted.callback = DeviceCallback;
-  wanted.userdata = &TheOutput();
-  TheOutput().device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (TheOutput().device != 0) SDL_PauseAudioDevice(TheOutput().device, 0);
+  wanted.userdata = &output;
+  output.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (output.device != 0) SDL_PauseAudioDevice(output.device, 0);
   return true;
 }
 
@@ -90,11 +92,13 @@ void CloseAudio() {
 }
 
 void LockAudio() {
-  if (TheOutput().device != 0) SDL_LockAudioDevice(TheOutput().device);
+  AudioOutput& output = TheOutput();
+  if (output.device != 0) SDL_LockAudioDevice(output.device);
 }
 
 void UnlockAudio() {
-  if (TheOutput().device != 0) SDL_UnlockAudioDevice(TheOutput().device);
+  AudioOutput& output = TheOutput();
+  if (output.device != 0) SDL_UnlockAudioDevice(output.device);
 }
 
 bool AudioDeviceOpen() { return TheOutput().device != 0; }
@@ -107,14 +111,15 @@ std::string TakeSoundLibraryMessages() {
 }
 
 void PumpAudio() {
-  if (TheOutput().callback == nullptr || TheOutput().device != 0) return;
-  const int64_t elapsed = CounterValue() - TheOutput().startMicros;
-  const int64_t due = elapsed * TheOutput().rate / 1000000;
-  while (TheOutput().pumpedFrames < due) {
-    const int frames = static_cast<int>(std::min<int64_t>(due - TheOutput().pumpedFrames, 4096));
-    TheOutput().scratch.resize(static_cast<size_t>(frames) * 2);
-    TheOutput().callback(TheOutput().user, TheOutput().scratch.data(), frames);
-    TheOutput().pumpedFrames += frames;
+  AudioOutput& output = TheOutput();
+  if (output.callback == nullptr || output.device != 0) return;
+  const int64_t elapsed = CounterValue() - output.startMicros;
+  const int64_t due = elapsed * output.rate / 1000000;
+  while (output.pumpedFrames < due) {
+    const int frames = static_cast<int>(std::min<int64_t>(due - output.pumpedFrames, 4096));
+    output.scratch.resize(static_cast<size_t>(frames) * 2);
+    output.callback(output.user, output.scratch.data(), frames);
+    output.pumpedFrames += frames;
   }
 }
 

@@ -40,8 +40,9 @@ bool HasPictureCalls(const GlFunctions& gl) {
 // drivers may hand back any older buffer after a swap, and there the copy from the picture is cheap.
 // The window has no depth or stencil buffer: once they are wanted, the picture is drawn into.
 bool DrawIntoWindow(const Window* window, int drawableWidth, int drawableHeight) {
-  return ThePicture().swapCopies && !ThePicture().depthWanted && drawableWidth == ThePicture().width &&
-         drawableHeight == ThePicture().height && State().focused && window->hasPicture;
+  const Picture& picture = ThePicture();
+  return picture.swapCopies && !picture.depthWanted && drawableWidth == picture.width &&
+         drawableHeight == picture.height && State().focused && window->hasPicture;
 }
 
 bool SwapCopiesBackBuffer() {
@@ -53,23 +54,25 @@ bool SwapCopiesBackBuffer() {
 }
 
 void ReleasePicture() {
-  if (ThePicture().framebuffer != 0) {
-    ThePicture().gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ThePicture().gl.glDeleteFramebuffers(1, &ThePicture().framebuffer);
-    glDeleteTextures(1, &ThePicture().colour);
-    if (ThePicture().depthStencil != 0) ThePicture().gl.glDeleteRenderbuffers(1, &ThePicture().depthStencil);
+  Picture& picture = ThePicture();
+  if (picture.framebuffer != 0) {
+    picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    picture.gl.glDeleteFramebuffers(1, &picture.framebuffer);
+    glDeleteTextures(1, &picture.colour);
+    if (picture.depthStencil != 0) picture.gl.glDeleteRenderbuffers(1, &picture.depthStencil);
   }
-  ThePicture() = Picture();
+  picture = Picture();
 }
 
 // Gives the bound picture framebuffer a depth and stencil buffer, cleared as a new window's is.
 void AttachDepthStencil() {
-  const GlFunctions& gl = ThePicture().gl;
-  gl.glGenRenderbuffers(1, &ThePicture().depthStencil);
-  gl.glBindRenderbuffer(GL_RENDERBUFFER, ThePicture().depthStencil);
-  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, ThePicture().width, ThePicture().height);
+  Picture& picture = ThePicture();
+  const GlFunctions& gl = picture.gl;
+  gl.glGenRenderbuffers(1, &picture.depthStencil);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, picture.depthStencil);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, picture.width, picture.height);
   gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, ThePicture().depthStencil);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.depthStencil);
   glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -82,56 +85,57 @@ void AttachDepthStencil() {
 
 // Takes the picture of width by height for the context; its buffers are made when first needed.
 bool CreatePicture(void* context, int width, int height) {
+  Picture& picture = ThePicture();
   bool depthWanted = false;
-  if (ThePicture().context == context) {
-    depthWanted = ThePicture().depthWanted;
+  if (picture.context == context) {
+    depthWanted = picture.depthWanted;
     ReleasePicture();
   } else {
-    ThePicture() = Picture();  // another context's objects went with it
+    picture = Picture();  // another context's objects went with it
   }
   const GlFunctions gl = LoadGlFunctions();
   // A version string below 3.0 may still offer the entry points without the whole feature set.
   GLint major = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   if (!HasPictureCalls(gl) || major < 3) return false;
-  ThePicture().gl = gl;
-  ThePicture().swapCopies = SwapCopiesBackBuffer();
-  ThePicture().context = context;
-  ThePicture().width = width;
-  ThePicture().height = height;
-  ThePicture().depthWanted = depthWanted;
+  picture.gl = gl;
+  picture.swapCopies = SwapCopiesBackBuffer();
+  picture.context = context;
+  picture.width = width;
+  picture.height = height;
+  picture.depthWanted = depthWanted;
   return true;
 }
 
 // Makes the picture's framebuffer, black, and leaves it bound; false when the driver cannot.
 bool MakePictureBuffers() {
-  const GlFunctions& gl = ThePicture().gl;
-  if (ThePicture().framebuffer != 0) {
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, ThePicture().framebuffer);
+  Picture& picture = ThePicture();
+  const GlFunctions& gl = picture.gl;
+  if (picture.framebuffer != 0) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
     return true;
   }
   // Blue first, as the software rasterisers keep their windows, so that copies between the two are
   // plain memory copies; the unsized format lets the driver keep the layout it is given.
   GLint texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-  glGenTextures(1, &ThePicture().colour);
-  glBindTexture(GL_TEXTURE_2D, ThePicture().colour);
+  glGenTextures(1, &picture.colour);
+  glBindTexture(GL_TEXTURE_2D, picture.colour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ThePicture().width, ThePicture().height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-               nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-  gl.glGenFramebuffers(1, &ThePicture().framebuffer);
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, ThePicture().framebuffer);
-  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ThePicture().colour, 0);
-  if (ThePicture().depthWanted) AttachDepthStencil();
+  gl.glGenFramebuffers(1, &picture.framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.colour, 0);
+  if (picture.depthWanted) AttachDepthStencil();
   if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     std::fputs("kelvane: the picture's framebuffer could not be made; drawing goes to the window\n", stderr);
-    glDeleteTextures(1, &ThePicture().colour);
-    if (ThePicture().depthStencil != 0) gl.glDeleteRenderbuffers(1, &ThePicture().depthStencil);
+    glDeleteTextures(1, &picture.colour);
+    if (picture.depthStencil != 0) gl.glDeleteRenderbuffers(1, &picture.depthStencil);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glDeleteFramebuffers(1, &ThePicture().framebuffer);
-    ThePicture().framebuffer = ThePicture().colour = ThePicture().depthStencil = 0;
+    gl.glDeleteFramebuffers(1, &picture.framebuffer);
+    picture.framebuffer = picture.colour = picture.depthStencil = 0;
     return false;
   }
   glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
@@ -182,23 +186,24 @@ void PictureToWindow(const PictureRect& rect, int pictureWidth, int pictureHeigh
 }
 
 void AttachPicture(Window* window, void* context) {
+  Picture& picture = ThePicture();
   if (window->samples > 0) {
     // Pixels cannot be read from a multisampled framebuffer; such a window is drawn into directly.
     window->hasPicture = false;
-  } else if (ThePicture().context != context || ThePicture().width != window->pictureWidth ||
-             ThePicture().height != window->pictureHeight) {
+  } else if (picture.context != context || picture.width != window->pictureWidth ||
+             picture.height != window->pictureHeight) {
     window->hasPicture = CreatePicture(context, window->pictureWidth, window->pictureHeight);
   } else {
     window->hasPicture = true;
   }
-  ThePicture().direct = false;
+  picture.direct = false;
   if (window->hasPicture) {
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
     if (DrawIntoWindow(window, drawableWidth, drawableHeight)) {
-      ThePicture().gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      ThePicture().direct = true;
+      picture.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      picture.direct = true;
     } else if (!MakePictureBuffers()) {
       window->hasPicture = false;
     }
@@ -207,44 +212,47 @@ void AttachPicture(Window* window, void* context) {
 }
 
 void ForgetPicture(void* context) {
+  Picture& picture = ThePicture();
   // The context's objects go with the context itself.
-  if (ThePicture().context == context) ThePicture() = Picture();
+  if (picture.context == context) picture = Picture();
 }
 
 unsigned UseDepthAndStencil() {
-  if (ThePicture().context == nullptr || ThePicture().depthWanted) return 0;
-  ThePicture().depthWanted = true;
-  const GlFunctions& gl = ThePicture().gl;
+  Picture& picture = ThePicture();
+  if (picture.context == nullptr || picture.depthWanted) return 0;
+  picture.depthWanted = true;
+  const GlFunctions& gl = picture.gl;
   GLint drawing = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
-  const bool made = ThePicture().framebuffer != 0;
+  const bool made = picture.framebuffer != 0;
   if (!MakePictureBuffers()) {
     if (State().window != nullptr) GiveUpPicture(State().window);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
     return 0;
   }
   if (made) AttachDepthStencil();
-  const bool wasDirect = ThePicture().direct;
+  const bool wasDirect = picture.direct;
   if (wasDirect) {
     // What the frame under way has drawn into the window moves into the picture, which it goes on in.
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, 0, 0, ThePicture().width, ThePicture().height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, ThePicture().framebuffer);
+    gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.framebuffer);
     glPopAttrib();
-    ThePicture().direct = false;
+    picture.direct = false;
   }
-  const bool toPicture = drawing == 0 || drawing == static_cast<GLint>(ThePicture().framebuffer);
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, toPicture ? ThePicture().framebuffer : static_cast<GLuint>(drawing));
-  return wasDirect ? ThePicture().framebuffer : 0;
+  const bool toPicture = drawing == 0 || drawing == static_cast<GLint>(picture.framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, toPicture ? picture.framebuffer : static_cast<GLuint>(drawing));
+  return wasDirect ? picture.framebuffer : 0;
 }
 
 void SetPendingDrawFlush(void (*flush)()) { State().pendingDrawFlush = flush; }
 
 void ShowPicture(Window* window) {
+  Picture& picture = ThePicture();
   if (State().pendingDrawFlush != nullptr) State().pendingDrawFlush();
   int drawableWidth = 0;
   int drawableHeight = 0;
@@ -253,10 +261,10 @@ void ShowPicture(Window* window) {
     TakePendingScreenshot(drawableWidth, drawableHeight);
     return;
   }
-  const GlFunctions& gl = ThePicture().gl;
+  const GlFunctions& gl = picture.gl;
   const bool direct = DrawIntoWindow(window, drawableWidth, drawableHeight);
-  if (ThePicture().direct) {
-    TakePendingScreenshot(ThePicture().width, ThePicture().height);
+  if (picture.direct) {
+    TakePendingScreenshot(picture.width, picture.height);
     if (direct) return;
   }
 
@@ -269,41 +277,41 @@ void ShowPicture(Window* window) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-  if (ThePicture().direct) {
+  if (picture.direct) {
     // The window changed size or lost the focus: the frame drawn into it moves into the picture.
     if (!MakePictureBuffers()) {
       GiveUpPicture(window);
       glColorMask(mask[0], mask[1], mask[2], mask[3]);
       if (scissor) glEnable(GL_SCISSOR_TEST);
-      ThePicture().direct = false;
+      picture.direct = false;
       return;
     }
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ThePicture().framebuffer);
-    gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, 0, 0, ThePicture().width, ThePicture().height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    ThePicture().direct = false;
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, picture.framebuffer);
+    gl.glBlitFramebuffer(0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    picture.direct = false;
   }
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, ThePicture().framebuffer);
-  TakePendingScreenshot(ThePicture().width, ThePicture().height);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  TakePendingScreenshot(picture.width, picture.height);
 
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  const PictureRect rect = FitPicture(ThePicture().width, ThePicture().height, drawableWidth, drawableHeight);
+  const PictureRect rect = FitPicture(picture.width, picture.height, drawableWidth, drawableHeight);
   // Whole multiples keep every pixel square and sharp; other sizes are smoothed.
-  const bool whole = rect.width % ThePicture().width == 0 && rect.height % ThePicture().height == 0;
+  const bool whole = rect.width % picture.width == 0 && rect.height % picture.height == 0;
   const int bottom = drawableHeight - rect.y - rect.height;
-  gl.glBlitFramebuffer(0, 0, ThePicture().width, ThePicture().height, rect.x, bottom, rect.x + rect.width,
-                       bottom + rect.height, GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
+  gl.glBlitFramebuffer(0, 0, picture.width, picture.height, rect.x, bottom, rect.x + rect.width, bottom + rect.height,
+                       GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
 
   glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
   glColorMask(mask[0], mask[1], mask[2], mask[3]);
   if (scissor) glEnable(GL_SCISSOR_TEST);
   // A window that has come to fit the picture is drawn into from the next frame on; the frame just
   // copied into it stays there for a screen that draws over what it holds.
-  ThePicture().direct = direct;
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : ThePicture().framebuffer);
+  picture.direct = direct;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : picture.framebuffer);
 }
 
 PictureRect PictureInWindow(const Window* window) {
