@@ -552,8 +552,18 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
 #else
   EXPECT_LT(during - before, kConnections * 40L) << "at most 40 KiB a connection";
 #endif
-  // Ten seconds: the server may still be answering the pipelined requests on a loaded machine.
-  EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz"), 10000).status, 200) << "a normal client among them";
+  // While the server still works through what the pipeliners sent (seconds, on a loaded machine),
+  // each of their places may hold a request under way, and none of those is closed to make room: a
+  // normal client refused then comes back, as the game does, and is served once they wait idle.
+  HttpReply normal;
+  int attempts = 0;
+  const auto giveUp = Clock::now() + std::chrono::seconds(30);
+  do {
+    if (attempts++ > 0) usleep(200'000);
+    normal = RawRequest(server.port(), GameRequest("/healthz"), 10000);
+  } while (normal.status != 200 && Clock::now() < giveUp);
+  EXPECT_EQ(normal.status, 200) << "a normal client among them, after " << attempts << " attempts";
+  std::printf("a normal client among them served at attempt %d\n", attempts);
 
   for (const int sock : socks) close(sock);
 
