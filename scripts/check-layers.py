@@ -245,6 +245,7 @@ def violations(root):
                 if folder == "gfx" and not in_seam and GL_HEADERS.match(name):
                     yield f"{where}:{number}: OpenGL headers in runtime/gfx belong to the seam (runtime/gfx/gl_device.*)"
 
+
 def include_lines(path):
     """(line number, included name, whether in quotes) of each #include of the file."""
     for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
