@@ -554,7 +554,7 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
 #endif
   // While the server still works through what the pipeliners sent (seconds, on a loaded machine),
   // each of their places may hold a request under way, and none of those is closed to make room: a
-  // normal client refused then comes back, as the game does, and is served once they wait idle.
+  // normal client refused then comes back, and is served once they wait idle.
   HttpReply normal;
   int attempts = 0;
   const auto giveUp = Clock::now() + std::chrono::seconds(30);
