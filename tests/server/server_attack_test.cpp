@@ -274,10 +274,8 @@ TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedOrMakeRoom) {
   // together in an order of its own, so only what the client saw first can be named oldest.
   fill("127.0.0.2", 1);
   const int oldest = held.front();
-  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
-  ASSERT_EQ(send(oldest, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-  pollfd answered{oldest, POLLIN, 0};
-  ASSERT_EQ(poll(&answered, 1, 3000), 1);
+  ASSERT_TRUE(SendAll(oldest, KeptAliveGet("/healthz")));
+  ASSERT_TRUE(Readable(oldest, 3000));
   char answer[1024];
   const ssize_t n = recv(oldest, answer, sizeof answer, 0);
   ASSERT_TRUE(n > 0 && std::string_view(answer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 "));

@@ -33,22 +33,6 @@ const std::string kUnavailable = "the score could not be stored; try again later
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-bool SendAll(int sock, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// True when `sock` has something to read (or was closed) within `ms`.
-bool Readable(int sock, int ms) {
-  pollfd watch{sock, POLLIN, 0};
-  return poll(&watch, 1, ms) > 0;
-}
-
 // True when the server closed `sock` within `ms` (whatever it sent before).
 bool ClosedByServer(int sock, int ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -75,10 +59,6 @@ int CountClosed(const std::vector<int>& socks, int ms) {
     }
   } while (Clock::now() < until);
   return static_cast<int>(std::count(closed.begin(), closed.end(), true));
-}
-
-std::string KeptAliveGet(const std::string& path, const std::string& extra = "") {
-  return "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
 }
 
 std::set<std::string> StoredNames(const std::string& database) {

@@ -283,6 +283,25 @@ std::string GameRequest(const std::string& path) {
   return "GET " + path + " HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Kelvane\r\n\r\n";
 }
 
+std::string KeptAliveGet(const std::string& path, const std::string& extra) {
+  return "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
+}
+
+bool SendAll(int sock, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool Readable(int sock, int ms) {
+  pollfd watch{sock, POLLIN, 0};
+  return poll(&watch, 1, ms) > 0;
+}
+
 HttpReply Curl(int port, const std::string& pathAndQuery, const std::vector<std::string>& extra) {
   std::string command = "curl -s -i --max-time 20";
   for (const std::string& arg : extra) command += " " + ShellQuote(arg);

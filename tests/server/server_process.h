@@ -88,6 +88,15 @@ HttpReply ReadReply(int sock, int timeoutMs);
 // The request exactly as the game's HTTP client builds it.
 std::string GameRequest(const std::string& path);
 
+// A kept-alive HTTP/1.1 GET of `path`, with `extra` header lines (each ending in CRLF).
+std::string KeptAliveGet(const std::string& path, const std::string& extra = "");
+
+// Sends all of `bytes` on the blocking `sock`; false when the connection failed first.
+bool SendAll(int sock, const std::string& bytes);
+
+// True when `sock` has something to read (or was closed) within `ms`.
+bool Readable(int sock, int ms);
+
 // curl's answer: status and body. `extra` holds further curl arguments.
 HttpReply Curl(int port, const std::string& pathAndQuery, const std::vector<std::string>& extra = {});
 
