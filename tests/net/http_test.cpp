@@ -195,7 +195,7 @@ TEST(HttpFailureTest, EveryFailureLeavesTheFreshFile) {
   const test::RefusingPort refusing;
   failsWithEmptyFile("127.0.0.1", refusing.port(), 1000);
   EXPECT_EQ(SocketLastError(), kRefused);
-  failsWithEmptyFile("no-such-host.invalid", 80, 1000);
+  failsWithEmptyFile("no-such-host..invalid", 80, 1000);
 
   test::NeverAcceptingServer silent;
   ASSERT_TRUE(silent.full());

@@ -71,7 +71,9 @@ TEST(IpToTextTest, DottedTextHighestByteFirst) {
 TEST(ResolveTest, NamesAndThisMachine) {
   EXPECT_EQ(ResolveHost("127.0.0.1"), kLoopback);
   EXPECT_EQ(ResolveHost("localhost"), kLoopback);
-  EXPECT_EQ(ResolveHost("no-such-host.invalid"), -1);
+  // The empty label makes the resolver refuse the name without asking a name server, so the answer
+  // does not hang on the network this runs on.
+  EXPECT_EQ(ResolveHost("no-such-host..invalid"), -1);
   EXPECT_EQ(Text(SocketErrorText()), "11001 Host not found");
 
   // An empty name is this machine: its first address other than 127.0.0.1, else 127.0.0.1.
@@ -359,7 +361,7 @@ TEST_F(SocketTest, ConnectFailures) {
   const test::RefusingPort closedPort;
   EXPECT_EQ(ConnectTcp("127.0.0.1", closedPort.port(), 1000), -1);
   EXPECT_EQ(SocketLastError(), kRefused);
-  EXPECT_EQ(ConnectTcp("no-such-host.invalid", 80, 1000), -1);
+  EXPECT_EQ(ConnectTcp("no-such-host..invalid", 80, 1000), -1);
 
   test::NeverAcceptingServer silent;
   ASSERT_TRUE(silent.full());
