@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows download as a player gets it, under Wine, beside the Linux build:
-#  1. zorvik-windows-x86_64.zip holds zorvik.exe, README.txt and the media, and nothing that links a
-#     DLL of the compiler or of a library; unpacked into an empty folder it starts and shows its title.
+#  1. zorvik-windows-x86_64.zip holds zorvik.exe, README.txt (with the version, CR LF lines) and the
+#     media, and nothing that links a DLL of the compiler or of a library; unpacked into an empty
+#     folder it starts and shows its title.
 #  2. The same script plays the Windows and the Linux game (title, a level, game over, a name, the title
 #     again): every screenshot is byte-identical, the hiscore files are too, the Windows log holds the
 #     Linux log's start-up and shutdown lines in the same order, and the score reaches a Linux hiscore
@@ -47,6 +48,8 @@ expected=$({
 } | sort)
 actual=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
 [[ "$actual" == "$expected" ]] || fail "the zip holds"$'\n'"$actual"$'\n'"instead of"$'\n'"$expected"
+version=$(sed -n 's/^project(Zorvik VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
+"$here/check_zip_texts.sh" "$work/unpacked/Zorvik" "$version" || fail "the zip's README.txt is not what a player should read"
 for file in $(cd "$work/unpacked/Zorvik/Media" && find . -type f); do
   cmp -s "$work/unpacked/Zorvik/Media/$file" "$linux/Media/$file" || fail "Media/$file differs from the Linux build's"
 done
