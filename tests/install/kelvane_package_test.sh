@@ -3,8 +3,10 @@
 # temporary prefix and moves it elsewhere, checks that every installed header stands on its own
 # without the window system's or OpenGL's headers, checks kelvane-new's refusals, then from empty
 # folders makes a game with kelvane-new and builds it against the installed package twice, with
-# find_package(Kelvane) and with pkg-config, plus each example game present in the tree, and runs
-# them headless from a script that presses keys, takes a screenshot and closes the window.
+# find_package(Kelvane) in a CMakeLists that names no C++ standard and with g++ and pkg-config without
+# -std (the package brings C++20), plus each example game present in the tree, and runs them headless
+# from a script that presses keys, takes a screenshot and closes the window; edited media reach the
+# template's build without a new link.
 # Usage: kelvane_package_test.sh BUILD_FOLDER SOURCE_FOLDER
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -148,6 +150,14 @@ cmake -S ballgame -B ballgame/build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMA
 cmake --build ballgame/build >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 run_game ballgame/build/ballgame "$work/cmake.png"
 check_template_picture "$work/cmake.png"
+# Media edited or added after the first build reach the program's folder with the next build, though
+# the program is not linked again.
+cmp -s ballgame/media/ball.png ballgame/build/media/ball.png || fail "the first build did not copy media/ball.png"
+printf 'edited' >>ballgame/media/ball.png
+mkdir ballgame/media/levels && printf 'level 1\n' >ballgame/media/levels/one.txt
+cmake --build ballgame/build >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+cmp -s ballgame/media/ball.png ballgame/build/media/ball.png || fail "an edited media/ball.png did not reach the build"
+cmp -s ballgame/media/levels/one.txt ballgame/build/media/levels/one.txt || fail "a new media/levels/one.txt did not reach the build"
 
 step "kelvane-new, then pkg-config from an empty folder"
 "$prefix/bin/kelvane-new" pcgame >"$work/new.log" || { cat "$work/new.log" >&2; exit 1; }
@@ -155,7 +165,8 @@ step "kelvane-new, then pkg-config from an empty folder"
   cd pcgame
   export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
   # shellcheck disable=SC2046
-  g++ -std=c++20 $cxx_flags -o pcgame main.cpp $(pkg-config --cflags kelvane) $(pkg-config --libs --static kelvane)
+  # No -std: kelvane.pc brings the standard the headers need.
+  g++ $cxx_flags -o pcgame main.cpp $(pkg-config --cflags kelvane) $(pkg-config --libs --static kelvane)
 ) >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 run_game pcgame/pcgame "$work/pkg-config.png"
 check_template_picture "$work/pkg-config.png"
@@ -187,7 +198,7 @@ for example in pathfinder sketchpad lan-tag; do
     cd "$example-pc"
     export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
     # shellcheck disable=SC2046
-    g++ -std=c++20 $cxx_flags -o "$example" ./*.cpp $(pkg-config --cflags kelvane) $(pkg-config --libs --static kelvane)
+    g++ $cxx_flags -o "$example" ./*.cpp $(pkg-config --cflags kelvane) $(pkg-config --libs --static kelvane)
   ) >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
   [[ -f "$from/script.txt" ]] || continue
   shot=$(awk '$2 == "shot" { print $3 }' "$from/script.txt")
