@@ -1,6 +1,23 @@
 /// The application frame: program entry with the program's settings, main body and script functions,
 /// the project settings, the frame loop with its frame limit and waits, script functions called by
 /// name, and the pause state.
+///
+/// Quit keys: by default PresentFrame and the waits (Hibernate, WaitForKey) end the program in order
+/// (EndProgram, exit status 0) while Escape, scan code 1, is down (code 129 too, which no key of a PC
+/// keyboard sends). SetQuitKeyEnabled(0) turns that off, for a game that reads Escape itself, and
+/// SetQuitKeyEnabled(1) on again. Left Alt with F4 (scan codes 56 and 62) ends the program from
+/// PresentFrame whatever SetQuitKeyEnabled says, and so does closing the window. Alt+Enter and F11
+/// switch between the window and the whole screen.
+///
+/// Hooks: the runtime calls the script functions of the program's table
+/// (ProgramDefinition::scriptFunctions) that have these names, when the program defines them:
+/// - "KVN_ON_QUIT": once when the program ends, whichever way (the main program returning,
+///   EndProgram, a quit key, the window closed, a fatal error), before the runtime lets go of music,
+///   file channels, the settings file and the window: it may still write files and settings, which are
+///   written back after it.
+/// - "KVN_ON_PAUSE" and "KVN_ON_RESUME": when the window loses and regains the focus while
+///   SetAutoPause is on (the default; not with ProjectSettingsRecord::debugMode).
+/// - "KVN_WIN32_MSG": once for each window event, before the runtime takes it.
 #pragma once
 
 #include <cstdint>

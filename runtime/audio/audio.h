@@ -1,5 +1,11 @@
 /// Audio: sound effects in 4096 slots of one to four buffers each, and one piece of music at a time,
 /// all mixed into one output of 22050 Hz, 16-bit stereo.
+///
+/// PlaySound's pan runs from -1 (left) through 0 (centre) to 1 (right); beyond that it is limited. A
+/// pan p lowers the other side by |p| × 100 dB, so 0.06 lowers it by 6 dB and 0.5 all but silences
+/// it. Its volume runs from 0 (silent) to 1 (as recorded) in steps of 0.01 (truncated; beyond
+/// that it is limited), at 20 × log10(volume) dB: 0.5 plays 6 dB lower, 0.1 20 dB lower.
+/// SetMusicVolume scales the music by the volume in steps of 0.001: 1 as recorded, 0 or less silent.
 #pragma once
 
 #include <cstdint>

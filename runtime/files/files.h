@@ -1,5 +1,31 @@
 /// Files and settings: the eight numbered file channels, the file-system operations, INI settings
 /// files, the line store, platform information and the environment, and the text cipher.
+///
+/// Settings files: one is open at a time, and PutSetting changes only the copy in memory. The file is
+/// written, whole and only when something changed, when the next OpenSettingsFile opens another
+/// (OpenSettingsFile("") closes it) and when the program ends in order (EndProgram, a quit key, the
+/// window closed; after "KVN_ON_QUIT"); a program that crashes loses the changes. It is written to the
+/// path found when it was opened, as [section] and key=value lines with CR LF, in the order of the
+/// store: comments and blank lines of the file read are gone. A file from the packed archive
+/// ("mem://") is never written, and a file that cannot be written is skipped without an error.
+///
+/// PlatformQuery's keys (in any letter case); any other key gives "NO_DATA":
+/// - "": the system, "LINUX" or "WIN32".
+/// - "DEVICE": "DESKTOP".
+/// - "GLEXT:" and a name: "1" when the OpenGL driver provides the function of that name, else "0".
+/// - "ID": 8 upper-case hex digits that identify the machine (from /etc/machine-id on Linux, the volume
+///   C: on Windows).
+/// - "TIME", "UTCTIME": the local or UTC time as "YYYY-MM-DD hh:mm:ss".
+/// - "BATTERY": the battery's charge in percent, "100" without a battery.
+/// - "COMPILED": the runtime's build date and time, "Mmm dd yyyy-hh:mm:ss".
+/// - "HOSTID": 8 hex digits fixed when the runtime was built.
+/// - "VERSION": "000.001".
+/// - "LOCALE": the two-letter code of the user's language ("DE", "FR", ...; "UK" for US English, "us"
+///   for a language the table lacks).
+/// - "DOCUMENTS": the user's documents folder, "NO_DATA" when there is none.
+/// - "APPDATA": the user's local application data folder with "/Kelvane" (made when missing;
+///   $XDG_DATA_HOME or ~/.local/share on Linux), "NO_DATA" when there is none.
+/// - "TEMP": the temporary folder, ending with "/".
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,20 @@
 /// polygons and primitives, bitmap fonts and text, backdrops, off-screen surfaces and pixel reading,
 /// and the 2D render state a program sets for the frame. Numbers are truncated toward zero; colours
 /// are 0x00BBGGRR.
+///
+/// A font image (LoadFont: BMP or PNG) is a grid of 16 character cells across. An image wider than
+/// tall holds the codes 0 to 127 in 8 rows, and the codes 128 to 255 print as the code less 128; a
+/// square or taller image holds the codes 0 to 255 in 16 rows. A cell is the image's width / 16 wide
+/// and its height / 8 (or / 16) high; code c is in row c / 16 and column c % 16 from the top left, so
+/// the space, code 32, is the first cell of the third row. Text is printed byte by byte, one cell each
+/// (no UTF-8), and a byte that prints as code 0 ends it. In an image without alpha (BMP, RGB PNG) the
+/// pixels of the colour key (SetColourKey, black unless set) are transparent; an RGBA PNG uses its
+/// own alpha. The rest are drawn in the image's own colours. With
+/// kerning, each character advances by its inked columns and one pixel, an empty cell by the whole
+/// cell, and the space as far as the 'j'. At start, font slot 0 holds the first of
+/// "Media/smalfont.png", "Media/smalfont.bmp", "smalfont.png" and "smalfont.bmp" that is found, else
+/// the built-in font of 8 × 8 cells (the codes 32 to 127), which also takes the place of any font
+/// that cannot be loaded.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,11 @@
 /// Input: the keyboard by scan code, typed characters, the mouse and the joysticks. Each presented
 /// frame refreshes keyboard and mouse once; a program reads them.
+///
+/// KeyState takes a key's scan code: its place on a PC keyboard, the same on every system and layout
+/// (1 Escape, 2 to 11 the digits 1 to 0, 28 Enter, 57 Space, 200, 203, 205 and 208 the arrows up,
+/// left, right and down); the table of scan codes lists every key. A number is taken modulo 256.
+/// Escape and left Alt with F4 end the program from PresentFrame, Escape only while the quit keys are
+/// on (SetQuitKeyEnabled, app).
 #pragma once
 
 #include <cstdint>

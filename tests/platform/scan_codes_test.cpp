@@ -1,9 +1,13 @@
 // The table from SDL scancodes to the keyboard's scan codes: every key of a PC keyboard has its
-// code, and no two keys share one.
+// code, no two keys share one, and the cheat sheet's table of scan codes lists exactly these codes.
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "runtime/platform/platform.h"
 
@@ -69,6 +73,37 @@ TEST(ScanCodes, NoTwoKeysShareACodeAndOthersHaveNone) {
   }
   for (const int outside : {-1, static_cast<int>(SDL_NUM_SCANCODES), 100000, static_cast<int>(SDL_SCANCODE_UNKNOWN)})
     EXPECT_EQ(platform::ScanCodeFromSdl(outside), 0) << outside;
+}
+
+// The codes of the table under "### Scan codes" in docs/cheatsheet.md: rows "| code | key | code | key |".
+std::set<int> CheatSheetCodes() {
+  std::ifstream in(KVN_SOURCE_DIR "/docs/cheatsheet.md");
+  std::set<int> codes;
+  bool inTable = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0) inTable = line == "### Scan codes";
+    if (!inTable || line.rfind("| ", 0) != 0) continue;
+    std::istringstream cells(line);
+    std::string cell;
+    for (int column = 0; std::getline(cells, cell, '|'); ++column) {
+      if ((column == 1 || column == 3) && cell.find_first_of("0123456789") != std::string::npos &&
+          cell.find_first_not_of(" 0123456789") == std::string::npos) {
+        codes.insert(std::stoi(cell));
+      }
+    }
+  }
+  return codes;
+}
+
+TEST(ScanCodes, TheCheatSheetListsEveryCodeAndNoOther) {
+  std::set<int> table;
+  for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl) {
+    if (const int code = platform::ScanCodeFromSdl(sdl); code != 0) table.insert(code);
+  }
+  const std::set<int> listed = CheatSheetCodes();
+  EXPECT_EQ(listed, table) << "docs/cheatsheet.md: run scripts/cheatsheet.py > docs/cheatsheet.md";
+  EXPECT_GT(listed.size(), 100u);
 }
 
 }  // namespace
