@@ -2,12 +2,12 @@
 /// the project settings, the frame loop with its frame limit and waits, script functions called by
 /// name, and the pause state.
 ///
-/// Quit keys: by default PresentFrame and the waits (Hibernate, WaitForKey) end the program in order
-/// (EndProgram, exit status 0) while Escape, scan code 1, is down (code 129 too, which no key of a PC
-/// keyboard sends). SetQuitKeyEnabled(0) turns that off, for a game that reads Escape itself, and
-/// SetQuitKeyEnabled(1) on again. Left Alt with F4 (scan codes 56 and 62) ends the program from
-/// PresentFrame whatever SetQuitKeyEnabled says, and so does closing the window. Alt+Enter and F11
-/// switch between the window and the whole screen.
+/// Quit keys: by default PresentFrame and the waits (Hibernate, WaitForKey, WaitForMouse) end the
+/// program in order (EndProgram, exit status 0) while Escape, scan code 1, is down (code 129 too,
+/// which no key of a PC keyboard sends). SetQuitKeyEnabled(0) turns that off, for a game that reads
+/// Escape itself, and SetQuitKeyEnabled(1) on again. Left Alt with F4 (scan codes 56 and 62) ends the
+/// program from PresentFrame whatever SetQuitKeyEnabled says, and so does closing the window.
+/// Alt+Enter and F11 switch between the window and the whole screen.
 ///
 /// Hooks: the runtime calls the script functions of the program's table
 /// (ProgramDefinition::scriptFunctions) that have these names, when the program defines them:

@@ -10,12 +10,12 @@
 /// the space, code 32, is the first cell of the third row. Text is printed byte by byte, one cell each
 /// (no UTF-8), and a byte that prints as code 0 ends it. In an image without alpha (BMP, RGB PNG) the
 /// pixels of the colour key (SetColourKey, black unless set) are transparent; an RGBA PNG uses its
-/// own alpha. The rest are drawn in the image's own colours. With
-/// kerning, each character advances by its inked columns and one pixel, an empty cell by the whole
-/// cell, and the space as far as the 'j'. At start, font slot 0 holds the first of
-/// "Media/smalfont.png", "Media/smalfont.bmp", "smalfont.png" and "smalfont.bmp" that is found, else
-/// the built-in font of 8 × 8 cells (the codes 32 to 127), which also takes the place of any font
-/// that cannot be loaded.
+/// own alpha. The rest are drawn in the image's own colours. With kerning, each character advances by
+/// its inked columns and one pixel (none when the ink reaches the cell's right edge), an empty cell by
+/// the whole cell, and the space as far as the 'j'. At start, font slot 0 holds the first of
+/// "Media/smalfont.png", "Media/smalfont.bmp", "smalfont.png" and "smalfont.bmp" found beside the
+/// program, else the built-in font of 8 × 8 cells (the codes 32 to 127), which also takes the place of
+/// any font that cannot be loaded.
 #pragma once
 
 #include <cstdint>
