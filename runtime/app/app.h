@@ -10,7 +10,8 @@
 /// Alt+Enter and F11 switch between the window and the whole screen.
 ///
 /// Hooks: the runtime calls the script functions of the program's table
-/// (ProgramDefinition::scriptFunctions) that have these names, when the program defines them:
+/// (ProgramDefinition::scriptFunctions, for instance
+/// `{{SaveProgress, "KVN_ON_QUIT"}, {nullptr, nullptr}}`) that have these names, when it has them:
 /// - "KVN_ON_QUIT": once when the program ends, whichever way (the main program returning,
 ///   EndProgram, a quit key, the window closed, a fatal error), before the runtime lets go of music,
 ///   file channels, the settings file and the window: it may still write files and settings, which are
