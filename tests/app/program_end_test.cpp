@@ -1,6 +1,7 @@
 // The runtime's end handler, run in child processes: in debug mode the end report goes to the log
 // once, however often EndProgram is called during the end; then "exit" and status 0. An end inside
-// the settings function, before start-up, goes the same way and runs the quit callback once.
+// the settings function, before start-up, goes the same way and runs the quit callback once; after
+// start-up the settings file is written back after the quit callback, with what it put there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "runtime/app/shutdown.h"
 #include "runtime/base/end_handler.h"
 #include "runtime/base/log.h"
+#include "runtime/files/files.h"
 #include "runtime/values/error_state.h"
 #include "tests/support/test_support.h"
 
@@ -113,6 +115,43 @@ TEST(RuntimeEndDeath, AnEndInsideTheSettingsFunctionRunsTheQuitCallbackAndTheRep
     EXPECT_EQ(log.find("-End On Line\n9\n11\n12\n4\n") != std::string::npos, c.report) << log;
     EXPECT_EQ(log.find("Shutdown KVN"), std::string::npos) << log;  // no engine: the end stops there
   }
+}
+
+void PlainSettings() {}
+
+double MainThatChangesSettingsAndEnds() {
+  OpenSettingsFile(RtString(std::getenv(kFolderVariable)) + "progress.ini");
+  PutSetting("game", "level", "3");
+  EndProgram();
+  return 0;
+}
+
+double SaveScoreOnQuit() {
+  PutSetting("game", "score", "120");
+  return 0;
+}
+
+TEST(RuntimeEndDeath, TheQuitCallbackMayStillChangeTheSettingsFile) {
+  static const ScriptFunctionEntry kFunctions[] = {{SaveScoreOnQuit, "KVN_ON_QUIT"}, {nullptr, nullptr}};
+  const test::TempDir folder;
+  const std::string folderText = FolderForTheChild(folder);
+  const ProgramDefinition program{PlainSettings, MainThatChangesSettingsAndEnds, kFunctions};
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the death test sees standard output
+        setenv("TMPDIR", folderText.c_str(), 1);
+        setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
+        unsetenv("KVN_SCRIPT");
+        ResetLog();
+        SetEndHandler(nullptr);
+        char name[] = "zorvik";
+        char* argv[2] = {};
+        argv[0] = name;
+        ProgramEntry(1, argv, program);
+      },
+      testing::ExitedWithCode(0), "exit\n$");
+  EndOfChild();
+  EXPECT_EQ(test::ReadFile(folder.File("progress.ini")), "[game]\r\nlevel=3\r\nscore=120\r\n");
 }
 
 }  // namespace
