@@ -63,8 +63,9 @@ for unit in zorvik-hiscore.service zorvik-hiscore@.service; do
 done
 grep -qxF 'ExecStart=/usr/bin/zorvik-hiscore --listen ${LISTEN} --db ${DB} $OPTIONS' "$units/zorvik-hiscore.service" ||
   fail "zorvik-hiscore.service does not start the server with the default file's settings"
-grep -qxF 'ExecStart=/usr/bin/zorvik-hiscore --listen 127.0.0.1:%i --db ${DB} $OPTIONS' "$units/zorvik-hiscore@.service" ||
-  fail "zorvik-hiscore@.service does not listen on its instance's port"
+grep -qxF 'ExecStart=/usr/bin/zorvik-hiscore --listen 127.0.0.1:%i --trusted-proxy 127.0.0.1 --db ${DB} $OPTIONS' \
+  "$units/zorvik-hiscore@.service" ||
+  fail "zorvik-hiscore@.service does not listen on its instance's port behind a proxy on the same machine"
 # systemd-analyze reads the units against the unpacked root, which needs the system's own units
 # (the targets the service is ordered after) beside the package's.
 cp -rn /usr/lib/systemd/system/. "$units/"
