@@ -43,12 +43,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The README's section on several servers: its nginx example, its settings line and its shell
-// steps that change nginx's own configuration.
+// The README's section on several servers: its nginx example, its settings line, its shell steps
+// that change nginx's own configuration, and those that call sudo (it says to run them as root,
+// which a machine without sudo can).
 struct ProxySetup {
   std::string example;
   std::string options;
   std::vector<std::string> nginxSteps;
+  std::vector<std::string> sudoSteps;
 };
 
 ProxySetup ReadReadme() {
@@ -67,6 +69,9 @@ ProxySetup ReadReadme() {
     }
     if (block == "nginx ") setup.example += line + "\n";
     if (block == "sh " && line.starts_with("OPTIONS=")) setup.options = line.substr(8);
+    if (block == "sh " && (line.starts_with("sudo") || line.find(" sudo ") != std::string::npos)) {
+      setup.sudoSteps.push_back(line);
+    }
     if (block == "sh " && line.find("/etc/nginx/") != std::string::npos && line.find("conf.d") == std::string::npos) {
       setup.nginxSteps.push_back(line);
     }
@@ -206,6 +211,7 @@ TEST(NginxProxy, TheReadmesTwoServersBehindNginxAnswerACrowdOfWaitingWrites) {
   const ProxySetup setup = ReadReadme();
   ASSERT_FALSE(setup.example.empty()) << "the README has no nginx example";
   ASSERT_FALSE(setup.options.empty()) << "the README has no OPTIONS= line";
+  EXPECT_TRUE(setup.sudoSteps.empty()) << "a step calls sudo: " << setup.sudoSteps.front();
   PostgresCluster cluster;
   std::string error;
   ASSERT_TRUE(cluster.Start(error)) << error;
