@@ -184,8 +184,10 @@ class Nginx {
       error = "nginx did not start: " + ReadFile(folder_ + "/log/start.log") + ReadFile(folder_ + "/log/error.log");
       return false;
     }
-    const std::string watch = "(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; kill " +
-                              std::to_string(Master()) + ") </dev/null >/dev/null 2>&1 &";
+    // nginx removes its pid file when it ends: a file still there names the master still running.
+    const std::string pidFile = folder_ + "/nginx.pid";
+    const std::string watch = "(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; [ -f " +
+                              pidFile + " ] && kill $(cat " + pidFile + ")) </dev/null >/dev/null 2>&1 &";
     return std::system(watch.c_str()) == 0;
   }
 
