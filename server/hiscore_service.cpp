@@ -1,4 +1,5 @@
-// The write path, the group commit on the store thread and the cached views of the hiscore server.
+// The write path with its group commit on the store thread, and the views of the hiscore server
+// renewed for the reads on the view thread.
 #include "server/hiscore_service.h"
 
 #include <algorithm>
@@ -11,9 +12,9 @@
 namespace hiscore {
 namespace {
 
-// How often the store thread asks whether another process has written: views at most this old,
-// plus the time to read them.
-constexpr auto kFreshnessCheck = std::chrono::milliseconds(250);
+// How often the view thread asks for the version when no read comes: the log hears of a database
+// that went away, and the views are ready when the next read comes.
+constexpr auto kIdleCheck = std::chrono::seconds(1);
 
 void LogStoreLine(const std::string& line) { std::fprintf(stderr, "zorvik-hiscore: %s\n", line.c_str()); }
 
@@ -21,20 +22,27 @@ void LogStoreLine(const std::string& line) { std::fprintf(stderr, "zorvik-hiscor
 
 const Reply HiscoreService::kUnavailable{503, "the score could not be stored; try again later\n"};
 
-HiscoreService::HiscoreService(HiscoreStore& store, int writesPerMinute, std::size_t maxWaiting)
-    : store_(store), limiter_(writesPerMinute), maxWaiting_(maxWaiting) {}
+HiscoreService::HiscoreService(HiscoreStore& store, HiscoreStore& viewStore, int writesPerMinute,
+                               std::size_t maxWaiting)
+    : store_(store), viewStore_(viewStore), limiter_(writesPerMinute), maxWaiting_(maxWaiting) {}
 
 HiscoreService::~HiscoreService() { Stop(); }
 
 bool HiscoreService::Start() {
-  const std::optional<std::int64_t> version = store_.DataVersion();
-  if (!version || !RefreshViews()) return false;
-  dataVersion_ = *version;
-  storeThread_ = std::thread([this] {
-    StoreLoop();
+  if (!RenewViews()) return false;
+  running_ = 2;
+  const auto ended = [this] {
     std::lock_guard lock(queueMutex_);
-    storeEnded_ = true;
-    storeEndedChanged_.notify_all();
+    --running_;
+    threadEnded_.notify_all();
+  };
+  storeThread_ = std::thread([this, ended] {
+    StoreLoop();
+    ended();
+  });
+  viewThread_ = std::thread([this, ended] {
+    ViewLoop();
+    ended();
   });
   return true;
 }
@@ -44,60 +52,100 @@ bool HiscoreService::Stop(std::chrono::steady_clock::duration limit) {
   std::unique_lock lock(queueMutex_);
   stopping_ = true;
   queueChanged_.notify_all();
-  const auto ended = [this] { return storeEnded_; };
+  readsChanged_.notify_all();
+  const auto ended = [this] { return running_ == 0; };
   if (limit == std::chrono::steady_clock::duration::max()) {
-    storeEndedChanged_.wait(lock, ended);
-  } else if (!storeEndedChanged_.wait_for(lock, limit / 2, ended)) {
+    threadEnded_.wait(lock, ended);
+  } else if (!threadEnded_.wait_for(lock, limit / 2, ended)) {
     // The database has not answered in half the time: what it is doing is given up.
     store_.Interrupt();
-    if (!storeEndedChanged_.wait_for(lock, limit - limit / 2, ended)) {
+    viewStore_.Interrupt();
+    if (!threadEnded_.wait_for(lock, limit - limit / 2, ended)) {
       storeThread_.detach();
+      viewThread_.detach();
       return false;
     }
   }
   lock.unlock();
   storeThread_.join();
+  viewThread_.join();
   return true;
 }
 
-void HiscoreService::ReportHealth(bool ok) {
+void HiscoreService::ReportHealth(Health& health, const HiscoreStore& store, bool ok) {
   if (ok) {
-    if (!reportedError_.empty()) LogStoreLine("the database answers again");
-    reportedError_.clear();
-  } else if (store_.LastError() != reportedError_) {
-    reportedError_ = store_.LastError();
-    LogStoreLine(reportedError_);
+    if (!health.reported.empty()) LogStoreLine("the database answers again");
+    health.reported.clear();
+  } else if (store.LastError() != health.reported) {
+    health.reported = store.LastError();
+    LogStoreLine(health.reported);
   }
 }
 
-bool HiscoreService::RefreshViews() {
+bool HiscoreService::RenewViews() {
+  // The version first: entries read after it are at least that new, so equal versions later
+  // mean that nothing was stored since the views were read.
+  const std::optional<std::int64_t> version = viewStore_.DataVersion();
+  if (version && version == viewsVersion_) {
+    ReportHealth(viewHealth_, viewStore_, true);
+    return true;
+  }
   bool ok = false;
-  auto best = std::make_shared<const std::vector<Entry>>(store_.Best(kPageTableSize, ok));
-  ReportHealth(ok);
+  std::vector<Entry> best;
+  if (version) best = viewStore_.Best(kPageTableSize, ok);
+  ReportHealth(viewHealth_, viewStore_, ok);
   if (!ok) return false;
-  auto page = std::make_shared<const std::string>(FormatPage(*best));
-  const std::vector<Entry> top(best->begin(), best->begin() + std::min<std::ptrdiff_t>(best->size(), kOnlineTableSize));
-  auto table = std::make_shared<const std::string>(FormatOnlineTable(top));
+  auto views = std::make_shared<Views>();
+  views->page = FormatPage(best);
+  const std::vector<Entry> top(best.begin(), best.begin() + std::min<std::ptrdiff_t>(best.size(), kOnlineTableSize));
+  views->onlineTable = FormatOnlineTable(top);
+  views->best = std::move(best);
+  viewsVersion_ = version;
   std::lock_guard lock(viewMutex_);
-  onlineTable_ = std::move(table);
-  page_ = std::move(page);
-  best_ = std::move(best);
+  views_ = std::move(views);
   return true;
 }
 
-std::shared_ptr<const std::vector<Entry>> HiscoreService::Best() const {
-  std::lock_guard lock(viewMutex_);
-  return best_;
+void HiscoreService::Read(ViewsDone done) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (!viewEnded_) {
+      reads_.push_back(std::move(done));
+      readsChanged_.notify_one();
+      return;
+    }
+  }
+  // Stopped: nobody asks the database any more.
+  std::shared_ptr<const Views> views;
+  {
+    std::lock_guard lock(viewMutex_);
+    views = views_;
+  }
+  done(*views);
 }
 
-std::shared_ptr<const std::string> HiscoreService::OnlineTable() const {
-  std::lock_guard lock(viewMutex_);
-  return onlineTable_;
-}
-
-std::shared_ptr<const std::string> HiscoreService::Page() const {
-  std::lock_guard lock(viewMutex_);
-  return page_;
+void HiscoreService::ViewLoop() {
+  std::unique_lock lock(queueMutex_);
+  for (;;) {
+    readsChanged_.wait_for(lock, kIdleCheck, [this] { return stopping_ || !reads_.empty(); });
+    // The reads that came while the last version was asked for wait for the next one.
+    std::vector<ViewsDone> batch;
+    batch.swap(reads_);
+    const bool stop = stopping_;
+    lock.unlock();
+    if (!stop || !batch.empty()) RenewViews();
+    std::shared_ptr<const Views> views;
+    {
+      std::lock_guard viewLock(viewMutex_);
+      views = views_;
+    }
+    for (const ViewsDone& done : batch) done(*views);
+    lock.lock();
+    if (stop && reads_.empty()) {
+      viewEnded_ = true;
+      return;
+    }
+  }
 }
 
 std::optional<Reply> HiscoreService::Write(std::string_view query, const std::string& client,
@@ -122,31 +170,19 @@ void HiscoreService::Abandon(std::uint64_t ticket) {
 }
 
 void HiscoreService::StoreLoop() {
-  auto nextCheck = std::chrono::steady_clock::now() + kFreshnessCheck;
   std::unique_lock lock(queueMutex_);
   for (;;) {
-    queueChanged_.wait_until(lock, nextCheck, [this] { return stopping_ || !queue_.empty(); });
+    queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     // Everything queued while the last transaction was being synced goes into the next one.
     std::vector<Pending> batch;
     batch.swap(queue_);
     inFlight_ = batch.size();
     const bool stop = stopping_ && batch.empty();
     lock.unlock();
-    if (!batch.empty()) Commit(batch);
     if (stop) return;
-    if (!batch.empty()) {
-      lock.lock();
-      inFlight_ = 0;
-      lock.unlock();
-    }
-    if (std::chrono::steady_clock::now() >= nextCheck) {
-      // Own commits leave the data version as it is; they renewed the views already.
-      const std::optional<std::int64_t> version = store_.DataVersion();
-      if (version && *version != dataVersion_ && RefreshViews()) dataVersion_ = *version;
-      if (!version) ReportHealth(false);
-      nextCheck = std::chrono::steady_clock::now() + kFreshnessCheck;
-    }
+    Commit(batch);
     lock.lock();
+    inFlight_ = 0;
   }
 }
 
@@ -155,15 +191,9 @@ void HiscoreService::Commit(std::vector<Pending>& batch) {
   rows.reserve(batch.size());
   for (const Pending& pending : batch) rows.push_back(pending.row);
   const std::vector<HiscoreStore::InsertResult> results = store_.Insert(rows);
-  bool stored = false;
   bool failed = false;
-  for (const auto result : results) {
-    stored = stored || result == HiscoreStore::InsertResult::Stored;
-    failed = failed || result == HiscoreStore::InsertResult::Failed;
-  }
-  if (failed) ReportHealth(false);
-  // The views show a row before its writer hears that it is stored.
-  if (stored) RefreshViews();
+  for (const auto result : results) failed = failed || result == HiscoreStore::InsertResult::Failed;
+  ReportHealth(storeHealth_, store_, !failed);
   const Reply ok{200, "ok\n"};
   for (std::size_t i = 0; i < batch.size(); ++i) {
     batch[i].done(results[i] == HiscoreStore::InsertResult::Failed ? kUnavailable : ok);

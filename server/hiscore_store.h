@@ -19,7 +19,7 @@
 namespace hiscore {
 
 // The newest schema this program knows; a database that reports a newer one is refused.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // One engine's SQL for each step of the schema history, step i bringing version i to i + 1.
 using SchemaSteps = std::array<const char*, kSchemaVersion>;
 
@@ -34,9 +34,10 @@ class HiscoreStore {
   // caller at a time.
   virtual std::vector<InsertResult> Insert(const std::vector<Row>& rows) = 0;
 
-  // A number that changes whenever another writer (another server process, say) has committed
-  // since it was last asked, or when what was seen may be stale (after a lost connection);
-  // nullopt when the database cannot be reached.
+  // The entries' version, kept in the database and raised by every transaction that stores a
+  // row, whichever process commits it: entries read after this call are at least as new as the
+  // number says, so views read after an equal number are current. nullopt when the database
+  // cannot be reached.
   virtual std::optional<std::int64_t> DataVersion() = 0;
 
   // The best `count` entries: highest score first, equal scores in the order they arrived.

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <functional>
 
 namespace hiscore {
 namespace {
@@ -67,18 +68,28 @@ std::optional<HttpResponse> Route(const HttpRequest& request, HiscoreService& se
     response.headers.emplace_back("Allow", writePath ? "GET" : "GET, HEAD");
     return response;
   }
-  if (path == kTablePath) return Text(200, *service.OnlineTable(), "text/plain; charset=us-ascii");
-  if (path == "/") return Text(200, *service.Page(), "text/html; charset=utf-8");
   if (path == "/healthz") return Text(200, "ok\n");
   // The raw query: repeated parameters are refused, not folded together.
   const std::string_view query =
       question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
+  // The views are answered once the database has said that they are current.
+  const auto read = [&service, &server, id = request.id](std::function<HttpResponse(const Views&)> respond) {
+    service.Read(
+        [&server, id, respond = std::move(respond)](const Views& views) { server.Answer(id, respond(views)); });
+    return std::nullopt;
+  };
+  if (path == kTablePath) {
+    return read([](const Views& views) { return Text(200, views.onlineTable, "text/plain; charset=us-ascii"); });
+  }
+  if (path == "/") return read([](const Views& views) { return Text(200, views.page, "text/html; charset=utf-8"); });
   if (path == kTopPath) {
     const std::optional<int> count = TopCount(query);
     if (!count) return Text(400, "n must be a whole number from 1 to " + std::to_string(kPageTableSize) + "\n");
-    HttpResponse response = Text(200, FormatTopJson(*service.Best(), *count), "application/json");
-    response.headers.emplace_back("Cache-Control", "no-store");
-    return response;
+    return read([count = *count](const Views& views) {
+      HttpResponse response = Text(200, FormatTopJson(views.best, count), "application/json");
+      response.headers.emplace_back("Cache-Control", "no-store");
+      return response;
+    });
   }
   if (!writePath) return Text(404, "not found\n");
 

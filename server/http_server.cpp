@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -219,6 +220,14 @@ std::string ClientAddress(const std::string& peer, std::string_view forwardedFor
     if (!trusted(client)) return client;
   }
   return client;
+}
+
+void HttpServer::WarnUntrustedForwarder(const std::string& peer) {
+  if (untrustedForwarderSeen_.exchange(true)) return;
+  std::fprintf(stderr,
+               "zorvik-hiscore: X-Forwarded-For from %s is ignored, as that address is no trusted proxy: start the "
+               "server with --trusted-proxy %s if it is your reverse proxy (said once)\n",
+               peer.c_str(), peer.c_str());
 }
 
 HttpServer::HttpServer(ServerLimits limits, int loops) : limits_(std::move(limits)) {
@@ -662,6 +671,7 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
     c.phase = Phase::Waiting;
     c.requestClient =
         c.trusted ? ClientAddress(c.client, c.head.forwardedFor, server_.limits_.trustedProxies) : c.client;
+    if (!c.trusted && !c.head.forwardedFor.empty()) server_.WarnUntrustedForwarder(c.client);
     const std::uint64_t request = nextRequest_++ << kLoopBits | static_cast<std::uint64_t>(index_);
     std::optional<HttpResponse> response =
         server_.handler_(HttpRequest{request, c.head.method, c.head.target, c.requestClient});

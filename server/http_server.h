@@ -118,6 +118,9 @@ class HttpServer {
   Admission Admit(const std::string& client, bool trusted, bool beyond);
   void Release(const std::string& client);
   bool Trusted(const std::string& peer) const;
+  // Says once, for the first peer that sends X-Forwarded-For without being trusted, that the
+  // header is ignored: a proxy left out of --trusted-proxy counts as one client.
+  void WarnUntrustedForwarder(const std::string& peer);
   // Writes whole lines of the log; the loops' lines never interleave.
   void Log(std::string_view lines);
 
@@ -135,6 +138,7 @@ class HttpServer {
   std::set<std::pair<std::chrono::steady_clock::rep, std::uint64_t>> idle_;
   std::mutex logMutex_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> untrustedForwarderSeen_{false};
   std::vector<std::unique_ptr<Loop>> loops_;
 };
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -31,6 +32,10 @@ constexpr int kWaitStepSeconds = 2;
 constexpr auto kStoreStopLimit = std::chrono::milliseconds(800);
 // The loops look at their deadlines this often: a late answer is sent this much before its time.
 constexpr auto kDeadlineResolution = std::chrono::milliseconds(250);
+// The longest a read's call on the database may take before it is answered from the views as they
+// are: a read makes at most two calls, and may wait for the batch before its own, so four of them
+// fit both the answer deadline and the game's wait for its table (3 seconds).
+constexpr auto kViewCallLimit = std::chrono::milliseconds(500);
 
 // The store, or why there is none. An unreachable database is tried again every few seconds
 // until `waitSeconds` (-1: no end) have passed; a stop signal ends the wait. `stopped` tells
@@ -83,14 +88,19 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // One connection for the writes, one for the reads.
   bool stopped = false;
   const hiscore::OpenedStore opened =
       OpenWaiting(options->database, options->databaseWaitSeconds, stopSignals, stopped);
+  const hiscore::OpenedStore openedForViews =
+      opened.store ? OpenWaiting(options->database, options->databaseWaitSeconds, stopSignals, stopped)
+                   : hiscore::OpenedStore{};
   if (stopped) {
     hiscore::WriteLogLine("zorvik-hiscore stopped");
     return 0;
   }
   if (!opened.store) return Fail(opened.error);
+  if (!openedForViews.store) return Fail(openedForViews.error);
   hiscore::HiscoreStore* const store = opened.store.get();
   const std::chrono::seconds writeDeadline(options->writeDeadlineSeconds);
   store->SetCallLimit(writeDeadline);
@@ -102,7 +112,9 @@ int main(int argc, char** argv) {
   hiscore::HttpServer server(limits);
   const int port = server.Listen(options->host, options->port);
   if (port <= 0) return Fail("cannot listen on " + ShownAddress(options->host, options->port));
-  hiscore::HiscoreService service(*store, options->writesPerMinute,
+  openedForViews.store->SetCallLimit(std::min<std::chrono::steady_clock::duration>(
+      kViewCallLimit, std::chrono::duration_cast<std::chrono::milliseconds>(limits.answerDeadline) / 4));
+  hiscore::HiscoreService service(*store, *openedForViews.store, options->writesPerMinute,
                                   static_cast<std::size_t>(options->maxWaitingWrites));
   if (!service.Start()) return Fail("cannot read database " + options->database);
   hiscore::InstallRoutes(server, service);

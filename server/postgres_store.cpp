@@ -1,8 +1,8 @@
 // PostgreSQL storage of the entries. The same rules as the SQLite file: rows unique by (name,
 // score), ids from one sequence ordering equal scores, a transaction per batch of rows (and with
-// synchronous_commit, one WAL flush). Every wait on the database is bounded here, on the client's
-// side: the connection is non-blocking, and each attempt or statement is given the call limit;
-// the server's own time-outs are a second line only, as a frozen server enforces none.
+// synchronous_commit, one WAL flush) that raises the entries' version when it stores a row. Every wait on the database
+// is bounded here, on the client's side: the connection is non-blocking, and each attempt or statement is given the
+// call limit; the server's own time-outs are a second line only, as a frozen server enforces none.
 #include "server/postgres_store.h"
 
 #include <libpq-fe.h>
@@ -17,7 +17,6 @@
 namespace hiscore {
 namespace {
 
-constexpr const char* kChannel = "zorvik_hiscore_entries";
 constexpr auto kReconnectInterval = std::chrono::seconds(1);
 // Taken by every server migrating the schema, so that two starting at once take turns.
 constexpr const char* kBeginMigration = "BEGIN; DO $$BEGIN PERFORM pg_advisory_xact_lock(7426019); END$$";
@@ -30,6 +29,8 @@ constexpr SchemaSteps kSchemaSteps = {
     " UNIQUE(name, score));"
     "CREATE INDEX entries_by_rank ON entries(score DESC, id)",
     "ALTER TABLE entries ADD COLUMN stored_at TIMESTAMPTZ DEFAULT now()",
+    "CREATE TABLE entries_version(version BIGINT NOT NULL);"
+    "INSERT INTO entries_version(version) VALUES(0)",
 };
 
 constexpr const char* kEntryColumns = "id, name, score, COALESCE(EXTRACT(EPOCH FROM stored_at)::BIGINT, 0)";
@@ -238,7 +239,6 @@ bool PostgresStore::SetUpSession() {
     return conn_ ? Await(PQsendPrepare(conn_, name, sql.c_str(), parameters, nullptr) == 1) : nullptr;
   };
   return Check(Exec("SET statement_timeout = '10s'"), PGRES_COMMAND_OK, "session") &&
-         Check(Exec(std::string("LISTEN ") + kChannel), PGRES_COMMAND_OK, "listen") &&
          Check(
              prepare("insert",
                      "INSERT INTO entries(name, score) VALUES($1, $2::BIGINT) ON CONFLICT (name, score) DO NOTHING", 2),
@@ -248,7 +248,8 @@ bool PostgresStore::SetUpSession() {
                      std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY score DESC, id LIMIT $1::INT", 1),
              PGRES_COMMAND_OK, "statements") &&
          Check(prepare("all", std::string("SELECT ") + kEntryColumns + " FROM entries ORDER BY id", 0),
-               PGRES_COMMAND_OK, "statements");
+               PGRES_COMMAND_OK, "statements") &&
+         Check(prepare("version", "SELECT version FROM entries_version", 0), PGRES_COMMAND_OK, "statements");
 }
 
 PGresult* PostgresStore::ExecPrepared(const char* name, int count, const char* const* values) {
@@ -278,10 +279,7 @@ bool PostgresStore::Connected() {
     return false;
   }
   connectError_.clear();
-  if (!SetUpSession()) return false;
-  // Whatever was announced while the connection was down went unheard.
-  ++version_;
-  return true;
+  return SetUpSession();
 }
 
 std::vector<HiscoreStore::InsertResult> PostgresStore::Insert(const std::vector<Row>& rows) {
@@ -302,8 +300,9 @@ std::vector<HiscoreStore::InsertResult> PostgresStore::Insert(const std::vector<
     stored = stored || inserted;
     results.push_back(inserted ? InsertResult::Stored : InsertResult::AlreadyStored);
   }
-  // Sent with the commit, to every server listening (this one included).
-  if ((stored && !Check(Exec(std::string("NOTIFY ") + kChannel), PGRES_COMMAND_OK, "notify")) ||
+  // Last, so that the version row is locked only for the commit: two servers' transactions
+  // never wait on each other's rows while holding it.
+  if ((stored && !Check(Exec("UPDATE entries_version SET version = version + 1"), PGRES_COMMAND_OK, "version")) ||
       !Check(Exec("COMMIT"), PGRES_COMMAND_OK, "commit")) {
     RollBack();
     return failed;
@@ -313,16 +312,13 @@ std::vector<HiscoreStore::InsertResult> PostgresStore::Insert(const std::vector<
 
 std::optional<std::int64_t> PostgresStore::DataVersion() {
   if (!Connected()) return std::nullopt;
-  if (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK) {
-    lastError_ = "no connection to the database: " + FirstLine(PQerrorMessage(conn_));
-    return std::nullopt;
+  PGresult* result = ExecPrepared("version", 0, nullptr);
+  std::optional<std::int64_t> version;
+  if (result && PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+    version = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
   }
-  const int self = PQbackendPID(conn_);
-  while (PGnotify* notice = PQnotifies(conn_)) {
-    if (notice->be_pid != self) ++version_;
-    PQfreemem(notice);
-  }
-  return version_;
+  if (Check(result, PGRES_TUPLES_OK, "version") && !version) lastError_ = "version: not one row";
+  return version;
 }
 
 std::vector<Entry> PostgresStore::ReadEntries(PGresult* result, bool& ok) {

@@ -1,6 +1,6 @@
-// The entries in a PostgreSQL database that any number of servers share, through libpq. Other
-// servers' commits are announced by a notification on the entries' channel; a lost connection is
-// made again on the next call (at most once a second), and until then every call fails at once.
+// The entries in a PostgreSQL database that any number of servers share, through libpq. Every
+// server's commits raise the entries' version in the database; a lost connection is made again
+// on the next call (at most once a second), and until then every call fails at once.
 // Every wait is bounded on this side, whatever the database does: a call that has not finished
 // within its limit has its query cancelled and its connection closed, and a new one is made.
 #pragma once
@@ -44,7 +44,7 @@ class PostgresStore final : public HiscoreStore {
   // Gives up the connection: its query is cancelled (from a thread of its own, since the
   // cancel request waits for the server) and it is closed at once.
   void Abandon();
-  // Session settings, the notification channel and the prepared statements of a new connection.
+  // Session settings and the prepared statements of a new connection.
   bool SetUpSession();
   // True when connected, reconnecting first when the connection was lost.
   bool Connected();
@@ -57,7 +57,6 @@ class PostgresStore final : public HiscoreStore {
 
   const std::string uri_;
   pg_conn* conn_ = nullptr;
-  std::int64_t version_ = 0;
   std::chrono::steady_clock::time_point nextReconnect_{};
   std::string connectError_;  // why the last connection attempt failed
 };

@@ -1,5 +1,6 @@
 // SQLite storage of the entries. Rows are unique by (name, score), so a row the game resends is
-// kept once; ids grow with arrival and order equal scores.
+// kept once; ids grow with arrival and order equal scores; a transaction that stores a row raises
+// the entries' version.
 #include "server/sqlite_store.h"
 
 #include <sqlite3.h>
@@ -24,6 +25,8 @@ constexpr SchemaSteps kSchemaSteps = {
     " UNIQUE(name, score));"
     "CREATE INDEX IF NOT EXISTS entries_by_rank ON entries(score DESC, id);",
     "ALTER TABLE entries ADD COLUMN stored_at INTEGER",
+    "CREATE TABLE entries_version(version INTEGER NOT NULL);"
+    "INSERT INTO entries_version(version) VALUES(0);",
 };
 
 }  // namespace
@@ -34,6 +37,7 @@ SqliteStore::~SqliteStore() {
   sqlite3_finalize(insert_);
   sqlite3_finalize(best_);
   sqlite3_finalize(all_);
+  sqlite3_finalize(bumpVersion_);
   sqlite3_finalize(dataVersion_);
   sqlite3_close(db_);
 }
@@ -112,7 +116,9 @@ HiscoreStore::Migration SqliteStore::Prepare() {
                          -1, &best_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, "SELECT id, name, score, COALESCE(stored_at, 0) FROM entries ORDER BY id", -1, &all_,
                          nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v2(db_, "UPDATE entries_version SET version = version + 1", -1, &bumpVersion_, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "SELECT version FROM entries_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
     RecordError("statements");
     return Migration::Failed;
   }
@@ -153,6 +159,7 @@ std::vector<HiscoreStore::InsertResult> SqliteStore::Insert(const std::vector<Ro
     return failed;
   }
   std::vector<InsertResult> results;
+  bool stored = false;
   for (const Row& row : rows) {
     sqlite3_bind_text(insert_, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert_, 2, row.score);
@@ -163,7 +170,18 @@ std::vector<HiscoreStore::InsertResult> SqliteStore::Insert(const std::vector<Ro
       RollBack();
       return failed;
     }
-    results.push_back(sqlite3_changes(db_) == 1 ? InsertResult::Stored : InsertResult::AlreadyStored);
+    const bool inserted = sqlite3_changes(db_) == 1;
+    stored = stored || inserted;
+    results.push_back(inserted ? InsertResult::Stored : InsertResult::AlreadyStored);
+  }
+  if (stored) {
+    const int bumped = sqlite3_step(bumpVersion_);
+    sqlite3_reset(bumpVersion_);
+    if (bumped != SQLITE_DONE) {
+      RecordError("version");
+      RollBack();
+      return failed;
+    }
   }
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     RecordError("commit");
@@ -179,7 +197,7 @@ std::optional<std::int64_t> SqliteStore::DataVersion() {
   const std::int64_t version = sqlite3_column_int64(dataVersion_, 0);
   sqlite3_reset(dataVersion_);
   if (stepped != SQLITE_ROW) {
-    RecordError("data version");
+    RecordError("version");
     return std::nullopt;
   }
   return version;

@@ -39,6 +39,7 @@ class SqliteStore final : public HiscoreStore {
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* best_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
+  sqlite3_stmt* bumpVersion_ = nullptr;
   sqlite3_stmt* dataVersion_ = nullptr;
   std::chrono::steady_clock::time_point callStart_ = std::chrono::steady_clock::now();
 };

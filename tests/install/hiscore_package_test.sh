@@ -40,7 +40,9 @@ echo "== files"
 expected="-rw------- ./etc/default/zorvik-hiscore
 -rwxr-xr-x ./usr/bin/zorvik-hiscore
 -rw-r--r-- ./usr/lib/systemd/system/zorvik-hiscore.service
--rw-r--r-- ./usr/lib/systemd/system/zorvik-hiscore@.service"
+-rw-r--r-- ./usr/lib/systemd/system/zorvik-hiscore@.service
+-rw-r--r-- ./usr/share/doc/zorvik-hiscore/changelog.gz
+-rw-r--r-- ./usr/share/doc/zorvik-hiscore/copyright"
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $6}' | sort -k2)
 [[ "$listed" == "$expected" ]] || fail "the package holds:
 $listed
@@ -50,6 +52,18 @@ owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 [[ "$owners" == root/root ]] || fail "files not owned by root: $owners"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+
+echo "== documentation"
+doc="$root/usr/share/doc/zorvik-hiscore"
+[[ $(head -n 1 "$doc/copyright" 2>/dev/null) == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -q "^Copyright: " "$doc/copyright" 2>/dev/null && grep -q "^License: " "$doc/copyright" ||
+  fail "the copyright file names no copyright or license"
+changelog=$(gzip -dc "$doc/changelog.gz" 2>/dev/null) || fail "changelog.gz is no gzip file"
+[[ $(head -n 1 <<<"$changelog") == "zorvik-hiscore ($version) unstable; urgency=medium" ]] ||
+  fail "the changelog does not begin with this version: $(head -n 1 <<<"$changelog")"
+grep -qE "^ -- .+ <.+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [+-][0-9]{4}$" <<<"$changelog" ||
+  fail "the changelog entry has no signature line"
 
 echo "== units"
 units="$root/usr/lib/systemd/system"
@@ -63,8 +77,9 @@ for unit in zorvik-hiscore.service zorvik-hiscore@.service; do
 done
 grep -qxF 'ExecStart=/usr/bin/zorvik-hiscore --listen ${LISTEN} --db ${DB} $OPTIONS' "$units/zorvik-hiscore.service" ||
   fail "zorvik-hiscore.service does not start the server with the default file's settings"
-grep -qxF 'ExecStart=/usr/bin/zorvik-hiscore --listen 127.0.0.1:%i --db ${DB} $OPTIONS' "$units/zorvik-hiscore@.service" ||
-  fail "zorvik-hiscore@.service does not listen on its instance's port"
+grep -qxF 'ExecStart=/usr/bin/zorvik-hiscore --listen 127.0.0.1:%i --trusted-proxy 127.0.0.1 --db ${DB} $OPTIONS' \
+  "$units/zorvik-hiscore@.service" ||
+  fail "zorvik-hiscore@.service does not listen on its instance's port behind a proxy on the same machine"
 # systemd-analyze reads the units against the unpacked root, which needs the system's own units
 # (the targets the service is ordered after) beside the package's.
 cp -rn /usr/lib/systemd/system/. "$units/"
@@ -100,7 +115,19 @@ grep -q "^useradd" "$work/calls" && fail "postinst made the user a second time"
 run_script postinst abort-upgrade
 [[ ! -s "$work/calls" ]] || fail "postinst abort-upgrade did: $(cat "$work/calls")"
 run_script prerm remove
-run_script postrm purge
+# What enabling the units made, in a root of the test's own: purging removes the package's links,
+# the instances' among them, and nothing else.
+wants="$work/purge-root/etc/systemd/system/multi-user.target.wants"
+mkdir -p "$wants"
+for unit in zorvik-hiscore.service zorvik-hiscore@8081.service zorvik-hiscore@8082.service; do
+  ln -s "/usr/lib/systemd/system/${unit/@[0-9]*./@.}" "$wants/$unit"
+done
+ln -s /usr/lib/systemd/system/other.service "$wants/other.service"
+DPKG_ROOT="$work/purge-root" run_script postrm remove
+[[ -L "$wants/zorvik-hiscore@8081.service" ]] || fail "postrm remove took the instances' links: only a purge does"
+DPKG_ROOT="$work/purge-root" run_script postrm purge
+left=$(cd "$wants" && ls)
+[[ "$left" == other.service ]] || fail "after a purge multi-user.target.wants holds: $left"
 
 echo "== the packaged server, started as its unit starts it"
 read -r -a options < <(set -u; . "$defaults"; echo "$OPTIONS")

@@ -454,22 +454,22 @@ TEST_P(StoreTest, BestFirstEqualScoresInArrivalOrderDuplicatesOnce) {
   }
 }
 
-TEST_P(StoreTest, AnotherWritersCommitChangesTheDataVersion) {
+// The version is what a server asks before it answers a read: a commit that stores a row must
+// have changed it, for every connection, by the time the commit returns.
+TEST_P(StoreTest, AStoringCommitRaisesTheVersionForEveryConnectionAtOnce) {
   auto reader = Open();
   auto writer = Open();
   ASSERT_TRUE(reader && writer);
   const std::optional<std::int64_t> before = reader->DataVersion();
   ASSERT_TRUE(before);
   ASSERT_EQ(writer->Insert({{"Other", 70}}), std::vector{HiscoreStore::InsertResult::Stored});
-  // The notice of another connection's commit may take a moment to arrive.
-  std::optional<std::int64_t> after = before;
-  for (int i = 0; i < 100 && after == before; ++i) {
-    usleep(20'000);
-    after = reader->DataVersion();
-  }
+  const std::optional<std::int64_t> after = reader->DataVersion();
   EXPECT_NE(after, before);
+  EXPECT_EQ(writer->DataVersion(), after);
   bool ok = false;
   ASSERT_EQ(reader->Best(10, ok).size(), 1u);
+  ASSERT_EQ(writer->Insert({{"Other", 70}}), std::vector{HiscoreStore::InsertResult::AlreadyStored});
+  EXPECT_EQ(reader->DataVersion(), after) << "nothing new, nothing to read again";
 }
 
 TEST_P(StoreTest, ASchemaNewerThanTheProgramIsRefused) {
@@ -478,7 +478,7 @@ TEST_P(StoreTest, ASchemaNewerThanTheProgramIsRefused) {
   const OpenedStore opened = OpenStore(where_);
   EXPECT_FALSE(opened.store);
   EXPECT_FALSE(opened.unreachable);
-  EXPECT_NE(opened.error.find("schema is version 3, newer than this zorvik-hiscore knows (2)"), std::string::npos)
+  EXPECT_NE(opened.error.find("schema is version 4, newer than this zorvik-hiscore knows (3)"), std::string::npos)
       << opened.error;
   EXPECT_EQ(opened.error.find('\n'), std::string::npos);
 }

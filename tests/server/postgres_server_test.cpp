@@ -1,7 +1,7 @@
 // zorvik-hiscore processes on a PostgreSQL database of a throw-away cluster: two servers sharing
-// one table, the database stopped under a load of writes and started again, the database frozen
-// (its processes stopped, its socket still taking connections), and a start-up that waits for the
-// database.
+// one table (and two sharing one SQLite file), each reading what the other acknowledged, the
+// database stopped under a load of writes and started again, the database frozen (its processes
+// stopped, its socket still taking connections), and a start-up that waits for the database.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -93,6 +93,46 @@ TEST_F(PostgresServerTest, TwoServersShowEachOthersWritesWithinASecond) {
     usleep(20'000);
   }
   EXPECT_EQ(Curl(first.port(), "/").body, Curl(second.port(), "/").body) << "both pages show the same table";
+}
+
+// A player's write answered by one server and their next table read, sent the moment the answer
+// came, answered by the other: the row must be in it, every time. Each row is the best so far, so
+// it belongs in the game's table of ten.
+void ExpectEachReadHoldsTheWriteJustAcknowledged(ServerProcess& first, ServerProcess& second) {
+  constexpr int kRounds = 200;
+  int missing = 0;
+  std::string firstMissing;
+  const auto start = Clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    ServerProcess& writer = i % 2 == 0 ? first : second;
+    ServerProcess& reader = i % 2 == 0 ? second : first;
+    const std::string name = "Own" + std::to_string(i);
+    ASSERT_EQ(RawRequest(writer.port(), GameRequest(WritePath(name, std::to_string(100000 + i)))).status, 200) << i;
+    const HttpReply table = RawRequest(reader.port(), GameRequest("/123/oerynread.php"));
+    ASSERT_EQ(table.status, 200) << i;
+    if (table.body.find(kvn::EncryptToHex(hiscore::kOnlineKey, name)) == std::string::npos) {
+      if (missing++ == 0) firstMissing = name;
+    }
+  }
+  std::printf("%d writes, each read back at once from the other server, in %.2f s\n", kRounds,
+              std::chrono::duration<double>(Clock::now() - start).count());
+  EXPECT_EQ(missing, 0) << "reads without the row just acknowledged, the first after " << firstMissing;
+}
+
+TEST_F(PostgresServerTest, AReadRightAfterAWriteOnTheOtherServerHoldsIt) {
+  ServerProcess first(uri_, {"--write-limit", "0"});
+  ServerProcess second(uri_, {"--write-limit", "0"});
+  ASSERT_TRUE(first.started() && second.started());
+  ExpectEachReadHoldsTheWriteJustAcknowledged(first, second);
+}
+
+TEST(SqliteServers, AReadRightAfterAWriteOnTheOtherServerHoldsIt) {
+  TempFolder folder;
+  const std::string database = folder.path() + "/hiscores.db";
+  ServerProcess first(database, {"--write-limit", "0"});
+  ServerProcess second(database, {"--write-limit", "0"});
+  ASSERT_TRUE(first.started() && second.started());
+  ExpectEachReadHoldsTheWriteJustAcknowledged(first, second);
 }
 
 TEST_F(PostgresServerTest, TheDatabaseGoingAwayGives503AndNothingAcknowledgedIsLost) {
@@ -251,7 +291,7 @@ TEST_F(PostgresServerTest, ANewerSchemaOrAPasswordOnTheCommandLineEndsWithStatus
   std::string output;
   EXPECT_EQ(RunServerToEnd({"--listen", "127.0.0.1:0", "--db", uri_}, output), 2);
   EXPECT_EQ(output, "zorvik-hiscore: " + uri_ +
-                        ": the database's schema is version 99, newer than this zorvik-hiscore knows (2); run a "
+                        ": the database's schema is version 99, newer than this zorvik-hiscore knows (3); run a "
                         "newer zorvik-hiscore\n");
   output.clear();
   std::string withPassword = uri_;

@@ -339,6 +339,43 @@ TEST_F(ServerTest, LogsEachRequestAndStopsCleanlyOnSignals) {
   }
 }
 
+// A reverse proxy left out of --trusted-proxy makes all its clients one: the server says so in one
+// line, the first time an address it does not trust sends X-Forwarded-For, and never again.
+TEST_F(ServerTest, AForwardedForFromAnUntrustedAddressIsWarnedOfOnce) {
+  const auto readVia = [](int port, const std::string& source) {
+    const int sock = ConnectFrom(port, source);
+    const std::string request = "GET /healthz HTTP/1.0\r\nX-Forwarded-For: 203.0.113.5\r\n\r\n";
+    return sock >= 0 && SendAll(sock, request) ? ReadReply(sock, 5000).status : 0;
+  };
+  const auto warnings = [](ServerProcess& server) {
+    std::vector<std::string> found;
+    for (const std::string& line : server.OutputLines()) {
+      if (line.find("X-Forwarded-For") != std::string::npos) found.push_back(line);
+    }
+    return found;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string warned;  // the address named
+  } cases[] = {
+      {{}, "127.0.0.1"},
+      {{"--trusted-proxy", "127.0.0.1"}, "127.0.0.2"},
+  };
+  for (const auto& c : cases) {
+    ServerProcess server(Database(), c.args);
+    ASSERT_TRUE(server.started());
+    for (const char* source : {"127.0.0.1", "127.0.0.2", "127.0.0.1", "127.0.0.2"}) {
+      EXPECT_EQ(readVia(server.port(), source), 200);
+    }
+    EXPECT_EQ(server.Stop(), 0);
+    const std::vector<std::string> said = warnings(server);
+    ASSERT_EQ(said.size(), 1u) << c.warned;
+    EXPECT_EQ(said[0], "zorvik-hiscore: X-Forwarded-For from " + c.warned +
+                           " is ignored, as that address is no trusted proxy: start the server with --trusted-proxy " +
+                           c.warned + " if it is your reverse proxy (said once)");
+  }
+}
+
 TEST_F(ServerTest, ATricklingClientDoesNotHoldUpTheShutdown) {
   ServerProcess server(Database());
   ASSERT_TRUE(server.started());
