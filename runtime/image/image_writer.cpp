@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/image/image_decoders.h"
-#include "runtime/image/jpeg_errors.h"
+#include "runtime/image/jpeg_session.h"
 
 namespace kvn {
 namespace {
@@ -71,14 +71,8 @@ bool WritePng(FILE* file, const ImageBuffer& image) {
 
 // ---- JPEG ----
 
-struct JpegWrite {
-  jpeg_compress_struct info{};
-  JpegErrors errors{};
-  bool created = false;
+struct JpegWrite : JpegSession<jpeg_compress_struct, jpeg_destroy_compress> {
   std::vector<uint8_t> row;
-  ~JpegWrite() {
-    if (created) jpeg_destroy_compress(&info);
-  }
 };
 
 bool WriteJpeg(FILE* file, const ImageBuffer& image) {
@@ -86,7 +80,6 @@ bool WriteJpeg(FILE* file, const ImageBuffer& image) {
   auto write = std::make_unique<JpegWrite>();
   JpegWrite* const w = write.get();
   w->row.resize(static_cast<size_t>(image.width) * 3);
-  w->info.err = CatchJpegErrors(w->errors);
   if (setjmp(w->errors.jump) != 0) return false;
   jpeg_create_compress(&w->info);
   w->created = true;

@@ -8,20 +8,13 @@
 
 #include "runtime/base/log.h"
 #include "runtime/image/image_decoders.h"
-#include "runtime/image/jpeg_errors.h"
+#include "runtime/image/jpeg_session.h"
 
 namespace kvn {
 namespace {
 
-// Everything changed after setjmp lives here, on the heap.
-struct JpegDecode {
-  jpeg_decompress_struct info{};
-  JpegErrors errors{};
-  bool created = false;
+struct JpegDecode : JpegSession<jpeg_decompress_struct, jpeg_destroy_decompress> {
   std::vector<uint8_t> samples;
-  ~JpegDecode() {
-    if (created) jpeg_destroy_decompress(&info);
-  }
 };
 
 }  // namespace
@@ -30,7 +23,6 @@ bool DecodeJpeg(const uint8_t* data, size_t size, ImageBuffer& image) {
   if (data == nullptr || size < 4) return false;
   auto decode = std::make_unique<JpegDecode>();
   JpegDecode* const d = decode.get();
-  d->info.err = CatchJpegErrors(d->errors);
   if (setjmp(d->errors.jump) != 0) {
     image.Resize(0, 0);
     return false;
