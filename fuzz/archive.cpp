@@ -1,7 +1,6 @@
 // Fuzzes the packed archive reader with arbitrary bytes as the archive: trailer, directory walk,
 // stored entries and LZO1X unpacking through LocateFile, which must stay inside its buffers and
 // hand out either nothing or a block no larger than the entry announced.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,29 +11,10 @@
 #include "runtime/files/file_locator.h"
 #include "runtime/files/memory_block.h"
 
-namespace {
-
-class BytesSource final : public kvn::archive::ArchiveSource {
- public:
-  explicit BytesSource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
-  size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
-    if (offset < 0 || offset >= Size()) return 0;
-    const size_t n = std::min(count, bytes_.size() - static_cast<size_t>(offset));
-    std::copy_n(bytes_.data() + offset, n, static_cast<uint8_t*>(destination));
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   auto archive = std::make_shared<const std::vector<uint8_t>>(data, data + size);
-  const BytesSource source(*archive);
+  const kvn::archive::SpanSource source(*archive);
   const int64_t directory = kvn::archive::ReadDirectoryOffset(source);
   std::vector<std::string> names;
   if (directory >= 0) {

@@ -25,6 +25,15 @@ inline constexpr double kDogStanding = 1;
 inline constexpr double kDogWalking = 2;
 inline constexpr double kDogThrown = 3;
 
+// Fish states (FishState): eaten by a penguin, still carried by the dog, dropped in the maze.
+inline constexpr double kFishEaten = 0;
+inline constexpr double kFishCarried = 1;
+inline constexpr double kFishDropped = 2;
+
+// Penguin states (PenguinActive): walking the maze, standing still eating a fish.
+inline constexpr double kPenguinWalking = 1;
+inline constexpr double kPenguinEating = 2;
+
 // Keyboard scan codes read with KeyState.
 inline constexpr double kScanKey1 = 2;
 inline constexpr double kScanKey5 = 6;

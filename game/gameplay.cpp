@@ -178,9 +178,9 @@ void MoveWalkingPenguin(double i) {
   const double penX = 32 * PenguinCellX(i) + PenguinOffsetX(i);
   const double penY = 32 * PenguinCellY(i) + PenguinOffsetY(i);
   for (double j = 0; j < 3; ++j) {
-    if (FishState(j) == 2 && BoxesOverlap(FishX(j), FishY(j), 32, 32, penX + 8, penY + 8, 16, 16) == 1) {
-      PenguinActive(i) = 2;
-      FishState(j) = 0;
+    if (FishState(j) == kFishDropped && BoxesOverlap(FishX(j), FishY(j), 32, 32, penX + 8, penY + 8, 16, 16) == 1) {
+      PenguinActive(i) = kPenguinEating;
+      FishState(j) = kFishEaten;
       PenguinDirection(i) = 90;
     }
   }
@@ -189,7 +189,7 @@ void MoveWalkingPenguin(double i) {
 void FeedEatingPenguin(double i) {
   PenguinDirection(i) -= 1;
   if (PenguinDirection(i) != 0) return;
-  PenguinActive(i) = 1;
+  PenguinActive(i) = kPenguinWalking;
   const double ox = PenguinOffsetX(i);
   const double oy = PenguinOffsetY(i);
   if (oy > 0 && ox == 0) PenguinDirection(i) = kUp;
@@ -247,7 +247,7 @@ void DropFish() {
   FishLeft -= 1;
   FishX(FishLeft) = 32 * DogCellX + DogOffsetX;
   FishY(FishLeft) = 32 * DogCellY + DogOffsetY;
-  FishState(FishLeft) = 2;
+  FishState(FishLeft) = kFishDropped;
 }
 
 void DogContacts() {
@@ -275,7 +275,8 @@ void DogContacts() {
   for (double i = 0; i < PenguinCount; ++i) {
     const double penX = 32 * PenguinCellX(i) + PenguinOffsetX(i);
     const double penY = 32 * PenguinCellY(i) + PenguinOffsetY(i);
-    if (PenguinActive(i) == 1 && BoxesOverlap(dogX + 12, dogY + 12, 8, 8, penX + 12, penY + 12, 8, 8) == 1) {
+    if (PenguinActive(i) == kPenguinWalking &&
+        BoxesOverlap(dogX + 12, dogY + 12, 8, 8, penX + 12, penY + 12, 8, 8) == 1) {
       DogMode = kDogThrown;
       DogDirection = 32;
       if (SoundOn == 1) kvn::PlaySound(kvn::TruncateToInt32(kSoundPenguin), 0, 1);
@@ -304,9 +305,9 @@ void MovePenguins() {
       PenguinTargetY(i) = DogCellY;
     }
     if (PenguinClock >= 1200) PenguinClock = 0;
-    if (PenguinActive(i) == 1) {
+    if (PenguinActive(i) == kPenguinWalking) {
       MoveWalkingPenguin(i);
-    } else if (PenguinActive(i) == 2) {
+    } else if (PenguinActive(i) == kPenguinEating) {
       FeedEatingPenguin(i);
     }
   }

@@ -46,7 +46,7 @@ void PlaceDogFishAndPenguins() {
   QueuedDirection = kNoDirection;
   GameState = kStatePlaying;
   FishLeft = 3;
-  for (double k = 0; k < 3; ++k) FishState(k) = 1;
+  for (double k = 0; k < 3; ++k) FishState(k) = kFishCarried;
   PenguinCount = Level + 3;
   if (PenguinCount > 32) PenguinCount = 32;
   for (double i = 0; i < PenguinCount; ++i) {
@@ -62,7 +62,7 @@ void PlaceDogFishAndPenguins() {
     } while (Temp == 0);
     PenguinHomeX(i) = PenguinCellX(i);
     PenguinHomeY(i) = PenguinCellY(i);
-    PenguinActive(i) = 1;
+    PenguinActive(i) = kPenguinWalking;
     PenguinDirection(i) = kvn::RandomInt(3);
     PenguinOffsetY(i) = 0;
     PenguinOffsetX(i) = 0;

@@ -37,6 +37,11 @@ struct TileRegion {
 };
 constexpr TileRegion kTileRegions[] = {{0, 32, 32, 64}, {32, 32, 64, 64}, {0, 0, 32, 32}};
 
+// Start-up's pictures borrow the slots that the play field and the dog take for good.
+constexpr double kSpriteSplash = kSpritePlayField;
+constexpr double kSpriteMap = kSpritePlayField;
+constexpr double kSpriteTiles = kSpriteDog;
+
 struct SoundFile {
   const char* file;
   int32_t slot;
@@ -64,8 +69,8 @@ void DrawPlayField() {
   for (double y = 0; y < 15; ++y) {
     for (double x = 0; x < 20; ++x) {
       const TileRegion& region = kTileRegions[static_cast<int>(TileMap(x, y))];
-      TexturedQuad(1, 32 * x, 32 * y, 32 * x + 32, 32 * y + 32, region.left, region.top, region.right, region.bottom,
-                   kWhite);
+      TexturedQuad(kSpriteTiles, 32 * x, 32 * y, 32 * x + 32, 32 * y + 32, region.left, region.top, region.right,
+                   region.bottom, kWhite);
     }
   }
   kvn::UseOffscreen(-1);
@@ -104,8 +109,8 @@ void StartUp() {
   kvn::SetFrameLimit(30);
   kvn::SetClearColour(-1);
   kvn::LoadFont("font16.png", 0);
-  kvn::LoadSprite("briskwell.png", 0);
-  TexturedQuad(0, 0, 0, 640, 480, 0, 0, 640, 480, kWhite);
+  kvn::LoadSprite("briskwell.png", kSpriteSplash);
+  TexturedQuad(kSpriteSplash, 0, 0, 640, 480, 0, 0, 640, 480, kWhite);
   kvn::PresentFrame();
 
   DimHiScoreArrays();
@@ -123,9 +128,9 @@ void StartUp() {
   kvn::PresentFrame();
 
   DimGameArrays();
-  kvn::LoadSprite("osric/map.png", 0);
-  kvn::LoadSprite("osric/bkg.png", 1);
-  TexturedQuad(0, 0, 0, 20, 15, 0, 0, 20, 15, kWhite);
+  kvn::LoadSprite("osric/map.png", kSpriteMap);
+  kvn::LoadSprite("osric/bkg.png", kSpriteTiles);
+  TexturedQuad(kSpriteMap, 0, 0, 20, 15, 0, 0, 20, 15, kWhite);
   ReadTileMap();
   if (!MapHasRoomForLevel()) {
     // The placement of bones and penguins needs 32 free cells each; without them a level could
@@ -135,10 +140,10 @@ void StartUp() {
     kvn::EndProgram();
   }
   DrawPlayField();
-  kvn::LoadSprite("osric/Doggy.png", 1);
-  kvn::LoadSprite("osric/Bone.png", 2);
-  kvn::LoadSprite("osric/Penguin.png", 3);
-  kvn::LoadSprite("osric/Fish.png", 4);
+  kvn::LoadSprite("osric/Doggy.png", kSpriteDog);
+  kvn::LoadSprite("osric/Bone.png", kSpriteBone);
+  kvn::LoadSprite("osric/Penguin.png", kSpritePenguin);
+  kvn::LoadSprite("osric/Fish.png", kSpriteFish);
   for (const SoundFile& sound : kSounds) kvn::LoadSound(sound.file, sound.slot, 4);
   SoundOn = 1;
 }

@@ -51,9 +51,9 @@ void DrawPenguins() {
   for (double i = 0; i < PenguinCount; ++i) {
     const double penX = 32 * PenguinCellX(i) + PenguinOffsetX(i);
     const double penY = 32 * PenguinCellY(i) + PenguinOffsetY(i);
-    if (PenguinActive(i) == 1) {
+    if (PenguinActive(i) == kPenguinWalking) {
       FigureQuad(kSpritePenguin, PenguinDirection(i), PenguinFrame(i), penX, penY, 32);
-    } else if (PenguinActive(i) == 2) {
+    } else if (PenguinActive(i) == kPenguinEating) {
       FigureQuad(kSpritePenguin, kDown, PenguinFrame(i), penX, penY, 32);
       FishJitterX = kvn::RandomInt(2) - 1;
       FishJitterY = kvn::RandomInt(2) - 1;
@@ -77,7 +77,7 @@ void DrawBonesAndFish() {
     TexturedQuad(kSpriteFish, x, 24, x + 32, 56, 0, 0, 16, 16, kWhite);
   }
   for (double j = 0; j < 3; ++j) {
-    if (FishState(j) != 2) continue;
+    if (FishState(j) != kFishDropped) continue;
     TexturedQuad(kSpriteFish, FishX(j), FishY(j), FishX(j) + 32, FishY(j) + 32, 0, 0, 16, 16, kWhite);
   }
 }

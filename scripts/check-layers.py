@@ -130,8 +130,26 @@ def declares_variable(statement, in_function):
     return re.search(r"[\w\]]\s*$", head.strip()) is not None or "{" in statement or "=" in statement
 
 
+def outside_brackets(head):
+    """The head with what stands in parentheses emptied and an operator's symbol dropped, so that a
+    default argument, a condition or operator= no longer reads as an initializer."""
+    head = re.sub(r"\boperator\s*(\(\)|[^\w\s(]+)", "operator", head)
+    emptied = re.sub(r"\([^()]*\)", "()", head)
+    while emptied != head:
+        head, emptied = emptied, re.sub(r"\([^()]*\)", "()", emptied)
+    return re.sub(r"^template\s*<.*>\s*", "", head)
+
+
+def opens_function(head):
+    """Whether the brace after head opens a function's body: a parameter list at its end (with its
+    qualifiers) and no initializer outside the brackets."""
+    return re.search(r"\)\s*(const|noexcept|override|final|mutable|->[^=]*)*\s*$", head) is not None \
+        and "=" not in outside_brackets(head)
+
+
 def mutable_variables(path):
-    """(line, text) of each mutable variable defined in the file at namespace scope or static in a function."""
+    """(line, text) of each mutable variable defined in the file at namespace scope or static in a
+    function, member functions defined in a type's body included."""
     text = CODE_NOISE.sub(lambda m: "\n" * m.group(0).count("\n") if not m.group(0).startswith(('"', "'"))
                           else '""', path.read_text(encoding="utf-8", errors="replace"))
     scopes = []  # "namespace", "type", "function" or "braces" for each open brace
@@ -142,15 +160,19 @@ def mutable_variables(path):
         in_function = "function" in scopes
         at_statement_level = all(scope == "namespace" for scope in scopes) or (
             in_function and scopes[-1] == "function")
+        # A type's body holds declarations of members, never variables, but its member functions'
+        # bodies are read as any other function's.
+        in_type_body = bool(scopes) and scopes[-1] == "type"
         if char == "{":
-            head = " ".join(statement.split())
+            head = re.sub(r"^((public|private|protected)\s*:\s*)+", "", " ".join(statement.split()))
             if at_statement_level and re.match(r"^(inline\s+)?namespace\b|^extern\s*\"\"", head):
                 scopes.append("namespace")
-            elif at_statement_level and re.match(r"^(template\s*<.*>\s*)?(struct|class|union|enum)\b", head) \
-                    and "=" not in head:
+            elif (at_statement_level or in_type_body) \
+                    and re.match(r"^(template\s*<.*>\s*)?(struct|class|union|enum)\b", head) \
+                    and "=" not in outside_brackets(head):
                 scopes.append("type")
-            elif at_statement_level and re.search(r"\)\s*(const|noexcept|override|final|mutable|->[^=]*)*\s*$", head) \
-                    and "=" not in head or (scopes and scopes[-1] in ("function",) and not head) \
+            elif (at_statement_level or in_type_body) and opens_function(head) \
+                    or (scopes and scopes[-1] in ("function",) and not head) \
                     or (in_function and re.match(r"^(if|for|while|switch|do|else|try|catch)\b", head)):
                 scopes.append("function")
                 statement, start = "", None
@@ -167,11 +189,11 @@ def mutable_variables(path):
                 continue
             statement, start = "", None  # a type's declarators after } are rare; not counted
             continue
-        elif char == ";" and at_statement_level:
-            if start is not None and declares_variable(statement, in_function):
+        elif char == ";" and (at_statement_level or in_type_body):
+            if at_statement_level and start is not None and declares_variable(statement, in_function):
                 yield start, " ".join(statement.split())
             statement, start = "", None
-        elif at_statement_level or (scopes and scopes[-1] == "braces"):
+        elif at_statement_level or in_type_body or (scopes and scopes[-1] == "braces"):
             if start is None and not char.isspace():
                 start = line
             statement += char

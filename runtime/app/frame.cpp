@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/app/app_state.h"
 #include "runtime/app/callbacks.h"
@@ -15,6 +16,7 @@
 #include "runtime/gfx/gfx_lifecycle.h"
 #include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/image/image.h"
 #include "runtime/input/input_lifecycle.h"
 #include "runtime/platform/automation.h"
 #include "runtime/platform/platform.h"
@@ -223,6 +225,15 @@ void WaitForMouse() {
   while (buttonsDown()) HibernateStep(true);
   while (!buttonsDown()) HibernateStep(true);
   while (buttonsDown()) HibernateStep(true);
+}
+
+bool WriteScreenshot(const std::string& path, int width, int height, const uint8_t* rgbaBottomUp) {
+  ImageBuffer image;
+  if (!image.Resize(width, height)) return false;
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.Pixel(0, y), rgbaBottomUp + static_cast<size_t>(height - 1 - y) * row, row);
+  return WriteImageFile(path.c_str(), image, ImageFileFormat::Png);
 }
 
 }  // namespace kvn

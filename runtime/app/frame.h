@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/app/app.h"
 
@@ -17,5 +18,8 @@ bool PumpMessages();
 // One step of a wait that presents no frames: takes the next frame's scripted input and the
 // window's events (focus changes, close requests, SIGINT and SIGTERM), and holds while paused.
 void TakeWindowEvents();
+// Writes a screenshot as the platform reads it back (platform::ScreenshotWriter): a PNG file whatever
+// the name's ending, its rows turned top-down.
+bool WriteScreenshot(const std::string& path, int width, int height, const uint8_t* rgbaBottomUp);
 
 }  // namespace kvn

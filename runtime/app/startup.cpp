@@ -45,7 +45,6 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   WriteLog("Start new log...\n");
   SetAutoPause(1);
   WriteLog("timer\n");
-  TimerInit();
   WriteLog("deva\n");
   run.engine = std::make_unique<OpenGLDovizide>(run.graphics);
   WriteLog("deva init\n");
@@ -59,6 +58,7 @@ int RuntimeStartup(int showCommand, const RtString& title) {
   // time after the window's first one, and the steps up to it leave most of that time spare.
   platform::PrepareAudio();
   platform::SetWindowTitle(Engine()->window, title.c_str());
+  platform::SetScreenshotWriter(WriteScreenshot);
   WriteLog("Cptn\n");
   WindowTitle() = title;
 

@@ -22,8 +22,6 @@ BaseState& Base();
 void UseBaseState(BaseState* run);
 
 struct BaseProcessState {
-  bool hasCounter = false;  // TimerInit's choice of the high-resolution counter over the tick count
-  double counterFrequency = 0;
   // The file the log's lines go to: fixed at the first line of a process or at the reset that
   // begins a run (the temporary folder may differ between runs in one process).
   std::string logFile;

@@ -1,5 +1,6 @@
-// The clock's state. The timer's zero is taken lazily at the first reading, so that a run started
-// long after the process still counts from its own start.
+// The runtime's millisecond timer over the platform's microsecond counter, the frame clock and the
+// start mark. The timer's zero is taken lazily at the first reading, so that a run started long after
+// the process still counts from its own start.
 #include "runtime/base/clock.h"
 
 #include <cmath>
@@ -9,26 +10,16 @@
 
 namespace kvn {
 
-int TimerInit() {
-  BaseProcess().hasCounter = false;
-  double frequency = 0;
-  if (platform::CounterFrequency(&frequency) && frequency > 0) {
-    BaseProcess().hasCounter = true;
-    BaseProcess().counterFrequency = frequency;
-  }
-  return BaseProcess().hasCounter ? 1 : 0;
-}
+namespace {
+
+constexpr double kCountsPerMs = 1000;  // the platform's counter runs in microseconds
+
+}  // namespace
 
 double TimerMs() {
-  if (BaseProcess().hasCounter) {
-    const int64_t scaled = platform::CounterValue() * 1000;
-    const double value = static_cast<double>(scaled) / BaseProcess().counterFrequency;
-    if (Base().timerBase == 0.0) Base().timerBase = value;
-    return value - Base().timerBase;
-  }
-  const double ticks = platform::TickCountMs();
-  if (Base().timerBase == 0.0) Base().timerBase = ticks;
-  return ticks - Base().timerBase;
+  const double value = static_cast<double>(platform::CounterValue()) / kCountsPerMs;
+  if (Base().timerBase == 0.0) Base().timerBase = value;
+  return value - Base().timerBase;
 }
 
 double TimerSinceStart() { return TimerMs() - Base().timerStart; }
@@ -45,11 +36,7 @@ void AdvanceFrameClock() {
   Base().frameNow = TimerMs();
 }
 
-int64_t CounterAtMs(double ms) {
-  // The tick count is the counter in whole milliseconds.
-  const double countsPerMs = BaseProcess().hasCounter ? BaseProcess().counterFrequency / 1000 : 1000;
-  return static_cast<int64_t>(std::floor((ms + Base().timerBase) * countsPerMs));
-}
+int64_t CounterAtMs(double ms) { return static_cast<int64_t>(std::floor((ms + Base().timerBase) * kCountsPerMs)); }
 
 void SleepMs(int ms) { platform::SleepMs(ms); }
 

@@ -1,6 +1,6 @@
-// The runtime's clock: the millisecond timer over the platform's counter (or its tick count where
-// there is no counter), the frame clock that each presented frame advances, and the start mark that
-// RestartTimer sets. Every subsystem reads it (base.h); only the frame loop and start-up move it (here).
+// The runtime's clock: the millisecond timer over the platform's microsecond counter, the frame clock
+// that each presented frame advances, and the start mark that RestartTimer sets. Every subsystem reads it (base.h);
+// only the frame loop and start-up move it (here).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include "runtime/base/base.h"
 
 namespace kvn {
-
-// Chooses the platform's counter when it has one, else the tick count. 1 with the counter.
-int TimerInit();
 
 // One frame passes: its time becomes the previous one and now the current one.
 void AdvanceFrameClock();

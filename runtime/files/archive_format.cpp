@@ -38,6 +38,13 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 }  // namespace
 
+size_t SpanSource::ReadAt(int64_t offset, void* destination, size_t count) const {
+  if (offset < 0 || offset >= Size() || count == 0) return 0;
+  const size_t n = std::min(count, bytes_.size() - static_cast<size_t>(offset));
+  std::memcpy(destination, bytes_.data() + offset, n);
+  return n;
+}
+
 int64_t ResolvePosition(int32_t stored, int64_t archiveSize) {
   const int64_t offset = stored >= 0 ? stored : archiveSize + stored;
   return offset >= 0 && offset < archiveSize ? offset : -1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,17 @@ class ArchiveSource {
   // Reads up to count bytes at offset; returns how many were read (fewer only at the end or on
   // an error).
   virtual size_t ReadAt(int64_t offset, void* destination, size_t count) const = 0;
+};
+
+// An archive in memory: a view of bytes that must outlive the source.
+class SpanSource final : public ArchiveSource {
+ public:
+  explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+  size_t ReadAt(int64_t offset, void* destination, size_t count) const override;
+
+ private:
+  std::span<const uint8_t> bytes_;
 };
 
 // A stored position (>= 0 from the start, negative from the end) as an offset from the start;

@@ -3,9 +3,6 @@
 // temporary folder cannot redirect them (new files only, links refused, private to the user).
 #include "runtime/files/file_locator.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "runtime/files/archive_format.h"
 #include "runtime/files/files_state.h"
 #include "runtime/files/native_file.h"
@@ -32,21 +29,6 @@ class FileSource final : public archive::ArchiveSource {
   int64_t size_;
 };
 
-class MemorySource final : public archive::ArchiveSource {
- public:
-  explicit MemorySource(MemoryBlock block) : block_(std::move(block)) {}
-  int64_t Size() const override { return static_cast<int64_t>(block_->size()); }
-  size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
-    if (offset < 0 || offset >= Size() || count == 0) return 0;
-    const size_t n = std::min(count, block_->size() - static_cast<size_t>(offset));
-    std::memcpy(destination, block_->data() + offset, n);
-    return n;
-  }
-
- private:
-  MemoryBlock block_;
-};
-
 // The archive's entry for the name, with its stored bytes. Returns false and clears
 // archiveEnabled when the archive cannot be opened or has no trailer; *found tells whether the
 // archive holds the name.
@@ -60,7 +42,7 @@ bool SearchArchive(FileLocator& locator, const std::string& name, bool* found, a
   };
   bool usable = false;
   if (IsMemoryReference(locator.archiveName)) {
-    if (MemoryBlock block = FindMemoryBlock(locator.archiveName)) usable = search(MemorySource(std::move(block)));
+    if (const MemoryBlock block = FindMemoryBlock(locator.archiveName)) usable = search(archive::SpanSource(*block));
   } else {
     const FileHandle file =
         platform::OpenFile(NativePath(locator.archiveName), platform::kOpenRead | platform::kOpenNonBlocking);

@@ -83,4 +83,34 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
+bool WriteStagedFile(const std::string& destination, std::initializer_list<std::span<const uint8_t>> pieces,
+                     std::string* staged, std::string* error) {
+  staged->clear();
+  std::string name;
+  const FileHandle file = platform::CreateUniqueFile(destination + ".partial", &name);
+  if (file == kNoFile) {
+    *error = platform::FileErrorText(platform::LastFileError());
+    return false;
+  }
+  bool written = true;
+  for (const std::span<const uint8_t> piece : pieces) written = written && WriteFully(file, piece.data(), piece.size());
+  if (!written) *error = platform::FileErrorText(platform::LastFileError());
+  if (!platform::CloseFile(file) && written) {
+    written = false;
+    *error = platform::FileErrorText(platform::LastFileError());
+  }
+  if (!written) {
+    platform::RemoveFileName(name);
+    return false;
+  }
+  *staged = name;
+  return true;
+}
+
+bool PutStagedFile(const std::string& staged, const std::string& destination, std::string* error) {
+  if (platform::RenamePath(staged, destination)) return true;
+  *error = platform::FileErrorText(platform::LastFileError());
+  return false;
+}
+
 }  // namespace kvn

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,5 +42,15 @@ FileHandle OpenForAppending(const std::string& path);
 
 // The whole content of a regular file.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+
+// A file made whole under a name of its own beside its destination (the destination's name, then
+// ".partial" and a unique suffix), for a writer that checks what it wrote before putting it in place:
+// the pieces written in turn and the file closed, its name in *staged. False with the system's
+// reason in *error when it cannot be made, and then nothing is left behind.
+bool WriteStagedFile(const std::string& destination, std::initializer_list<std::span<const uint8_t>> pieces,
+                     std::string* staged, std::string* error);
+// Puts a staged file in place of its destination with one rename; false with the system's reason in
+// *error (the staged file is then still there).
+bool PutStagedFile(const std::string& staged, const std::string& destination, std::string* error);
 
 }  // namespace kvn

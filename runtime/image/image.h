@@ -75,5 +75,7 @@ ImageFileFormat FormatForName(const char* name);
 // so that loading it as a sprite makes it transparent again.
 /// Writes the image to the file in the format its name asks for; false when it cannot be written.
 bool WriteImageFile(const char* name, const ImageBuffer& image);
+/// Writes the image to the file in the given format, whatever its name; false when it cannot be written.
+bool WriteImageFile(const char* name, const ImageBuffer& image, ImageFileFormat format);
 
 }  // namespace kvn

@@ -7,13 +7,12 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-// After <cstdio>: the libjpeg header uses FILE and size_t without declaring them.
-#include <jpeglib.h>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "runtime/image/image_decoders.h"
+#include "runtime/image/jpeg_session.h"
 
 namespace kvn {
 namespace {
@@ -72,21 +71,8 @@ bool WritePng(FILE* file, const ImageBuffer& image) {
 
 // ---- JPEG ----
 
-struct JpegErrors {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-[[noreturn]] void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
-void JpegSilence(j_common_ptr /*info*/) {}
-
-struct JpegWrite {
-  jpeg_compress_struct info{};
-  JpegErrors errors{};
-  bool created = false;
+struct JpegWrite : JpegSession<jpeg_compress_struct, jpeg_destroy_compress> {
   std::vector<uint8_t> row;
-  ~JpegWrite() {
-    if (created) jpeg_destroy_compress(&info);
-  }
 };
 
 bool WriteJpeg(FILE* file, const ImageBuffer& image) {
@@ -94,9 +80,6 @@ bool WriteJpeg(FILE* file, const ImageBuffer& image) {
   auto write = std::make_unique<JpegWrite>();
   JpegWrite* const w = write.get();
   w->row.resize(static_cast<size_t>(image.width) * 3);
-  w->info.err = jpeg_std_error(&w->errors.manager);
-  w->errors.manager.error_exit = JpegFail;
-  w->errors.manager.output_message = JpegSilence;
   if (setjmp(w->errors.jump) != 0) return false;
   jpeg_create_compress(&w->info);
   w->created = true;
@@ -180,11 +163,15 @@ ImageFileFormat FormatForName(const char* name) {
 }
 
 bool WriteImageFile(const char* name, const ImageBuffer& image) {
+  return name != nullptr && WriteImageFile(name, image, FormatForName(name));
+}
+
+bool WriteImageFile(const char* name, const ImageBuffer& image, ImageFileFormat format) {
   if (name == nullptr || *name == '\0' || image.width < 1 || image.height < 1) return false;
   File file(std::fopen(name, "wb"));
   if (file == nullptr) return false;
   bool written = false;
-  switch (FormatForName(name)) {
+  switch (format) {
     case ImageFileFormat::Png: written = WritePng(file.get(), image); break;
     case ImageFileFormat::Jpeg: written = WriteJpeg(file.get(), image); break;
     case ImageFileFormat::Bmp: written = WriteBmp(file.get(), image); break;

@@ -2,39 +2,20 @@
 // come back through a jump buffer instead of ending the process, and a stream that libjpeg had to
 // patch up (truncated or corrupt data, reported as warnings) is refused.
 
-#include <csetjmp>
-#include <cstddef>
-#include <cstdio>
-// After <cstdio>: the libjpeg header uses FILE and size_t without declaring them.
-#include <jpeglib.h>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "runtime/base/log.h"
 #include "runtime/image/image_decoders.h"
+#include "runtime/image/jpeg_session.h"
 
 namespace kvn {
 namespace {
 
-struct JpegErrors {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-
-// Everything changed after setjmp lives here, on the heap.
-struct JpegDecode {
-  jpeg_decompress_struct info{};
-  JpegErrors errors{};
-  bool created = false;
+struct JpegDecode : JpegSession<jpeg_decompress_struct, jpeg_destroy_decompress> {
   std::vector<uint8_t> samples;
-  ~JpegDecode() {
-    if (created) jpeg_destroy_decompress(&info);
-  }
 };
-
-[[noreturn]] void FailDecode(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
-void SilenceMessage(j_common_ptr /*info*/) {}
 
 }  // namespace
 
@@ -42,9 +23,6 @@ bool DecodeJpeg(const uint8_t* data, size_t size, ImageBuffer& image) {
   if (data == nullptr || size < 4) return false;
   auto decode = std::make_unique<JpegDecode>();
   JpegDecode* const d = decode.get();
-  d->info.err = jpeg_std_error(&d->errors.manager);
-  d->errors.manager.error_exit = FailDecode;
-  d->errors.manager.output_message = SilenceMessage;
   if (setjmp(d->errors.jump) != 0) {
     image.Resize(0, 0);
     return false;

@@ -49,98 +49,128 @@ std::string Utf8ToLatin1Bytes(const std::string& text) {
   return out;
 }
 
-bool ParseEvent(const std::string& verb, const std::string& rest, Event* event, std::string* reason) {
-  std::istringstream words(rest);
-  std::vector<std::string> args;
-  for (std::string word; words >> word;) args.push_back(word);
-  if (verb == "key") {
-    int code = 0;
-    if (args.size() != 2 || !ParseInt(args[0], &code) || code < 0 || code >= kKeyCount ||
-        (args[1] != "down" && args[1] != "up")) {
-      *reason = "expected 'key CODE down' or 'key CODE up' with CODE from 0 to 255";
-      return false;
-    }
-    event->type = args[1] == "down" ? EventType::KeyDown : EventType::KeyUp;
-    event->scanCode = code;
-    event->down = args[1] == "down";
-    return true;
-  }
-  if (verb == "pad") {
-    if (args.size() == 3 && args[0] == "stick") {
-      if (!ParseInt(args[1], &event->stickX) || !ParseInt(args[2], &event->stickY) || event->stickX < -32768 ||
-          event->stickX > 32767 || event->stickY < -32768 || event->stickY > 32767) {
-        *reason = "expected 'pad stick X Y' with X and Y from -32768 to 32767";
-        return false;
-      }
-      event->type = EventType::ControllerStick;
-      return true;
-    }
-    const auto* name = args.empty()
-                           ? std::end(kControllerButtonNames)
-                           : std::find(std::begin(kControllerButtonNames), std::end(kControllerButtonNames), args[0]);
-    if (args.size() != 2 || name == std::end(kControllerButtonNames) || (args[1] != "down" && args[1] != "up")) {
-      *reason =
-          "expected 'pad BUTTON down', 'pad BUTTON up' (BUTTON dpad-up, dpad-down, dpad-left, dpad-right, "
-          "south, start, back) or 'pad stick X Y'";
-      return false;
-    }
-    event->type = EventType::ControllerButton;
-    event->button = static_cast<int>(name - std::begin(kControllerButtonNames));
-    event->down = args[1] == "down";
-    return true;
-  }
-  if (verb == "mouse") {
-    const auto* name = args.empty() ? std::end(kMouseButtonNames)
-                                    : std::find(std::begin(kMouseButtonNames), std::end(kMouseButtonNames), args[0]);
-    if (args.size() == 2 && name != std::end(kMouseButtonNames) && (args[1] == "down" || args[1] == "up")) {
-      event->type = EventType::MouseButton;
-      event->button = static_cast<int>(name - std::begin(kMouseButtonNames));
-      event->down = args[1] == "down";
-      return true;
-    }
-    if (args.size() == 2 && ParseInt(args[0], &event->x) && ParseInt(args[1], &event->y) &&
-        std::abs(event->x) <= kPointerReach && std::abs(event->y) <= kPointerReach) {
-      event->type = EventType::MouseMove;
-      return true;
-    }
-    *reason =
-        "expected 'mouse X Y' (X and Y from -32767 to 32767) or 'mouse BUTTON down', 'mouse BUTTON up' (BUTTON "
-        "left, right, middle)";
+using Words = std::vector<std::string>;
+
+// "down" or "up" into *down; false for any other word.
+bool ReadUpOrDown(const std::string& word, bool* down) {
+  if (word != "down" && word != "up") return false;
+  *down = word == "down";
+  return true;
+}
+
+// The place of the words' first in the names, or -1.
+template <size_t N>
+int NameIndex(const char* const (&names)[N], const Words& words) {
+  if (words.empty()) return -1;
+  const auto* name = std::find(std::begin(names), std::end(names), words[0]);
+  return name == std::end(names) ? -1 : static_cast<int>(name - std::begin(names));
+}
+
+bool ReadKey(const Words& words, const std::string& /*rest*/, Event* event) {
+  int code = 0;
+  if (words.size() != 2 || !ParseInt(words[0], &code) || code < 0 || code >= kKeyCount ||
+      !ReadUpOrDown(words[1], &event->down))
     return false;
+  event->type = event->down ? EventType::KeyDown : EventType::KeyUp;
+  event->scanCode = code;
+  return true;
+}
+
+bool ReadPadStick(const Words& words, const std::string& /*rest*/, Event* event) {
+  if (!ParseInt(words[1], &event->stickX) || !ParseInt(words[2], &event->stickY) || event->stickX < -32768 ||
+      event->stickX > 32767 || event->stickY < -32768 || event->stickY > 32767)
+    return false;
+  event->type = EventType::ControllerStick;
+  return true;
+}
+
+bool ReadPadButton(const Words& words, const std::string& /*rest*/, Event* event) {
+  const int button = NameIndex(kControllerButtonNames, words);
+  if (words.size() != 2 || button < 0 || !ReadUpOrDown(words[1], &event->down)) return false;
+  event->type = EventType::ControllerButton;
+  event->button = button;
+  return true;
+}
+
+bool ReadMouse(const Words& words, const std::string& /*rest*/, Event* event) {
+  if (words.size() != 2) return false;
+  if (const int button = NameIndex(kMouseButtonNames, words); button >= 0) {
+    event->type = EventType::MouseButton;
+    event->button = button;
+    return ReadUpOrDown(words[1], &event->down);
   }
-  if (verb == "text") {
-    if (rest.empty()) {
-      *reason = "'text' needs the characters to type";
-      return false;
-    }
-    event->type = EventType::Text;
-    event->text = Utf8ToLatin1Bytes(rest);
-    return true;
-  }
-  if (verb == "focus") {
-    if (args.size() != 1 || (args[0] != "lost" && args[0] != "gained")) {
-      *reason = "expected 'focus lost' or 'focus gained'";
-      return false;
-    }
-    event->type = args[0] == "lost" ? EventType::FocusLost : EventType::FocusGained;
-    return true;
-  }
-  if (verb == "close") {
-    if (!args.empty()) {
-      *reason = "'close' takes nothing after it";
-      return false;
-    }
-    event->type = EventType::Close;
-    return true;
-  }
-  if (verb == "shot") {
-    if (args.size() != 1 || args[0].size() < 5 || args[0].substr(args[0].size() - 4) != ".png") {
-      *reason = "expected 'shot PATH.png'";
-      return false;
-    }
-    event->type = EventType::Screenshot;
-    event->text = args[0];
-    return true;
+  event->type = EventType::MouseMove;
+  return ParseInt(words[0], &event->x) && ParseInt(words[1], &event->y) && std::abs(event->x) <= kPointerReach &&
+         std::abs(event->y) <= kPointerReach;
+}
+
+bool ReadText(const Words& /*words*/, const std::string& rest, Event* event) {
+  if (rest.empty()) return false;
+  event->type = EventType::Text;
+  event->text = Utf8ToLatin1Bytes(rest);
+  return true;
+}
+
+bool ReadFocus(const Words& words, const std::string& /*rest*/, Event* event) {
+  if (words.size() != 1 || (words[0] != "lost" && words[0] != "gained")) return false;
+  event->type = words[0] == "lost" ? EventType::FocusLost : EventType::FocusGained;
+  return true;
+}
+
+bool ReadClose(const Words& words, const std::string& /*rest*/, Event* event) {
+  event->type = EventType::Close;
+  return words.empty();
+}
+
+bool ReadShot(const Words& words, const std::string& /*rest*/, Event* event) {
+  if (words.size() != 1 || words[0].size() < 5 || words[0].substr(words[0].size() - 4) != ".png") return false;
+  event->type = EventType::Screenshot;
+  event->text = words[0];
+  return true;
+}
+
+// One form of a script event: its verb, the first word and the word count that pick it among the
+// verb's forms (none: any), what reads the line's words (and its rest, as written) into the event,
+// and the reason a line that does not fit is refused with. The first form that a line picks reads it.
+struct EventForm {
+  const char* verb;
+  const char* firstWord;
+  size_t wordCount;
+  bool (*read)(const Words& words, const std::string& rest, Event* event);
+  const char* expected;
+};
+
+constexpr size_t kAnyCount = 0;
+
+constexpr EventForm kEventForms[] = {
+    {"key", nullptr, kAnyCount, ReadKey, "expected 'key CODE down' or 'key CODE up' with CODE from 0 to 255"},
+    {"pad", "stick", 3, ReadPadStick, "expected 'pad stick X Y' with X and Y from -32768 to 32767"},
+    {"pad", nullptr, kAnyCount, ReadPadButton,
+     "expected 'pad BUTTON down', 'pad BUTTON up' (BUTTON dpad-up, dpad-down, dpad-left, dpad-right, south, "
+     "start, back) or 'pad stick X Y'"},
+    {"mouse", nullptr, kAnyCount, ReadMouse,
+     "expected 'mouse X Y' (X and Y from -32767 to 32767) or 'mouse BUTTON down', 'mouse BUTTON up' (BUTTON "
+     "left, right, middle)"},
+    {"text", nullptr, kAnyCount, ReadText, "'text' needs the characters to type"},
+    {"focus", nullptr, kAnyCount, ReadFocus, "expected 'focus lost' or 'focus gained'"},
+    {"close", nullptr, kAnyCount, ReadClose, "'close' takes nothing after it"},
+    {"shot", nullptr, kAnyCount, ReadShot, "expected 'shot PATH.png'"},
+};
+
+bool Picks(const EventForm& form, const std::string& verb, const Words& words) {
+  return verb == form.verb && (form.wordCount == kAnyCount || words.size() == form.wordCount) &&
+         (form.firstWord == nullptr || (!words.empty() && words[0] == form.firstWord));
+}
+
+bool ParseEvent(const std::string& verb, const std::string& rest, Event* event, std::string* reason) {
+  std::istringstream split(rest);
+  Words words;
+  for (std::string word; split >> word;) words.push_back(word);
+  for (const EventForm& form : kEventForms) {
+    if (!Picks(form, verb, words)) continue;
+    if (form.read(words, rest, event)) return true;
+    *reason = form.expected;
+    return false;
   }
   *reason = "unknown event '" + verb + "'";
   return false;

@@ -27,14 +27,7 @@ OsState& Os() { return State().os; }
 
 bool IsVirtualClock() { return State().virtualClock; }
 
-bool CounterFrequency(double* countsPerSecond) {
-  *countsPerSecond = 1e6;
-  return true;
-}
-
 int64_t CounterValue() { return IsVirtualClock() ? kVirtualStartMicros + State().virtualMicros : MonotonicMicros(); }
-
-double TickCountMs() { return static_cast<double>(CounterValue() / 1000); }
 
 void SleepMs(int ms) {
   if (IsVirtualClock()) {

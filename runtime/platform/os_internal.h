@@ -24,6 +24,7 @@ struct OsState {
   bool socketLibraryStarted = false;
   bool soundLibraryCaught = false;              // CatchSoundLibraryMessages has run
   std::vector<std::string> pendingScreenshots;  // for the frame being presented
+  bool (*screenshotWriter)(const std::string&, int, int, const uint8_t*) = nullptr;  // SetScreenshotWriter's
 };
 OsState& Os();
 

@@ -32,9 +32,7 @@ void Beep();
 
 // A counter of microseconds. On the virtual clock (headless, unless KVN_REAL_CLOCK=1) it advances
 // only through SleepMs, SleepUntil and SpinWait.
-bool CounterFrequency(double* countsPerSecond);
 int64_t CounterValue();
-double TickCountMs();                   // the counter in whole milliseconds: since boot (virtual: since start)
 void SleepMs(int ms);                   // ms <= 0 yields
 void SleepUntil(int64_t counterValue);  // until CounterValue() reaches it; at once when it has
 void SpinWait();                        // one step of a busy wait; on the virtual clock it advances 0.05 ms
@@ -70,6 +68,12 @@ unsigned UseDepthAndStencil();
 // What drawing the graphics layer holds back, drawn before the picture is shown or photographed
 // (also when a window event shows it in the middle of a frame); null for none.
 void SetPendingDrawFlush(void (*flush)());
+// Writes the picture of a presented frame that a script asked for to path as PNG: width × height
+// pixels of red, green, blue and alpha (opaque), the bottom row first, as OpenGL reads them back;
+// false when the file cannot be written.
+using ScreenshotWriter = bool (*)(const std::string& path, int width, int height, const uint8_t* rgbaBottomUp);
+// The layer that writes picture files installs the writer; until then a screenshot is not written.
+void SetScreenshotWriter(ScreenshotWriter writer);
 void DestroyWindow(Window* window);
 void SetWindowTitle(Window* window, const char* title);
 void ShowWindow(Window* window);

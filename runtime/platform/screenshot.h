@@ -1,5 +1,5 @@
-// Pictures of presented frames for scripted runs: the back buffer is saved as PNG just before the
-// buffer swap that presents it.
+// Pictures of presented frames for scripted runs: the back buffer is read just before the buffer
+// swap that presents it and handed to the screenshot writer (SetScreenshotWriter, platform.h).
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 namespace kvn::platform {
 
 void RequestScreenshot(const std::string& path);
-// Saves the pending picture, if any, from the current back buffer. Called before each swap.
+// Hands the pending picture, if any, from the current back buffer to the writer. Called before each swap.
 void TakePendingScreenshot(int width, int height);
 
 }  // namespace kvn::platform

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/platform/os_sockets.h"
+#include "runtime/platform/socket_address.h"
 
 namespace kvn::platform {
 namespace {
@@ -18,18 +19,6 @@ namespace {
 thread_local int32_t lastError = 0;
 
 int Descriptor(SocketHandle socket) { return static_cast<int>(socket); }
-
-sockaddr_in MakeAddress(const Ipv4Endpoint& endpoint) {
-  sockaddr_in result{};
-  result.sin_family = AF_INET;
-  result.sin_port = htons(endpoint.port);
-  result.sin_addr.s_addr = htonl(endpoint.address);
-  return result;
-}
-
-Ipv4Endpoint EndpointOf(const sockaddr_in& address) {
-  return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
-}
 
 bool Fail() {
   lastError = errno;
@@ -177,12 +166,7 @@ bool ResetSocket(SocketHandle socket) {
   return ::close(Descriptor(socket)) == 0 || Fail();
 }
 
-bool ParseIpv4(const char* text, uint32_t* address) {
-  in_addr numeric{};
-  if (::inet_pton(AF_INET, text, &numeric) != 1) return false;
-  *address = ntohl(numeric.s_addr);
-  return true;
-}
+bool ParseIpv4(const char* text, uint32_t* address) { return ParseDottedIpv4(text, address); }
 
 HostAddress LookUpHostIpv4(const std::string& host) {
   addrinfo hints{};

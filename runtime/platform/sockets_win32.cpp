@@ -14,6 +14,7 @@
 
 #include "runtime/platform/os_internal.h"
 #include "runtime/platform/os_sockets.h"
+#include "runtime/platform/socket_address.h"
 #include "runtime/platform/text_win32.h"
 
 #ifndef WSA_FLAG_NO_HANDLE_INHERIT
@@ -30,18 +31,6 @@ SOCKET Native(SocketHandle socket) { return static_cast<SOCKET>(socket); }
 bool Fail() {
   lastError = WSAGetLastError();
   return false;
-}
-
-sockaddr_in MakeAddress(const Ipv4Endpoint& endpoint) {
-  sockaddr_in result{};
-  result.sin_family = AF_INET;
-  result.sin_port = htons(endpoint.port);
-  result.sin_addr.s_addr = htonl(endpoint.address);
-  return result;
-}
-
-Ipv4Endpoint EndpointOf(const sockaddr_in& address) {
-  return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
 }
 
 int Length(size_t count) { return static_cast<int>(std::min<size_t>(count, INT_MAX)); }
@@ -229,11 +218,8 @@ bool ResetSocket(SocketHandle socket) {
 }
 
 bool ParseIpv4(const char* text, uint32_t* address) {
-  if (!StartSockets()) return false;  // the conversion is Winsock's, like every call here
-  in_addr numeric{};
-  if (inet_pton(AF_INET, text, &numeric) != 1) return false;
-  *address = ntohl(numeric.s_addr);
-  return true;
+  // The conversion is Winsock's, like every call here.
+  return StartSockets() && ParseDottedIpv4(text, address);
 }
 
 HostAddress LookUpHostIpv4(const std::string& host) {

@@ -1,5 +1,8 @@
-// The out-of-line half of array bounds checking: the two report lines of a failed access.
+// The out-of-line half of array bounds checking: the two report lines of a failed access and the
+// scratch element it yields while an end is under way.
 #include "runtime/values/rt_array.h"
+
+#include "runtime/values/values_state.h"
 
 namespace kvn::detail {
 
@@ -16,6 +19,15 @@ void WriteBoundsReport(const int32_t extents[4], const int32_t indices[4]) {
   DebugText(accessLine);
   StandardErrorText(boundsLine);
   StandardErrorText(accessLine);
+}
+
+ScratchElement& ScratchElementFor(const void* key, ScratchElement* (*make)()) {
+  auto& made = ValuesProcess().scratchElements;
+  for (auto& [madeKey, element] : made) {
+    if (madeKey == key) return *element;
+  }
+  made.emplace_back(key, std::unique_ptr<ScratchElement>(make()));
+  return *made.back().second;
 }
 
 }  // namespace kvn::detail

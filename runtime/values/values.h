@@ -453,6 +453,22 @@ constexpr int64_t kMaxArrayElements = INT32_MAX - 64;
 // standard error).
 void WriteBoundsReport(const int32_t extents[4], const int32_t indices[4]);
 
+// The element a failed access yields while an end is under way: one of each element type, made on
+// first need and kept for the process, so that two failed accesses in one expression, even of two
+// types, never hand out an element that is gone.
+struct ScratchElement {
+  virtual ~ScratchElement() = default;
+};
+template <class T>
+struct TypedScratchElement final : ScratchElement {
+  T element{};
+};
+// The address that names the element type T among the scratch elements.
+template <class T>
+inline constexpr char kScratchKey = 0;
+// The process's scratch element named by key, made by make the first time.
+ScratchElement& ScratchElementFor(const void* key, ScratchElement* (*make)());
+
 // noexcept matters to the speed of every access: without it the call's exception path keeps
 // floating-point values that live across an access out of their registers in the caller's loops.
 template <class T>
@@ -746,7 +762,9 @@ T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2, int
   ReportBoundsError(array, i0, i1, i2, i3);
   SetLastError(kErrorOutOfBounds);
   EndProgram();
-  static T scratch;
+  ScratchElement& made =
+      ScratchElementFor(&kScratchKey<T>, []() -> ScratchElement* { return new TypedScratchElement<T>; });
+  T& scratch = static_cast<TypedScratchElement<T>&>(made).element;
   ResetElement(scratch);
   return scratch;
 }

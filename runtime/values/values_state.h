@@ -1,9 +1,13 @@
 // The values layer's state: what one run changes (the data list's read position, the random
 // generator) in ValuesState, which the run context holds and attaches for its run, and what lasts as
-// long as the process (the last error, the end under way) in ValuesProcessState.
+// long as the process (the last error, the end under way, the arrays' scratch elements) in
+// ValuesProcessState.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "runtime/values/error_state.h"
 
@@ -40,10 +44,12 @@ ValuesState& Values();
 // The run context attaches its state at the start of a run and detaches it (null) at its end.
 void UseValuesState(ValuesState* run);
 
-// Process-lifetime: the last error (LastError()) and whether the program's end has begun.
+// Process-lifetime: the last error (LastError()), whether the program's end has begun, and the
+// scratch elements of failed array accesses, each with the key of its element type.
 struct ValuesProcessState {
   LastErrorRecord lastError;
   bool endInProgress = false;
+  std::vector<std::pair<const void*, std::unique_ptr<detail::ScratchElement>>> scratchElements;
 };
 ValuesProcessState& ValuesProcess();
 

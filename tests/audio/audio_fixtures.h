@@ -119,7 +119,6 @@ class SoundEngineTest : public ::testing::Test {
     char* argv[] = {name, nullptr};
     ASSERT_TRUE(platform::InitProcess(1, argv));
     ASSERT_TRUE(platform::IsVirtualClock());
-    TimerInit();
     InitSound();
     ClearLastError();
   }

@@ -1,7 +1,5 @@
 // The mouse on the headless pointer: positions limited to the screen under each orientation, the
 // movement and wheel of advancing and non-advancing reads, and hiding and showing the pointer.
-#include <SDL.h>
-
 #include "tests/input/input_fixture.h"
 
 namespace kvn::test {
@@ -68,19 +66,10 @@ TEST_F(Mouse, MovementIsMeasuredFromTheLastAdvancingRead) {
 }
 
 TEST_F(Mouse, AClickBetweenTwoPollsReadsAsPressedUntilTheNextPoll) {
-  // The headless pointer holds no button: what the reads see is the window's press and release
-  // events, both arriving between two polls.
-  Start();
+  // Both buttons are pressed and released inside frame 1, between two polls: the reads see the
+  // presses, not the buttons' state.
+  Start("1 mouse left down\n1 mouse left up\n1 mouse right down\n1 mouse right up\n");
   NextFrame();
-  for (const Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
-    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event event{};
-      event.type = type;
-      event.button.button = button;
-      event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-  }
   EXPECT_EQ(Read().button1, 0);  // not before the poll
   NextFrame();
   const Position p = Read();

@@ -29,6 +29,14 @@ CASES = [
     ("void Once() { static std::once_flag once; }", False),
     ("struct Record { int member = 0; static int shared; };", False),
     ("using Hook = void (*)();", False),
+    # A default argument, a condition or operator= is no initializer: the body after it is read as a
+    # function's, its statics counted, and what follows the function read as before.
+    ("int Pick(int value = 0) { static int chosen; return value; }", True),
+    ("Table& operator=(const Table& other) { static int copies; return *this; }", True),
+    ("int afterDefaults = 0;", True),
+    ("struct Kept { int Get(int at = 1) { static int kept; return kept; } };", True),
+    ("template <class T> T& Failed(T at = T{}) noexcept { static T scratch; return scratch; }", True),
+    ("struct Member { Member() : value{0} {} int value; };", False),
 ]
 
 

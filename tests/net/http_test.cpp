@@ -8,13 +8,12 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -332,19 +331,15 @@ bool EnterPrivateNetwork() {
 
 TEST(HttpPortTest, PortZeroIsPort80) {
   // In a child, on a private loopback interface: port 80 of the machine is left alone.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!EnterPrivateNetwork()) ::_exit(3);
+  const int code = test::RunInChild([] {
+    if (!EnterPrivateNetwork()) return 3;
     ScriptedServer server({Send("HTTP/1.0 200 OK\r\n\r\nport 80")}, 80);
     const bool answered = server.listening() && Text(HttpGetText("127.0.0.1", "/", 0, 100, 2000)) == "port 80";
-    ::_exit(answered ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no network namespace can be made here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a request to port 0 did not reach the server on port 80";
+    return answered ? 0 : 1;
+  });
+  ASSERT_GE(code, 0) << "the child did not end by itself";
+  if (code == 3) GTEST_SKIP() << "no network namespace can be made here";
+  EXPECT_EQ(code, 0) << "a request to port 0 did not reach the server on port 80";
 }
 #else
 TEST(HttpPortTest, PortZeroIsPort80) {

@@ -5,14 +5,13 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 #include <chrono>
+
+#include "tests/support/test_support.h"
 
 namespace kvn::test {
 
@@ -218,17 +217,12 @@ PlainHttpServer::PlainHttpServer(const std::string& folder) {
   platform::SetSocketBlockingMode(listening, true);  // the server's own sockets block, as it expects
   // Inherited across the start even when it already is descriptor 3, where the dup below does nothing.
   ::fcntl(static_cast<int>(listening), F_SETFD, 0);
-  const char* argv[] = {"python3", "-c", kServeInheritedSocket, folder.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, static_cast<int>(listening), 3);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int status = ::posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid =
+      StartChild({"python3", "-c", kServeInheritedSocket, folder},
+                 {CopyDescriptor(static_cast<int>(listening), 3), OpenDescriptor(STDOUT_FILENO, "/dev/null", O_WRONLY),
+                  OpenDescriptor(STDERR_FILENO, "/dev/null", O_WRONLY)});
   ::close(static_cast<int>(listening));  // only this copy: a shutdown would stop the server's listening too
-  if (status != 0) return;
+  if (pid < 0) return;
   pid_ = pid;
   const Clock::time_point end = Clock::now() + kLongestServerWait;
   while (!ready_ && Clock::now() < end) {
@@ -241,8 +235,8 @@ PlainHttpServer::PlainHttpServer(const std::string& folder) {
     bool pending = false;
     char byte = 0;
     ready_ = platform::StartConnect(probe, {kLoopbackAddress, port_}, &pending) &&
-             (!pending ||
-              (platform::WaitOnSocket(probe, SocketWait::kWritable, 1000) > 0 && platform::ConnectOutcome(probe) == 0)) &&
+             (!pending || (platform::WaitOnSocket(probe, SocketWait::kWritable, 1000) > 0 &&
+                           platform::ConnectOutcome(probe) == 0)) &&
              SendAllBytes(probe, "HEAD / HTTP/1.0\r\n\r\n") &&
              platform::WaitOnSocket(probe, SocketWait::kReadable, 1000) > 0 &&
              platform::ReceiveOnSocket(probe, &byte, 1, nullptr) == 1;

@@ -5,23 +5,17 @@
 
 #include <SDL.h>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_state.h"
+#include "tests/support/test_support.h"
 
 namespace kvn::platform {
 namespace {
@@ -94,13 +88,6 @@ TEST_F(AudioOutput, HeadlessNeitherPreparesNorOpensADevice) {
 }
 
 #ifndef _WIN32
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // SDL's ALSA driver over a configuration without any device, as on a machine without a sound card:
 // what the library says comes back as one line, each message once, and none of it reaches standard
 // error. Runs in a child, whose standard error the test reads.
@@ -110,34 +97,28 @@ TEST(SoundLibraryMessages, TakenForTheLogInsteadOfStandardError) {
   const std::string config = std::string(folder) + "/asound.conf";
   const std::string errors = std::string(folder) + "/stderr.txt";
   const std::string taken = std::string(folder) + "/taken.txt";
-  std::fclose(std::fopen(config.c_str(), "w"));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  test::WriteFile(config, "");
+  const int code = test::RunInChild([&] {
     std::freopen(errors.c_str(), "w", stderr);
     ::setenv("SDL_AUDIODRIVER", "alsa", 1);
     ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     State().headless = false;
     PrepareAudio();
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) ::_exit(3);  // no ALSA driver in this SDL
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return 3;  // no ALSA driver in this SDL
     OpenAudio(22050, CountCall, nullptr);
     const std::string first = TakeSoundLibraryMessages();
     OpenAudio(22050, CountCall, nullptr);  // the same complaints again: not repeated
     const std::string second = TakeSoundLibraryMessages();
     CloseAudio();
-    FILE* out = std::fopen(taken.c_str(), "w");
-    std::fprintf(out, "%s\n%s\n", first.c_str(), second.c_str());
-    std::fclose(out);
+    test::WriteFile(taken, first + "\n" + second + "\n");
     std::fflush(stderr);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "SDL has no ALSA driver here";
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  const std::string said = ReadText(errors);
-  const std::string lines = ReadText(taken);
+    return 0;
+  });
+  ASSERT_GE(code, 0) << "the child did not end by itself";
+  if (code == 3) GTEST_SKIP() << "SDL has no ALSA driver here";
+  ASSERT_EQ(code, 0);
+  const std::string said = test::ReadFile(errors);
+  const std::string lines = test::ReadFile(taken);
   EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
   const std::string first = lines.substr(0, lines.find('\n'));
   EXPECT_NE(first.find("Unknown PCM default"), std::string::npos) << lines;

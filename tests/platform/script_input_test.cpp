@@ -10,12 +10,10 @@
 
 #include "runtime/platform/automation.h"
 #include "runtime/platform/game_controllers.h"
+#include "runtime/platform/scan_codes.h"
 
 namespace kvn::platform {
 namespace {
-
-constexpr int kScanKey1 = 2, kScanKey0 = 11, kScanSpace = 57;
-constexpr int kScanUp = 200, kScanLeft = 203, kScanRight = 205, kScanDown = 208;
 
 // Loads a script as KVN_SCRIPT names it; the script is dropped again at the end.
 class LoadedScript : public ::testing::Test {
@@ -87,7 +85,7 @@ TEST_F(LoadedScript, TheControllerHoldsThePlayersKeys) {
       "3 pad stick 16383 -16383\n3 pad back down\n"
       "4 pad back up\n4 pad stick -32768 32767\n4 pad dpad-down down\n");
   const std::vector<std::vector<int>> held = {
-      {kScanKey1}, {kScanLeft, kScanSpace}, {kScanRight, kScanUp}, {kScanKey0}, {kScanLeft, kScanDown}};
+      {scan::kKey1}, {scan::kLeft, scan::kSpace}, {scan::kRight, scan::kUp}, {scan::kKey0}, {scan::kLeft, scan::kDown}};
   uint8_t keys[kKeyCount];
   for (size_t frame = 0; frame < held.size(); ++frame) {
     NextFrame(keys);
@@ -107,7 +105,7 @@ TEST_F(LoadedScript, APressReleasedWithinOneFrameReadsAsDownForOnePoll) {
   Load(
       "0 key 30 down\n0 key 30 up\n0 pad south down\n0 pad south up\n"
       "2 key 31 down\n2 key 31 up\n2 key 31 down\n4 key 31 up\n");
-  const std::vector<std::vector<int>> down = {{30, kScanSpace}, {}, {31}, {31}, {}};
+  const std::vector<std::vector<int>> down = {{30, scan::kSpace}, {}, {31}, {31}, {}};
   uint8_t keys[kKeyCount];
   for (size_t frame = 0; frame < down.size(); ++frame) {
     NextFrame(keys);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <regex>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/test_support.h"
 
 namespace hiscore_test {
 namespace {
@@ -84,18 +83,11 @@ HeadlessBrowser::HeadlessBrowser() {
                                          "--user-data-dir=" + profile_.path() + "/profile",
                                          "--remote-debugging-pipe",
                                          "about:blank"};
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, commands[0], 3);
-  posix_spawn_file_actions_adddup2(&actions, answers[1], 4);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (profile_.path() + "/browser.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  using kvn::test::CopyDescriptor;
+  pid_ = kvn::test::StartChild(args, {CopyDescriptor(commands[0], 3), CopyDescriptor(answers[1], 4),
+                                      kvn::test::OpenDescriptor(STDOUT_FILENO, profile_.path() + "/browser.log",
+                                                                O_WRONLY | O_CREAT | O_APPEND, 0644),
+                                      CopyDescriptor(STDOUT_FILENO, STDERR_FILENO)});
   close(commands[0]);
   close(answers[1]);
   toBrowser_ = commands[1];

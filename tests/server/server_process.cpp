@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +20,7 @@
 
 #include "runtime/files/cipher_core.h"
 #include "server/hiscore_validation.h"
-
-extern char** environ;
+#include "tests/support/test_support.h"
 
 namespace hiscore_test {
 
@@ -43,18 +41,10 @@ TempFolder::~TempFolder() {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, int outputFd, int errorFd) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-  if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+// The server with its standard output and error both into the descriptor.
+pid_t StartServer(const std::vector<std::string>& argv, int outputFd) {
+  return kvn::test::StartChild(
+      argv, {kvn::test::CopyDescriptor(outputFd, STDOUT_FILENO), kvn::test::CopyDescriptor(outputFd, STDERR_FILENO)});
 }
 
 HttpReply ParseReply(const std::string& raw, bool closed) {
@@ -87,7 +77,7 @@ ServerProcess::ServerProcess(const std::string& database, std::vector<std::strin
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv = {ServerBinary(), "--listen", "127.0.0.1:0", "--db", database};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = Spawn(argv, fds[1], fds[1]);
+  pid_ = StartServer(argv, fds[1]);
   close(fds[1]);
   if (pid_ < 0) {
     close(fds[0]);
@@ -321,7 +311,7 @@ int RunServerToEnd(const std::vector<std::string>& args, std::string& output) {
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   std::vector<std::string> argv = {ServerBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(argv, fds[1], fds[1]);
+  const pid_t pid = StartServer(argv, fds[1]);
   close(fds[1]);
   // A server that starts serving instead of refusing its options is stopped, and fails the check.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -1,8 +1,10 @@
 // Child processes and temporary folders on POSIX: fork and exec with pipes read through poll, signals
-// for the tests of the runtime's signal handling.
+// for the tests of the runtime's signal handling; programs started with descriptors of their own, and
+// test code run in a forked child.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +107,35 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   waitpid(pid, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+int StartChild(const std::vector<std::string>& argv, const std::vector<ChildDescriptor>& descriptors) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (const ChildDescriptor& descriptor : descriptors) {
+    if (descriptor.source >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, descriptor.source, descriptor.target);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, descriptor.target, descriptor.path.c_str(), descriptor.flags,
+                                       static_cast<mode_t>(descriptor.mode));
+    }
+  }
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int RunInChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace kvn::test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,30 @@ struct ProcessOptions {
 // On Windows a program's ".exe" may be left out, as there, its output's CR LF line ends come as LF, and
 // `signal` must be 0: Windows has no signals to send (the tests of signal handling are POSIX-only).
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+#ifndef _WIN32
+// What a child started by StartChild finds at one of its descriptors, set in the order given: a copy
+// of one of this process's descriptors (source), or else the file at path opened with flags and mode.
+struct ChildDescriptor {
+  int target;
+  int source;
+  std::string path;
+  int flags;
+  unsigned mode;
+};
+inline ChildDescriptor CopyDescriptor(int source, int target) { return {target, source, "", 0, 0}; }
+inline ChildDescriptor OpenDescriptor(int target, const std::string& path, int flags, unsigned mode = 0) {
+  return {target, -1, path, flags, mode};
+}
+
+// Starts the program (looked up on PATH when its name has no '/') with the descriptors set; its
+// process id, or -1 when it cannot start. The caller waits for it.
+int StartChild(const std::vector<std::string>& argv, const std::vector<ChildDescriptor>& descriptors);
+
+// Runs body in a forked copy of this process, which ends at once with the code body returns, and
+// waits for it: that code, or -1 when the child could not be made or did not end by itself.
+int RunInChild(const std::function<int()>& body);
+#endif
 
 // A new, empty folder under the system's temporary folder (TempDir's).
 std::string MakeTempFolder();

@@ -2,40 +2,20 @@
 // temporary file beside the output, verification by reading the archive back, then the rename.
 #include "tools/packer/packer.h"
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "runtime/files/archive_format.h"
 #include "runtime/files/native_file.h"
-#include "runtime/platform/os_files.h"
 
 namespace kvn::packer {
 namespace {
-
-class BytesSource final : public archive::ArchiveSource {
- public:
-  explicit BytesSource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
-  size_t ReadAt(int64_t offset, void* destination, size_t count) const override {
-    if (offset < 0 || offset >= Size() || count == 0) return 0;
-    const size_t n = std::min(count, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(destination, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-};
 
 namespace fs = std::filesystem;
 
 // UTF-8 names on every system (a plain string would be taken in the ANSI code page on Windows).
 fs::path Utf8Path(const std::string& name) { return std::u8string(name.begin(), name.end()); }
-
-std::string LastFileErrorText() { return platform::FileErrorText(platform::LastFileError()); }
 
 struct Input {
   std::string path;
@@ -90,7 +70,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Every file must come back from the written bytes under its bare name, unchanged.
 bool Verify(const std::vector<uint8_t>& written, const std::vector<Input>& files, std::string* error) {
-  const BytesSource source(written);
+  const archive::SpanSource source(written);
   for (const Input& file : files) {
     archive::DirectoryEntry entry;
     if (!archive::FindEntry(source, file.path, &entry) ||
@@ -104,18 +84,8 @@ bool Verify(const std::vector<uint8_t>& written, const std::vector<Input>& files
 
 bool WriteOutput(const std::string& output, fs::perms permissions, const std::vector<uint8_t>& executable,
                  const std::vector<uint8_t>& archiveBytes, std::string* temporary, std::string* error) {
-  const platform::FileHandle file = platform::CreateUniqueFile(output + ".partial", temporary);
-  if (file == platform::kNoFile) {
-    *error = "cannot write " + output + ": " + LastFileErrorText();
-    return false;
-  }
-  bool written = WriteFully(file, executable.data(), executable.size()) &&
-                 WriteFully(file, archiveBytes.data(), archiveBytes.size());
-  std::string failure = written ? std::string() : LastFileErrorText();
-  if (!platform::CloseFile(file) && written) {
-    written = false;
-    failure = LastFileErrorText();
-  }
+  std::string failure;
+  bool written = WriteStagedFile(output, {executable, archiveBytes}, temporary, &failure);
   std::error_code code;
   if (written) fs::permissions(Utf8Path(*temporary), permissions & fs::perms::all, code);
   if (code) {
@@ -163,7 +133,7 @@ bool Pack(const PackRequest& request, PackSummary* summary, std::string* error) 
 
   std::string temporary;
   auto failed = [&] {
-    if (!temporary.empty()) platform::RemoveFileName(temporary);
+    if (!temporary.empty()) RemoveFileOrDirectory(temporary);
     return false;
   };
   if (!WriteOutput(request.output, executable.status.permissions(), executable.bytes, archiveBytes, &temporary,
@@ -176,8 +146,8 @@ bool Pack(const PackRequest& request, PackSummary* summary, std::string* error) 
     return failed();
   }
   if (!Verify(written, files, error)) return failed();
-  if (!platform::RenamePath(temporary, request.output)) {
-    *error = "cannot write " + request.output + ": " + LastFileErrorText();
+  if (std::string failure; !PutStagedFile(temporary, request.output, &failure)) {
+    *error = "cannot write " + request.output + ": " + failure;
     return failed();
   }
   summary->fileCount = files.size();
