@@ -2,7 +2,9 @@
 // by kind (state reads: glGet*, glIsEnabled; state changes; draws; everything else), and writes the
 // counts of the frames from the 60th to the last one shown, summed, with the number of frames, to the
 // file that PEER_FRAME_GL_CALLS_FILE names when the program ends: "frames N total T get G state S
-// draw D". What the program calls after its last frame (its shutdown) is not counted.
+// draw D". What the program calls after its last frame (its shutdown) is not counted. With
+// PEER_FRAME_GL_CALLS_BY_NAME set, each function's count of those frames follows, a line each
+// ("name N"), to see where the calls go.
 // The calls counted are those of the functions below, made straight to the library or through the
 // entry points SDL_GL_GetProcAddress hands out (a program that looks every function up, as LÖVE does,
 // is counted too); other functions go uncounted.
@@ -34,6 +36,25 @@ Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The count of one function, in a list of every function called.
+struct Named {
+  const char* name;
+  long count = 0;
+  long shown = 0;
+  Named* next = nullptr;
+};
+Named* named = nullptr;
+
+Named* Register(Named* entry) {
+  entry->next = named;
+  named = entry;
+  return entry;
+}
+
+void CountNamed(Named* entry) {
+  if (frame >= kFirstFrameCounted) ++entry->count;
+}
+
 struct Report {
   ~Report() {
     const char* path = std::getenv("PEER_FRAME_GL_CALLS_FILE");
@@ -42,6 +63,10 @@ struct Report {
       const long total = shown[kGet] + shown[kState] + shown[kDraw] + shown[kOther];
       std::fprintf(file, "frames %ld total %ld get %ld state %ld draw %ld\n", frame - kFirstFrameCounted, total,
                    shown[kGet], shown[kState], shown[kDraw]);
+      if (std::getenv("PEER_FRAME_GL_CALLS_BY_NAME") != nullptr) {
+        for (const Named* entry = named; entry != nullptr; entry = entry->next)
+          if (entry->shown > 0) std::fprintf(file, "%s %ld\n", entry->name, entry->shown);
+      }
       std::fclose(file);
     }
   }
@@ -53,7 +78,9 @@ struct Report {
 #define COUNTED(kind, result, name, params, args)           \
   extern "C" result name params {                           \
     static const auto next = Next<result(*) params>(#name); \
+    static Named* const entry = Register(new Named{#name}); \
     Count(kind);                                            \
+    CountNamed(entry);                                      \
     return next args;                                       \
   }
 
@@ -98,6 +125,7 @@ COUNTED(kState, void, glTexCoordPointer, (GLint a, GLenum b, GLsizei c, const vo
 COUNTED(kState, void, glColorPointer, (GLint a, GLenum b, GLsizei c, const void* d), (a, b, c, d))
 COUNTED(kDraw, void, glDrawArrays, (GLenum a, GLint b, GLsizei c), (a, b, c))
 COUNTED(kDraw, void, glClear, (GLbitfield a), (a))
+COUNTED(kDraw, void, glDrawElements, (GLenum a, GLsizei b, GLenum c, const void* d), (a, b, c, d))
 COUNTED(kOther, void, glCopyTexSubImage2D,
         (GLenum a, GLint b, GLint c, GLint d, GLint e, GLint f, GLsizei g, GLsizei h), (a, b, c, d, e, f, g, h))
 COUNTED(kOther, void, glReadPixels, (GLint a, GLint b, GLsizei c, GLsizei d, GLenum e, GLenum f, void* g),
@@ -214,4 +242,5 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
   ++frame;
   next(window);
   std::memcpy(shown, counts, sizeof counts);
+  for (Named* entry = named; entry != nullptr; entry = entry->next) entry->shown = entry->count;
 }
