@@ -16,6 +16,8 @@
 # The floor under both is bench_gl_floor, run beside the title: the runtime's platform layer alone
 # (SDL, the X server, the OpenGL driver, the 640x480 picture) showing cleared frames; what it costs,
 # no program on this machine's software renderer can do without.
+# OpenGL calls a frame (total, state reads, state changes, draws) are counted by bench_gl_calls,
+# preloaded beside bench_first_picture, from the 60th frame shown to the last.
 # Installs love and xvfb from Debian when missing.
 # Usage: bench/peer_frame.sh [BUILD_DIR] [FRAMES] [ROUNDS]
 set -euo pipefail
@@ -27,10 +29,11 @@ rounds=${3:-3}
 helper="$build/bench/bench_peer_frame"
 floor="$build/bench/bench_gl_floor"
 picture="$build/bench/libbench_first_picture.so"
+calls="$build/bench/libbench_gl_calls.so"
 media="$build/Media"
-[[ -x "$helper" && -x "$floor" && -f "$picture" && -x "$build/zorvik" && -d "$media" ]] || {
-  echo "missing $helper, $floor, $picture, $build/zorvik or $media:" \
-    "build bench_peer_frame, bench_gl_floor, bench_first_picture and zorvik" >&2
+[[ -x "$helper" && -x "$floor" && -f "$picture" && -f "$calls" && -x "$build/zorvik" && -d "$media" ]] || {
+  echo "missing $helper, $floor, $picture, $calls, $build/zorvik or $media:" \
+    "build bench_peer_frame, bench_gl_floor, bench_first_picture, bench_gl_calls and zorvik" >&2
   exit 1
 }
 [[ "$frames" =~ ^[0-9]+$ && "$frames" -gt 60 && "$frames" -le 100000 ]] || { echo "FRAMES: 61 to 100000" >&2; exit 1; }
@@ -287,7 +290,7 @@ limit=$((frames / 30 + 60))  # seconds: a hang guard
 # Runs one program, stamping the wall time of its first-frame line; its other lines go to the result.
 run_one() {
   local program=$1 scene=$2 out=$3 line started first="" shown
-  rm -f "$work/picture.txt"
+  rm -f "$work/picture.txt" "$work/calls.txt"
   started=$EPOCHREALTIME
   while IFS= read -r line; do
     if [[ $line == first-frame ]]; then
@@ -295,7 +298,8 @@ run_one() {
     else
       printf '%s\n' "$line" >>"$out"
     fi
-  done < <(export LD_PRELOAD="$picture" PEER_FRAME_PICTURE_FILE="$work/picture.txt"
+  done < <(export LD_PRELOAD="$picture $calls" PEER_FRAME_PICTURE_FILE="$work/picture.txt" \
+             PEER_FRAME_GL_CALLS_FILE="$work/calls.txt"
            if [[ $program == zorvik ]]; then
              cd "$build/bench" && exec timeout "$limit" "$helper" "$scene" "$frames" 2>>"$work/stderr.log"
            elif [[ $program == floor ]]; then
@@ -313,6 +317,7 @@ run_one() {
     [[ -n $shown ]] || { echo "$program $scene: no picture shown" >&2; exit 1; }
     echo "picture-ms $(awk -v a="$started" -v b="$shown" 'BEGIN { printf "%.1f", (b - a) * 1000 }')" >>"$out"
   fi
+  [[ -f "$work/calls.txt" ]] && sed 's/^/gl-calls /' "$work/calls.txt" >>"$out"
   grep -q '^deadline-errors-ms' "$out" || { echo "$program $scene ended early" >&2; tail -n 20 "$work/stderr.log" >&2; exit 1; }
 }
 
@@ -364,19 +369,24 @@ summary() {
     $1 == "start-ms" { start[++nstart] = $2 }
     $1 == "shown-ms" { shown[++nshown] = $2 }
     $1 == "picture-ms" { picture[++npicture] = $2 }
+    $1 == "gl-calls" { callFrames += $3; total += $5; gets += $7; states += $9; draws += $11 }
     $1 == "deadline-errors-ms" { for (i = 2; i <= NF; i++) print $i > "/dev/stderr" }
     END { printf "%.3f %.3f %.3f %.1f %.1f %.1f %.1f\n", 1000 * (user + sys) / frames, 1000 * user / frames,
           1000 * sys / frames, median(rss, nrss) / 1024, median(start, nstart), median(shown, nshown),
-          npicture ? median(picture, npicture) : 0 }' 2>"$work/errors.txt"
+          npicture ? median(picture, npicture) : 0
+          if (callFrames > 0) printf "%.1f %.1f %.1f %.1f\n", total / callFrames, gets / callFrames, states / callFrames,
+                                     draws / callFrames > "'"$work/calls-summary.txt"'"
+          else print "- - - -" > "'"$work/calls-summary.txt"'" }' 2>"$work/errors.txt"
   sort -g "$work/errors.txt" | awk '{ e[NR] = $1 } END {
     i50 = int(0.5 * NR + 0.999999); i99 = int(0.99 * NR + 0.999999)
     printf "%.3f %.3f %.3f\n", e[i50], e[i99], e[NR] }'
+  cat "$work/calls-summary.txt"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 for scene in title play; do
-  { read -r zc zu zs zm zt zf zp; read -r z50 z99 zmax; } < <(summary zorvik "$scene")
-  { read -r lc lu ls lm lt lf lp; read -r l50 l99 lmax; } < <(summary love "$scene")
+  { read -r zc zu zs zm zt zf zp; read -r z50 z99 zmax; read -r zgl zget zstate zdraw; } < <(summary zorvik "$scene")
+  { read -r lc lu ls lm lt lf lp; read -r l50 l99 lmax; read -r lgl lget lstate ldraw; } < <(summary love "$scene")
   echo
   echo "== $scene"
   printf '%-40s %12s %13s %11s\n' figure Zorvik LÖVE "Z / LÖVE"  # Ö takes two bytes
@@ -387,13 +397,17 @@ for scene in title play; do
   printf '%-40s %12s %12s %10s\n' "deadline error p99 ms" "$z99" "$l99" "$(ratio "$z99" "$l99")"
   printf '%-40s %12s %12s %10s\n' "deadline error max ms" "$zmax" "$lmax" "$(ratio "$zmax" "$lmax")"
   printf '%-40s %12s %12s %10s\n' "anonymous resident MB at frame 60" "$zm" "$lm" "$(ratio "$zm" "$lm")"
+  printf '%-40s %12s %12s %10s\n' "OpenGL calls a frame" "$zgl" "$lgl" "$(ratio "$zgl" "$lgl")"
+  printf '%-40s %12s %12s %10s\n' "  state reads (glGet*, glIsEnabled...)" "$zget" "$lget" "$(ratio "$zget" "$lget")"
+  printf '%-40s %12s %12s %10s\n' "  state changes" "$zstate" "$lstate" "$(ratio "$zstate" "$lstate")"
+  printf '%-40s %12s %12s %10s\n' "  draws (arrays, clears, blits)" "$zdraw" "$ldraw" "$(ratio "$zdraw" "$ldraw")"
   printf '%-40s %12s %12s %10s\n' "start to first frame shown ms (wall)" "$zf" "$lf" "$(ratio "$zf" "$lf")"
   printf '%-40s %12s %12s %10s\n' "start to first picture ms" "$zp" "$lp" "$(ratio "$zp" "$lp")"
   printf '%-40s %12s %12s %10s\n' "start to the screen's first frame ms" "$zt" "$lt" "$(ratio "$zt" "$lt")"
   if [[ $scene == title ]]; then
     game=$(cat "$work/results/game-title-"*.txt | awk '{ frames += $2; cpu += $5 + $6 - $3 - $4 } END { printf "%.3f", 1000 * cpu / frames }')
     printf '%-40s %12s %12s %10s\n' "processor ms a frame, built game" "$game" "$lc" "$(ratio "$game" "$lc")"
-    { read -r fc fu fs fm _ ff _; read -r _; } < <(summary floor title)
+    { read -r fc fu fs fm _ ff _; read -r _; read -r _; } < <(summary floor title)
     printf '%-40s %12s %12s %10s\n' "floor (platform alone): processor ms" "$fc" "$lc" "$(ratio "$fc" "$lc")"
     printf '%-40s %12s %12s %10s\n' "floor: anonymous resident MB" "$fm" "$lm" "$(ratio "$fm" "$lm")"
     printf '%-40s %12s %12s %10s\n' "floor: start to first frame shown ms" "$ff" "$lf" "$(ratio "$ff" "$lf")"

@@ -78,8 +78,8 @@ void SetClearColour(double colour) {
     return;
   }
   g->clearEachFrame = true;
-  device::ClearColour(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-                      static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
+  SetClearValue(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+                static_cast<float>((value >> 16) & 0xFF) / 255.0f, 1.0f);
   device::Clear(GL_COLOR_BUFFER_BIT);
 }
 

@@ -1,5 +1,5 @@
-// Primitives, sprite quads, the backdrop and the collision tests. Primitives are drawn with the
-// projection shifted by 3/8 pixel so that integer coordinates hit pixel centres; sprites are not.
+// Primitives, sprite quads, the backdrop and the collision tests. Primitives are drawn shifted by 3/8
+// pixel so that integer coordinates hit pixel centres; sprites are not.
 #include "runtime/gfx/draw.h"
 
 #include <algorithm>
@@ -31,19 +31,8 @@ bool SetPrimitiveColour(const GraphicsState& g, int32_t colour) {
   return key;
 }
 
-void PushPixelCentreProjection() {
-  device::MatrixMode(GL_PROJECTION);
-  device::PushMatrix();
-  device::Translate(kPixelCentre, kPixelCentre);
-  device::MatrixMode(GL_MODELVIEW);
-}
-
-void PopProjection(const GraphicsState& g) {
-  device::MatrixMode(GL_PROJECTION);
-  device::PopMatrix();
-  device::MatrixMode(GL_MODELVIEW);
-  SetCurrentColour(1, 1, 1, g.render.currentAlpha);
-}
+// The global alpha's colour again after a primitive.
+void RestoreColour(const GraphicsState& g) { SetCurrentColour(1, 1, 1, g.render.currentAlpha); }
 
 // Binds the sprite for a quad with the filtering of the render state.
 void BindForQuad(double sprite) {
@@ -63,13 +52,13 @@ void DrawPixelQuad(int32_t left, int32_t top, int32_t right, int32_t bottom, flo
   device::DrawVertices(GL_QUADS, &corners[0].x, &corners[0].s, sizeof(QuadVertex), 4);
 }
 
-// Points and lines between pixel centres (the projection shifted by kPixelCentre), untextured.
+// Points and lines between pixel centres (shifted by kPixelCentre), untextured.
 void DrawPixels(GLenum primitive, std::initializer_list<std::pair<int32_t, int32_t>> points) {
   float positions[4] = {};
   GLsizei count = 0;
   for (const auto& [x, y] : points) {
-    positions[count * 2] = static_cast<float>(x);
-    positions[count * 2 + 1] = static_cast<float>(y);
+    positions[count * 2] = static_cast<float>(x) + kPixelCentre;
+    positions[count * 2 + 1] = static_cast<float>(y) + kPixelCentre;
     ++count;
   }
   device::DrawVertices(primitive, positions, nullptr, 2 * sizeof(float), count);
@@ -119,15 +108,14 @@ void DrawRect(double xIn, double yIn, double widthIn, double heightIn, double co
   }
   const bool key = SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
-  PushPixelCentreProjection();
   // The key colour writes alpha 0 into the target, punching a hole into an off-screen surface.
   if (key) SetCapability(GL_ALPHA_TEST, false);
-  const auto left = static_cast<float>(x);
-  const auto top = static_cast<float>(y);
-  const auto right = static_cast<float>(int64_t{x} + w);
-  const auto bottom = static_cast<float>(int64_t{y} + h);
+  const float left = static_cast<float>(x) + kPixelCentre;
+  const float top = static_cast<float>(y) + kPixelCentre;
+  const float right = static_cast<float>(int64_t{x} + w) + kPixelCentre;
+  const float bottom = static_cast<float>(int64_t{y} + h) + kPixelCentre;
   DrawQuad({{left, bottom, 0, 0}, {right, bottom, 0, 0}, {right, top, 0, 0}, {left, top, 0, 0}});
-  PopProjection(*g);
+  RestoreColour(*g);
   RestoreAlphaTest();
 }
 
@@ -136,10 +124,9 @@ void DrawLine(double x1, double y1, double x2, double y2, double colour) {
   if (g == nullptr) return;
   SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
-  PushPixelCentreProjection();
   DrawPixels(GL_LINES, {{TruncateToInt32(x1), TruncateToInt32(y1)}, {TruncateToInt32(x2), TruncateToInt32(y2)}});
   DrawPixels(GL_POINTS, {{TruncateToInt32(x2), TruncateToInt32(y2)}});
-  PopProjection(*g);
+  RestoreColour(*g);
 }
 
 void SetPixel(double x, double y, double colour) {
@@ -147,9 +134,8 @@ void SetPixel(double x, double y, double colour) {
   if (g == nullptr) return;
   SetPrimitiveColour(*g, TruncateToInt32(colour));
   BindSprite(-1);
-  PushPixelCentreProjection();
   DrawPixels(GL_POINTS, {{TruncateToInt32(x), TruncateToInt32(y)}});
-  PopProjection(*g);
+  RestoreColour(*g);
 }
 
 void DrawSprite(double sprite, double xIn, double yIn) {

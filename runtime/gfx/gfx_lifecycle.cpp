@@ -38,6 +38,10 @@ void GraphicsContextCreated(int32_t width, int32_t height) {
   g->depthAndStencilWanted = false;  // nor made its depth and stencil buffers
   g->render.colour = {1, 1, 1, 1};   // and its current colour is white
   g->render.colourKnown = true;
+  g->sent = SentState();  // what it holds is not known
+  g->sampling.clear();
+  g->blitFramebuffer = g->blitTexture = 0;
+  g->sampleBuffers = device::Integer(GL_SAMPLE_BUFFERS);
 }
 
 void LoadGraphicsExtensions() {
@@ -82,6 +86,7 @@ void ReleaseGraphics() {
   EndActiveSurface();
   ReleaseAllSprites();
   for (int32_t n = 0; n < kBackdropCount; ++n) ReleaseBackdrop(n);
+  device::DeleteBlitFramebuffer();
   g->screenWidth = g->screenHeight = 0;
 }
 

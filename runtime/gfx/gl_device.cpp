@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/gfx/graphics_state.h"
+#include "runtime/gfx/offscreen.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/textures.h"
 #include "runtime/platform/gl_functions.h"
@@ -179,7 +180,18 @@ bool DeleteTexture(uint32_t* texture) {
       break;
     }
   }
-  glDeleteTextures(1, texture);
+  GraphicsState* graphics = seam.graphics;
+  if (graphics != nullptr && graphics->blitTexture == *texture) {
+    // Detached as it goes (a texture is detached only from the framebuffers bound), so that the
+    // framebuffer holds no storage of it.
+    Entry().glBindFramebuffer(GL_READ_FRAMEBUFFER, graphics->blitFramebuffer);
+    glDeleteTextures(1, texture);
+    Entry().glBindFramebuffer(GL_READ_FRAMEBUFFER, CurrentFramebuffer(*graphics));
+    graphics->blitTexture = 0;
+  } else {
+    glDeleteTextures(1, texture);
+  }
+  if (graphics != nullptr) graphics->sampling.erase(*texture);
   if (seam.pending.bound == *texture) seam.pending.bound = 0;  // OpenGL binds none in its place
   *texture = 0;
   return true;
@@ -197,7 +209,8 @@ std::string RendererName() {
 
 void SecondUnitOff() {
   const platform::GlFunctions& gl = Entry();
-  if (gl.glActiveTextureARB == nullptr) return;
+  if (gl.glActiveTextureARB == nullptr || (seam.graphics != nullptr && seam.graphics->sent.secondUnitOff)) return;
+  if (seam.graphics != nullptr) seam.graphics->sent.secondUnitOff = true;
   Settle();
   gl.glActiveTextureARB(GL_TEXTURE1_ARB);
   glDisable(GL_TEXTURE_2D);
@@ -273,39 +286,46 @@ void AttachSurfaceDepth(GLuint renderbuffer) {
   Entry().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, renderbuffer);
 }
 
-bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4]) {
+bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4], GLuint read) {
   const platform::GlFunctions& gl = Entry();
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return false;
   Touch(texture);
-  const GLint previousRead = Integer(GL_READ_FRAMEBUFFER_BINDING);
-  GLuint framebuffer = 0;
-  gl.glGenFramebuffers(1, &framebuffer);
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (complete) {
+  if (g->blitFramebuffer == 0) gl.glGenFramebuffers(1, &g->blitFramebuffer);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, g->blitFramebuffer);
+  if (g->blitTexture != texture) {
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    g->blitTexture = texture;
+    g->blitComplete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  if (g->blitComplete) {
     gl.glBlitFramebuffer(source[0], source[1], source[2], source[3], target[0], target[1], target[2], target[3],
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-  gl.glDeleteFramebuffers(1, &framebuffer);
-  return complete;
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+  return g->blitComplete;
+}
+
+void DeleteBlitFramebuffer() {
+  GraphicsState* g = Graphics();
+  if (g == nullptr || g->blitFramebuffer == 0) return;
+  Settle();
+  Entry().glDeleteFramebuffers(1, &g->blitFramebuffer);
+  g->blitFramebuffer = g->blitTexture = 0;
 }
 
 // ---- Clearing and drawing ---------------------------------------------------------------------------
 
-void ClearBox(const GLfloat (&colour)[4], GLint x, GLint y, GLsizei width, GLsizei height) {
+void ClearBox(const GLfloat (&colour)[4], GLint x, GLint y, GLsizei width, GLsizei height,
+              const GLfloat (&clearColour)[4], const GLint (&scissorBox)[4]) {
   Settle();
-  GLfloat savedColour[4];
-  GLint savedBox[4];
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColour);
-  glGetIntegerv(GL_SCISSOR_BOX, savedBox);
   glClearColor(colour[0], colour[1], colour[2], colour[3]);
   glScissor(x, y, width, height);
   glEnable(GL_SCISSOR_TEST);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
-  glClearColor(savedColour[0], savedColour[1], savedColour[2], savedColour[3]);
+  glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+  glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
 void ClearDepthBuffer() {

@@ -122,7 +122,24 @@ inline GLuint HandOut(GLuint texture) {
   Touch(texture);
   return texture;
 }
+// The sampling parameter's slot in GraphicsState::sampling, or -1 for one not kept there.
+constexpr int SamplingSlot(GLenum name) {
+  switch (name) {
+    case GL_TEXTURE_MIN_FILTER: return 0;
+    case GL_TEXTURE_MAG_FILTER: return 1;
+    case GL_TEXTURE_WRAP_S: return 2;
+    case GL_TEXTURE_WRAP_T: return 3;
+    default: return -1;
+  }
+}
+// Sets a parameter of the bound texture unless it holds that value already.
 inline void TexParameter(GLenum name, GLint value) {
+  const int slot = SamplingSlot(name);
+  if (slot >= 0 && seam.pending.bound != 0 && seam.graphics != nullptr) {
+    GLint& kept = seam.graphics->sampling[seam.pending.bound][static_cast<size_t>(slot)];
+    if (kept == value) return;
+    kept = value;
+  }
   Settle();
   glTexParameteri(GL_TEXTURE_2D, name, value);
 }
@@ -163,7 +180,8 @@ inline void ReadTexture(GLenum format, void* pixels) {
   glFinish();
   glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels);
 }
-// Texturing off on the second unit, where the driver has more than one.
+// Texturing off on the second unit, where the driver has more than one; once for a context, as the
+// runtime never turns it on.
 void SecondUnitOff();
 
 // ---- Framebuffers ---------------------------------------------------------------------------------
@@ -188,8 +206,10 @@ GLenum StoreDepthBuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsiz
 void AttachSurfaceDepth(GLuint renderbuffer);
 // Copies the rectangle (source edges sx0..sx1, sy0..sy1) of the texture into the rectangle of the
 // framebuffer drawn into, nearest texel; an edge pair given the other way round flips the rows.
-// False when the texture cannot be read from.
-bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4]);
+// The framebuffer read from is then `read` again. False when the texture cannot be read from.
+bool BlitTexture(GLuint texture, const GLint (&source)[4], const GLint (&target)[4], GLuint read);
+// The framebuffer BlitTexture reads through goes (before the context does).
+void DeleteBlitFramebuffer();
 
 // ---- State -------------------------------------------------------------------------------------
 
@@ -272,9 +292,10 @@ inline void Clear(GLbitfield mask) {
   Settle();
   glClear(mask);
 }
-// Clears the colour buffer inside the box (x, y, width, height) to the colour, leaving the clear colour,
-// the scissor box and the scissor test as they were.
-void ClearBox(const GLfloat (&colour)[4], GLint x, GLint y, GLsizei width, GLsizei height);
+// Clears the colour buffer inside the box (x, y, width, height) to the colour, then puts the clear
+// colour and the scissor box back as given and leaves the scissor test off.
+void ClearBox(const GLfloat (&colour)[4], GLint x, GLint y, GLsizei width, GLsizei height,
+              const GLfloat (&clearColour)[4], const GLint (&scissorBox)[4]);
 // Clears the bound framebuffer's depth buffer to the farthest depth, whatever the scissor test and the
 // depth mask, and leaves both as they were.
 void ClearDepthBuffer();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/base/sparse_table.h"
@@ -25,11 +26,39 @@ struct RenderState {
   int32_t boundSprite = -1;     // -1: texturing off
   bool bindingInPlace = false;  // OpenGL holds what BindSprite(boundSprite) set up
   int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
+  // The projection SetViewport set (column-major; the modelview is the identity between draws) and
+  // the OpenGL viewport, which the rectangle shortcut maps corners through without asking OpenGL.
+  std::array<double, 16> projection{};
+  std::array<int32_t, 4> windowViewport{};
 };
 
 // Every capability the engine toggles has a slot: its last state sent to OpenGL, or unset.
 constexpr int32_t kCachedCapabilities = 22;
 constexpr int32_t kCapabilityUnset = -1;
+
+// What the runtime last sent to OpenGL, so that a request for state already in place goes no further
+// and nothing is read back. A new context starts with all of it unknown (-1).
+struct SentState {
+  std::array<int32_t, kCachedCapabilities> capabilities = [] {
+    std::array<int32_t, kCachedCapabilities> flags{};
+    flags.fill(kCapabilityUnset);
+    return flags;
+  }();
+  int32_t blendSource = -1, blendDestination = -1;
+  int32_t alphaFunction = -1;
+  float alphaReference = -1;
+  int32_t frontFace = -1, shadeModel = -1, perspectiveHint = -1, polygonSmoothHint = -1;
+  // The viewport and projection: the OpenGL viewport, the orientation (-1 into a surface) and the
+  // orthographic size; known once SetViewport has sent them.
+  bool transformsKnown = false;
+  std::array<int32_t, 4> viewport{};
+  int32_t orientation = 0, orthoWidth = 0, orthoHeight = 0;
+  // The clear colour and the scissor box, which a clear of part of the target puts back.
+  bool clearColourKnown = false, scissorBoxKnown = false;
+  bool secondUnitOff = false;  // texturing off on the second unit (nothing turns it on again)
+  std::array<float, 4> clearColour{};
+  std::array<int32_t, 4> scissorBox{};
+};
 
 // What the triangles of one queued draw share besides the global render state.
 struct DrawKey {
@@ -83,14 +112,24 @@ struct GraphicsState {
   // on have their depth buffers (they are made without).
   bool depthAndStencilWanted = false;
   bool bgraSupported = false;
+  int32_t sampleBuffers = 0;  // of the window's framebuffer: nonzero when multisampled
+  // The framebuffer that rectangle copies read textures through, made at the first, and the texture
+  // attached to it with whether that made it complete.
+  uint32_t blitFramebuffer = 0, blitTexture = 0;
+  bool blitComplete = false;
 
   RenderState render;
+  SentState sent;
   std::array<int32_t, kCachedCapabilities> capabilities = [] {
     std::array<int32_t, kCachedCapabilities> flags{};
     flags.fill(kCapabilityUnset);
     return flags;
   }();
 
+  // The sampling parameters (minification, magnification, wrap s and t) set on each texture since it
+  // was made, 0 for one not set, so that a parameter already in place is not sent again; a texture
+  // deleted takes its entry along.
+  std::unordered_map<uint32_t, std::array<int32_t, 4>> sampling;
   DrawQueueState queue;
   std::vector<SpriteSlot*> givenUp;  // slots whose texture gave up its storage to its flipped copy
   PolygonBatchState batch;

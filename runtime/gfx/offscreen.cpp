@@ -27,7 +27,7 @@ void BindFramebuffer(OffscreenSurface& record) {
     WriteLog("Trying to rebind the same FBO again. Need to end first\n");
     return;
   }
-  record.previousBinding = device::Integer(GL_FRAMEBUFFER_BINDING_EXT);
+  record.previousBinding = static_cast<int32_t>(CurrentFramebuffer(*Graphics()));
   device::BindSurfaceFramebuffer(record.framebuffer);
 }
 
@@ -143,6 +143,19 @@ SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g) {
   return SlotOf(g.surfaces[static_cast<size_t>(g.activeSurface)].sprite);
 }
 
+uint32_t CurrentFramebuffer(const GraphicsState& g) {
+  // Surfaces bound one within the other (a surface made while another is drawn into) chain through
+  // their previous bindings: the innermost is the one no other was bound over.
+  for (const OffscreenSurface& record : g.surfaces) {
+    if (record.previousBinding < 0) continue;
+    const bool covered = std::any_of(g.surfaces.begin(), g.surfaces.end(), [&](const OffscreenSurface& other) {
+      return &other != &record && other.previousBinding == static_cast<int32_t>(record.framebuffer);
+    });
+    if (!covered) return record.framebuffer;
+  }
+  return platform::ScreenFramebuffer();
+}
+
 bool FramebufferSupported() {
   const GraphicsState* g = Graphics();
   return g != nullptr && device::HasSurfaceFramebuffers();
@@ -153,10 +166,10 @@ void AttachToSurfaces(const SpriteSlot& slot, uint32_t texture) {
   if (g == nullptr || !FramebufferSupported()) return;
   for (OffscreenSurface& record : g->surfaces) {
     if (record.framebuffer == 0 || SlotOf(record.sprite) != &slot) continue;
-    const GLint current = device::Integer(GL_FRAMEBUFFER_BINDING_EXT);
+    const GLuint current = CurrentFramebuffer(*g);
     device::BindSurfaceFramebuffer(record.framebuffer);
     device::AttachSurfaceColour(texture);
-    device::BindSurfaceFramebuffer(static_cast<GLuint>(current));
+    device::BindSurfaceFramebuffer(current);
   }
 }
 

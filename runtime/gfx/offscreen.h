@@ -15,6 +15,8 @@ namespace kvn {
 
 // The sprite slot of the surface drawn into, or null while drawing goes to the screen.
 SpriteSlot* ActiveSurfaceSlot(const GraphicsState& g);
+// The framebuffer drawn into: the surface bound last, else the one that stands for the screen.
+uint32_t CurrentFramebuffer(const GraphicsState& g);
 // Whether the context offers the extension's framebuffer objects (known once its entry points are
 // loaded).
 bool FramebufferSupported();

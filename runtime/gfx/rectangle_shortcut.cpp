@@ -1,11 +1,13 @@
-// Rectangles drawn as a clear or a framebuffer copy. The corners go through the current modelview,
-// projection and viewport exactly as OpenGL takes them; only a rectangle whose edges land on pixel
+// Rectangles drawn as a clear or a framebuffer copy. The corners go through the projection and
+// viewport that the render state keeps (a batch is drawn with the identity as modelview) as OpenGL
+// takes them; only a rectangle whose edges land on pixel
 // edges qualifies, since then the pixels it covers are exactly the pixels inside it, and the state
 // must leave a fragment's colour as the vertex colour or the texel: no blending, lighting, fog,
 // depth, stencil, scissor or culling, and an alpha test that every fragment passes.
 #include "runtime/gfx/rectangle_shortcut.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -51,8 +53,8 @@ bool Whole(double value, int64_t* whole) {
 }
 
 // out = m * in for a column-major matrix.
-void Multiply(const GLfloat (&m)[16], const double (&in)[4], double (&out)[4]) {
-  for (int row = 0; row < 4; ++row)
+void Multiply(const std::array<double, 16>& m, const double (&in)[4], double (&out)[4]) {
+  for (size_t row = 0; row < 4; ++row)
     out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
 }
 
@@ -60,19 +62,13 @@ void Multiply(const GLfloat (&m)[16], const double (&in)[4], double (&out)[4]) {
 // the viewport's clipping applied. False unless the four corners are those of an upright rectangle
 // taken round in order (corners 0 and 2 opposite), nothing is cut off in depth and the mapping is
 // affine.
-bool WindowRectangle(const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4], Box* clipped) {
-  GLfloat modelview[16];
-  GLfloat projection[16];
-  GLint viewport[4];
-  device::Floats(GL_MODELVIEW_MATRIX, modelview);
-  device::Floats(GL_PROJECTION_MATRIX, projection);
-  device::Integers(GL_VIEWPORT, viewport);
+bool WindowRectangle(const RenderState& render, const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4],
+                     Box* clipped) {
+  const std::array<int32_t, 4>& viewport = render.windowViewport;
   for (int i = 0; i < 4; ++i) {
     const double position[4] = {v[i].x, v[i].y, 0, 1};
-    double eye[4];
     double clip[4];
-    Multiply(modelview, position, eye);
-    Multiply(projection, eye, clip);
+    Multiply(render.projection, position, clip);
     if (std::fabs(clip[3] - 1) > 1e-9 || !(std::fabs(clip[2]) < 1)) return false;
     const double wx = viewport[0] + (clip[0] + 1) * 0.5 * viewport[2];
     const double wy = viewport[1] + (clip[1] + 1) * 0.5 * viewport[3];
@@ -95,11 +91,7 @@ bool WindowRectangle(const PolygonVertex* v, int64_t (&x)[4], int64_t (&y)[4], B
   return !box.Empty();
 }
 
-// The cache's word on a capability, or OpenGL's where the cache has none.
-bool Enabled(GLenum capability) {
-  const int32_t cached = CachedCapability(capability);
-  return cached == kCapabilityUnset ? device::IsEnabled(capability) : cached == 1;
-}
+bool Enabled(GLenum capability) { return CapabilityOn(capability); }
 
 bool PlainState(bool textured) {
   for (const GLenum capability : kMustBeOff) {
@@ -143,8 +135,8 @@ bool Clear(const GraphicsState& g, const DrawKey& key, const PolygonVertex* v, c
   int64_t height = 0;
   FramebufferSize(g, &width, &height);
   if (box.x0 > 0 || box.y0 > 0 || box.x1 < width || box.y1 < height) return false;
-  device::ClearBox(colour, static_cast<GLint>(box.x0), static_cast<GLint>(box.y0),
-                   static_cast<GLsizei>(box.x1 - box.x0), static_cast<GLsizei>(box.y1 - box.y0));
+  ClearWindowBox(colour, static_cast<int32_t>(box.x0), static_cast<int32_t>(box.y0),
+                 static_cast<int32_t>(box.x1 - box.x0), static_cast<int32_t>(box.y1 - box.y0));
   return true;
 }
 
@@ -245,11 +237,13 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
   if ((box.x1 - box.x0) * (box.y1 - box.y0) < kSmallestCopy) return false;
   const Box source{box.x0 + shiftX, box.y0 + shiftY, box.x1 + shiftX, box.y1 + shiftY};
   if (source.x0 < 0 || source.y0 < 0 || source.x1 > slot->imageWidth || source.y1 > slot->imageHeight) return false;
-  if (device::Integer(GL_SAMPLE_BUFFERS) != 0) return false;
+  // Into a surface or the platform's picture (textures both, never multisampled) the copy comes from
+  // the texture itself (which the blit gets back should it have given up its storage), into the
+  // window from the flipped copy.
+  const GLuint framebuffer = CurrentFramebuffer(g);
+  const bool intoSurface = framebuffer != 0;
+  if (!intoSurface && g.sampleBuffers != 0) return false;
   if (AlphaTestOn() && !PassesAlphaTest(g, LowestAlpha(*slot))) return false;
-  // Into a surface the copy comes from the texture itself (which the blit gets back should it have
-  // given up its storage), into the window from the flipped copy.
-  const bool intoSurface = device::Integer(GL_DRAW_FRAMEBUFFER_BINDING) != 0;
   const GLuint flipped = intoSurface ? 0 : FlippedTexture(*slot);
   const auto edge = [](int64_t value) { return static_cast<GLint>(value); };
   if (flipped != 0) {
@@ -257,10 +251,10 @@ bool Copy(GraphicsState& g, const DrawKey& key, const PolygonVertex* v, const in
     const int64_t height = slot->imageHeight;
     return device::BlitTexture(flipped,
                                {edge(source.x0), edge(height - source.y1), edge(source.x1), edge(height - source.y0)},
-                               {edge(box.x0), edge(box.y1), edge(box.x1), edge(box.y0)});
+                               {edge(box.x0), edge(box.y1), edge(box.x1), edge(box.y0)}, framebuffer);
   }
   return device::BlitTexture(slot->texture, {edge(source.x0), edge(source.y0), edge(source.x1), edge(source.y1)},
-                             {edge(box.x0), edge(box.y0), edge(box.x1), edge(box.y1)});
+                             {edge(box.x0), edge(box.y0), edge(box.x1), edge(box.y1)}, framebuffer);
 }
 
 }  // namespace
@@ -276,7 +270,7 @@ bool DrawRectangleDirectly(const DrawKey& key, const PolygonVertex* v, int32_t c
   int64_t x[4];
   int64_t y[4];
   Box box;
-  if (!WindowRectangle(v, x, y, &box)) return false;
+  if (!WindowRectangle(g->render, v, x, y, &box)) return false;
   return textured ? Copy(*g, key, v, x, y, box) : Clear(*g, key, v, box);
 }
 

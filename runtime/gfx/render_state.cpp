@@ -1,5 +1,5 @@
-// The render state, its capability cache, the bound sprite, the quad primitive, the viewport with
-// the four screen orientations, and the default 2D state of each frame.
+// The render state, its capability cache with what was last sent to OpenGL, the bound sprite, the quad
+// primitive, the viewport with the four screen orientations, and the default 2D state of each frame.
 #include "runtime/gfx/render_state.h"
 
 #include <algorithm>
@@ -40,6 +40,39 @@ size_t CacheSlot(GLenum capability) {
   return static_cast<size_t>(std::find(kCapabilities.begin(), kCapabilities.end(), capability) - kCapabilities.begin());
 }
 
+// The viewport and the projection (the orientation's matrix, none into a surface, then the
+// orthographic projection of w x h pixels) with the modelview the identity, sent unless in place; the
+// projection is kept on the processor for the rectangle shortcut.
+void SendTransforms(GraphicsState& g, const std::array<int32_t, 4>& viewport, int32_t orientation, int32_t w,
+                    int32_t h) {
+  const double ortho[16] = {2.0 / w, 0, 0, 0, 0, -2.0 / h, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+  const GLfloat(&turn)[16] = kOrientationMatrix[std::max(orientation, 0)];
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += turn[k * 4 + row] * ortho[column * 4 + k];
+      g.render.projection[static_cast<size_t>(column * 4 + row)] = sum;
+    }
+  }
+  g.render.windowViewport = viewport;
+  SentState& sent = g.sent;
+  if (sent.transformsKnown && sent.viewport == viewport && sent.orientation == orientation && sent.orthoWidth == w &&
+      sent.orthoHeight == h)
+    return;
+  device::MatrixMode(GL_PROJECTION);
+  device::LoadIdentity();
+  device::Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (orientation >= 0) device::MultMatrix(kOrientationMatrix[orientation]);
+  device::Ortho(0, w, h, 0, -1, 1);
+  device::MatrixMode(GL_MODELVIEW);
+  device::LoadIdentity();
+  sent.transformsKnown = true;
+  sent.viewport = viewport;
+  sent.orientation = orientation;
+  sent.orthoWidth = w;
+  sent.orthoHeight = h;
+}
+
 }  // namespace
 
 SpriteSlot* SlotOf(int32_t sprite) {
@@ -56,15 +89,29 @@ int32_t ScriptSprite(double sprite) {
 void SetCapability(GLenum capability, bool enabled) {
   GraphicsState* g = Graphics();
   if (g == nullptr) return;
-  if (const size_t i = CacheSlot(capability); i < kCapabilities.size()) {
+  const size_t i = CacheSlot(capability);
+  if (i < kCapabilities.size()) {
     if (g->capabilities[i] == static_cast<int32_t>(enabled)) return;
     g->capabilities[i] = enabled ? 1 : 0;
   }
   if (enabled && (capability == GL_DEPTH_TEST || capability == GL_STENCIL_TEST)) NeedDepthAndStencil();
+  if (i < kCapabilities.size()) {
+    // Unset by the frame reset, but not changed since it was sent.
+    if (g->sent.capabilities[i] == static_cast<int32_t>(enabled)) return;
+    g->sent.capabilities[i] = enabled ? 1 : 0;
+  }
   if (enabled)
     device::Enable(capability);
   else
     device::Disable(capability);
+}
+
+bool CapabilityOn(GLenum capability) {
+  GraphicsState* g = Graphics();
+  const size_t i = CacheSlot(capability);
+  if (g == nullptr || i >= kCapabilities.size()) return device::IsEnabled(capability);
+  if (g->sent.capabilities[i] == kCapabilityUnset) g->sent.capabilities[i] = device::IsEnabled(capability) ? 1 : 0;
+  return g->sent.capabilities[i] == 1;
 }
 
 int32_t CachedCapability(GLenum capability) {
@@ -79,7 +126,12 @@ void SetAlphaMode(double a) {
   const auto alpha = static_cast<float>(a);
   if (alpha != 0) {
     SetCapability(GL_BLEND, true);
-    device::BlendFunc(GL_SRC_ALPHA, alpha > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    const GLenum destination = alpha > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA;
+    if (g->sent.blendSource != GL_SRC_ALPHA || g->sent.blendDestination != static_cast<int32_t>(destination)) {
+      device::BlendFunc(GL_SRC_ALPHA, destination);
+      g->sent.blendSource = GL_SRC_ALPHA;
+      g->sent.blendDestination = static_cast<int32_t>(destination);
+    }
   } else {
     SetCapability(GL_BLEND, false);
   }
@@ -94,12 +146,30 @@ void SetAlphaTest(double threshold) {
   RestoreAlphaTest();
 }
 
+namespace {
+
+void SendAlphaFunction(GraphicsState& g, float reference) {
+  if (g.sent.alphaFunction == GL_GREATER && g.sent.alphaReference == reference) return;
+  device::AlphaFunc(GL_GREATER, reference);
+  g.sent.alphaFunction = GL_GREATER;
+  g.sent.alphaReference = reference;
+}
+
+// Sends one of the modes that ResetRenderState sets unless it is in place.
+void SendMode(int32_t* sent, GLenum mode, void (*send)(GLenum)) {
+  if (*sent == static_cast<int32_t>(mode)) return;
+  send(mode);
+  *sent = static_cast<int32_t>(mode);
+}
+
+}  // namespace
+
 void RestoreAlphaTest() {
-  const GraphicsState* g = Graphics();
+  GraphicsState* g = Graphics();
   if (g == nullptr) return;
   if (g->render.alphaTestThreshold < 1.0f) {
     SetCapability(GL_ALPHA_TEST, true);
-    device::AlphaFunc(GL_GREATER, g->render.alphaTestThreshold);
+    SendAlphaFunction(*g, g->render.alphaTestThreshold);
   } else {
     SetCapability(GL_ALPHA_TEST, false);
   }
@@ -117,6 +187,26 @@ void SetCurrentColour(float red, float green, float blue, float alpha) {
 
 void ForgetCurrentColour() {
   if (GraphicsState* g = Graphics()) g->render.colourKnown = false;
+}
+
+void SetClearValue(float red, float green, float blue, float alpha) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  device::ClearColour(red, green, blue, alpha);
+  g->sent.clearColour = {red, green, blue, alpha};
+  g->sent.clearColourKnown = true;
+}
+
+void ClearWindowBox(const float (&colour)[4], int32_t x, int32_t y, int32_t width, int32_t height) {
+  GraphicsState* g = Graphics();
+  if (g == nullptr) return;
+  SentState& sent = g->sent;
+  if (!sent.clearColourKnown) device::Floats(GL_COLOR_CLEAR_VALUE, sent.clearColour.data());
+  if (!sent.scissorBoxKnown) device::Integers(GL_SCISSOR_BOX, sent.scissorBox.data());
+  sent.clearColourKnown = sent.scissorBoxKnown = true;
+  const GLfloat restoreColour[4] = {sent.clearColour[0], sent.clearColour[1], sent.clearColour[2], sent.clearColour[3]};
+  const GLint restoreBox[4] = {sent.scissorBox[0], sent.scissorBox[1], sent.scissorBox[2], sent.scissorBox[3]};
+  device::ClearBox(colour, x, y, width, height, restoreColour, restoreBox);
 }
 
 void SetLinearFiltering(double on) {
@@ -225,31 +315,27 @@ void SetViewport(double xIn, double yIn, double widthIn, double heightIn) {
     x = y = 0;
     QueryScreenSize(&w, &h);
   }
-  device::MatrixMode(GL_PROJECTION);
-  device::LoadIdentity();
+  std::array<int32_t, 4> viewport{x, 0, w, h};
+  int32_t orientation = -1;  // into a surface: no orientation
   if (g->activeSurface >= 0) {
     const SpriteSlot* slot = SlotOf(g->surfaces[static_cast<size_t>(g->activeSurface)].sprite);
-    const int32_t surfaceHeight = slot != nullptr ? slot->imageHeight : h;
-    device::Viewport(x, surfaceHeight - h - y, w, h);
+    viewport[1] = (slot != nullptr ? slot->imageHeight : h) - h - y;
   } else {
     const int32_t sw = g->screenWidth;
     const int32_t sh = g->screenHeight;
-    const int orientation = ScreenOrientation();
+    orientation = ScreenOrientation();
     switch (orientation) {
-      case 1: device::Viewport(sw - y - h, sh - w - x, h, w); break;
-      case 2: device::Viewport(sw - x - w, y, w, h); break;
-      case 3: device::Viewport(y, x, h, w); break;
-      default: device::Viewport(x, sh - h - y, w, h); break;
+      case 1: viewport = {sw - y - h, sh - w - x, h, w}; break;
+      case 2: viewport = {sw - x - w, y, w, h}; break;
+      case 3: viewport = {y, x, h, w}; break;
+      default: viewport = {x, sh - h - y, w, h}; break;
     }
-    device::MultMatrix(kOrientationMatrix[orientation]);
   }
-  device::Ortho(0, w, h, 0, -1, 1);
+  SendTransforms(*g, viewport, orientation, w, h);
   g->render.viewportX = x;
   g->render.viewportY = y;
   g->render.viewportW = w;
   g->render.viewportH = h;
-  device::MatrixMode(GL_MODELVIEW);
-  device::LoadIdentity();
 }
 
 void GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
@@ -286,9 +372,9 @@ void ResetRenderState() {
   g->render.bindingInPlace = false;
   SetCapability(GL_DEPTH_TEST, false);
   SetCapability(GL_CULL_FACE, false);
-  device::FrontFace(GL_CCW);
+  SendMode(&g->sent.frontFace, GL_CCW, [](GLenum mode) { device::FrontFace(mode); });
   SetCapability(GL_ALPHA_TEST, true);
-  device::AlphaFunc(GL_GREATER, 0.05f);
+  SendAlphaFunction(*g, 0.05f);
   g->render.alphaTestThreshold = 0.05f;
   SetCurrentColour(1, 1, 1, 1);
   for (const GLenum capability :
@@ -296,9 +382,10 @@ void ResetRenderState() {
         GL_DITHER, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
     SetCapability(capability, false);
   }
-  device::ShadeModel(GL_FLAT);
-  device::Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-  device::Hint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+  SendMode(&g->sent.shadeModel, GL_FLAT, [](GLenum mode) { device::ShadeModel(mode); });
+  SendMode(&g->sent.perspectiveHint, GL_FASTEST,
+           [](GLenum mode) { device::Hint(GL_PERSPECTIVE_CORRECTION_HINT, mode); });
+  SendMode(&g->sent.polygonSmoothHint, GL_FASTEST, [](GLenum mode) { device::Hint(GL_POLYGON_SMOOTH_HINT, mode); });
   SetLinearFiltering(1);
   BindSprite(-1);
   SetCapability(GL_BLEND, false);

@@ -23,6 +23,9 @@ int32_t ScriptSprite(double sprite);
 void SetCapability(GLenum capability, bool enabled);
 // The cached state of a capability: 1 on, 0 off, kCapabilityUnset when not known (or not cached).
 int32_t CachedCapability(GLenum capability);
+// Whether a capability is on in OpenGL, as the runtime last set it; asked of OpenGL only the first
+// time for a context (or every time for one the cache does not keep).
+bool CapabilityOn(GLenum capability);
 // The default 2D state, applied at start-up and after every presented frame: the whole screen as
 // viewport, every cached capability unset, no depth test or culling, the alpha test above 0.05,
 // linear filtering, no texture, no blending, and opaque white as colour and global alpha.
@@ -38,6 +41,12 @@ void SetCurrentColour(float red, float green, float blue, float alpha);
 void ForgetCurrentColour();
 // Magnification and minification of the bound texture from linearFiltering.
 void ApplyFiltering();
+
+// Sets the clear colour (kept, so that a clear of a part of the target can put it back).
+void SetClearValue(float red, float green, float blue, float alpha);
+// Clears the box of window pixels (x, y from the bottom left) to the colour, leaving the clear
+// colour and the scissor box as they were and the scissor test off.
+void ClearWindowBox(const float (&colour)[4], int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Binds the sprite's texture for drawing (texture unit 1 off, repeat wrap); -1 (or an index outside
 // the table) switches texturing off. Binding the sprite that is bound already changes nothing.

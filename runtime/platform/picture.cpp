@@ -249,6 +249,12 @@ unsigned UseDepthAndStencil() {
   return wasDirect ? picture.framebuffer : 0;
 }
 
+unsigned ScreenFramebuffer() {
+  const Window* window = State().window;
+  const Picture& picture = ThePicture();
+  return window == nullptr || !window->hasPicture || picture.direct ? 0 : picture.framebuffer;
+}
+
 void SetPendingDrawFlush(void (*flush)()) { State().pendingDrawFlush = flush; }
 
 void ShowPicture(Window* window) {

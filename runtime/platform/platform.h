@@ -65,6 +65,8 @@ Window* OpenWindow(const char* title, int width, int height, int samples);
 // stands for the screen when drawing has moved to it from the window's own (framebuffer 0), else 0.
 // Without a picture only a multisampled window has them.
 unsigned UseDepthAndStencil();
+// The framebuffer that stands for the screen: 0, the window's own, or the picture's.
+unsigned ScreenFramebuffer();
 // What drawing the graphics layer holds back, drawn before the picture is shown or photographed
 // (also when a window event shows it in the middle of a frame); null for none.
 void SetPendingDrawFlush(void (*flush)());

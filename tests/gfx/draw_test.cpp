@@ -681,6 +681,66 @@ TEST_F(Draw, ThePresentedFrameResetsTheRenderState) {
   EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
 }
 
+// What the render state keeps of OpenGL's state instead of asking for it must be what OpenGL holds,
+// through orientations, a surface, sprite draws (wraps and filters switched per draw), a given-up
+// texture and the frame reset.
+TEST_F(Draw, StateKeptOnTheProcessorIsOpenGLs) {
+  const auto expectKeptState = [](const std::string& when) {
+    device::Settle();
+    const GraphicsState& g = *Graphics();
+    GLfloat projection[16];
+    GLfloat modelview[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (size_t i = 0; i < 16; ++i) {
+      EXPECT_NEAR(g.render.projection[i], projection[i], 1e-6) << when << ", projection " << i;
+      EXPECT_EQ(modelview[i], i % 5 == 0 ? 1.0f : 0.0f) << when << ", modelview " << i;
+    }
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(g.render.windowViewport[i], viewport[i]) << when << ", viewport " << i;
+    for (const GLenum capability : {GL_BLEND, GL_ALPHA_TEST, GL_TEXTURE_2D, GL_DITHER, GL_SCISSOR_TEST}) {
+      if (const int32_t kept = CachedCapability(capability); kept != kCapabilityUnset) {
+        EXPECT_EQ(kept == 1, glIsEnabled(capability) == GL_TRUE) << when << ", capability " << capability;
+      }
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const auto kept = g.sampling.find(static_cast<uint32_t>(bound));
+    if (bound != 0 && kept != g.sampling.end()) {
+      const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+      for (size_t i = 0; i < 4; ++i) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, names[i], &value);
+        if (kept->second[i] != 0) {
+          EXPECT_EQ(kept->second[i], value) << when << ", sampling " << i;
+        }
+      }
+    }
+  };
+  LoadPicture(MakePicture(128, 128, kRed), 3);
+  for (int orientation = 0; orientation < 4; ++orientation) {
+    SetScreenRotation(orientation);
+    DrawSprite(3, 10, 10);
+    SetLinearFiltering(orientation % 2);
+    BeginPolygon(3, 0);
+    for (const auto& [x, y] : {std::pair{0, 0}, {128, 0}, {128, 128}, {0, 128}})
+      AddPolygonVertex(x + 100, y + 100, x, y, 0xFFFFFF);
+    EndPolygon();
+    expectKeptState("orientation " + std::to_string(orientation));
+  }
+  SetScreenRotation(0);
+  CreateOffscreen(1, 4, 100, 60);
+  UseOffscreen(1);
+  DrawRect(5, 5, 20, 20, 0xFF00);
+  expectKeptState("into a surface");
+  UseOffscreen(-1);
+  DrawSpriteStretched(4, 0, 0, 640, 480);
+  expectKeptState("back on the screen");
+  PresentFrame();
+  expectKeptState("after the frame reset");
+}
+
 TEST_F(Draw, OrientationsTurnTheWholePicture) {
   for (int orientation = 0; orientation < 4; ++orientation) {
     SetScreenRotation(orientation);
