@@ -38,7 +38,7 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
     const char* host;
     const char* port;
     std::string file;
-    std::string expected;  // "HOST:PORT", or the start of the error
+    std::string expected;  // "HOST:PORT" whole, or the start of the error
   };
   const Case cases[] = {
       {nullptr, nullptr, nullptr, missing, "localhost:80"},
@@ -51,6 +51,7 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
       {"cli.example", "env.example", "9000", good, "cli.example:80"},
       {"127.0.0.1:8081", nullptr, nullptr, bad, bad + ": hiscore = 'scores.example:99999'"},
       {"cli.example:8081", nullptr, nullptr, good, "cli.example:8081"},
+      {"cli.example", nullptr, nullptr, good, "cli.example:80"},  // not the file's port
       {nullptr, nullptr, "0", missing, "ZORVIK_HISCORE_PORT '0'"},
       {nullptr, nullptr, "80x", missing, "ZORVIK_HISCORE_PORT '80x'"},
       {nullptr, "a b", nullptr, missing, "ZORVIK_HISCORE_HOST 'a b'"},
@@ -63,7 +64,7 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
   for (const Case& c : cases) {
     const HiScoreServerChoice choice = ChooseHiScoreServer(c.commandLine, c.host, c.port, c.file);
     const std::string got = choice.ok ? choice.server.host + ":" + std::to_string(choice.server.port) : choice.error;
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u)
+    EXPECT_TRUE(choice.ok ? got == c.expected : got.rfind(c.expected, 0) == 0)
         << got << " for " << (c.commandLine ? c.commandLine : "-") << " " << (c.host ? c.host : "-") << " "
         << (c.port ? c.port : "-") << " " << c.file;
     EXPECT_EQ(got.find('\n'), std::string::npos) << got;
@@ -127,9 +128,13 @@ TEST(HiScoreServerChoice, TheGameAsksTheServerItsSourcesName) {
     }
     WriteFile(tmp.File("script.txt"), "5 close\n");
     kvn::test::ProcessOptions options;
-    options.env = {{"KVN_HEADLESS", "1"},       {"KVN_SCRIPT", tmp.File("script.txt")},
-                   {"TMPDIR", tmp.path()},      {"TMP", tmp.path()}, {"XDG_CONFIG_HOME", tmp.File("config")},
-                   {"ZORVIK_HISCORE_HOST", ""}, {"ZORVIK_HISCORE_PORT", c.portVariable}};
+    options.env = {{"KVN_HEADLESS", "1"},
+                   {"KVN_SCRIPT", tmp.File("script.txt")},
+                   {"TMPDIR", tmp.path()},
+                   {"TMP", tmp.path()},
+                   {"XDG_CONFIG_HOME", tmp.File("config")},
+                   {"ZORVIK_HISCORE_HOST", ""},
+                   {"ZORVIK_HISCORE_PORT", c.portVariable}};
     options.workingDir = tmp.path();
     std::vector<std::string> argv{game + "/zorvik"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
