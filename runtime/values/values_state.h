@@ -40,10 +40,12 @@ ValuesState& Values();
 // The run context attaches its state at the start of a run and detaches it (null) at its end.
 void UseValuesState(ValuesState* run);
 
-// Process-lifetime: the last error (LastError()) and whether the program's end has begun.
+// Process-lifetime: the last error (LastError()), whether the program's end has begun and whether
+// it is an end on an error.
 struct ValuesProcessState {
   LastErrorRecord lastError;
   bool endInProgress = false;
+  bool endOnError = false;
 };
 ValuesProcessState& ValuesProcess();
 

@@ -37,11 +37,11 @@ std::string CopyGameWithLowScores(const TempDir& tmp, bool sent) {
 ProcessResult RunGameCopy(const std::string& game, const TempDir& tmp, const std::string& script, int hiscorePort,
                           ProcessOptions options) {
   WriteFile(tmp.File("script.txt"), script);
-  options.env = {{"KVN_HEADLESS", "1"},
-                 {"KVN_SCRIPT", tmp.File("script.txt")},
-                 {"TMPDIR", tmp.path()},
-                 {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
-                 {"ZORVIK_HISCORE_PORT", std::to_string(hiscorePort)}};
+  options.env.insert({{"KVN_HEADLESS", "1"},
+                      {"KVN_SCRIPT", tmp.File("script.txt")},
+                      {"TMPDIR", tmp.path()},
+                      {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
+                      {"ZORVIK_HISCORE_PORT", std::to_string(hiscorePort)}});
   options.workingDir = tmp.path();
   return RunProcess({game + "/zorvik"}, options);
 }

@@ -14,7 +14,8 @@ namespace kvn::test {
 std::string CopyGameWithLowScores(const TempDir& tmp, bool sent = true);
 
 // Runs the copy headless with the script, its temporary folder and working folder tmp, asking the
-// hiscore server on 127.0.0.1 at hiscorePort; the options' time-out and signal are kept.
+// hiscore server on 127.0.0.1 at hiscorePort; the options' time-out, signal and environment are
+// kept (a variable the options set wins).
 ProcessResult RunGameCopy(const std::string& game, const TempDir& tmp, const std::string& script, int hiscorePort,
                           ProcessOptions options = {});
 
