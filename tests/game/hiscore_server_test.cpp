@@ -97,7 +97,8 @@ TEST(HiScoreServerChoice, TheSettingsFileIsReadByOneRule) {
       {"at-the-limit", line + std::string(64 * 1024 - line.size() - 1, ';') + "\n", "file.example:81", ""},
       {"over-the-limit", line + std::string(64 * 1024 - line.size(), ';') + "\n", "!: larger than 64 KiB", ""},
       {"3-GiB", "", "!: larger than 64 KiB", ""},
-      {"long-comment", ";" + std::string(1100, 'x') + "hiscore=tail.example:9\n", "localhost:80", ""},
+      // A reader of 1024-byte pieces would take the tail of this comment for a line of its own.
+      {"long-comment", ";" + std::string(1023, 'x') + "hiscore=tail.example:9\n", "localhost:80", ""},
       {"long-value", "hiscore=" + std::string(1100, 'a') + ".example\n", "!: hiscore = 'aaaa", ""},
       {"byte-order-mark", "\xEF\xBB\xBF" + line, "file.example:81", ""},
       {"crlf-and-case", "; mine\r\n[]\r\n  HiScore = file.example:81 \r\n", "file.example:81", ""},
