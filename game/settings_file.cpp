@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -53,9 +54,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 // The file's bytes, at most one beyond the limit; false with the reason when it cannot be read.
-bool ReadBytes(const std::string& path, std::string* bytes, std::string* reason) {
+bool ReadBytes(const std::filesystem::path& name, std::string* bytes, std::string* reason) {
   errno = 0;
-  std::ifstream in(PathOf(path), std::ios::binary);
+  std::ifstream in(name, std::ios::binary);
   if (!in) {
     *reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
     return false;
@@ -145,7 +146,15 @@ SettingsFileContent ReadSettingsFile(const std::string& path) {
   if (path.empty()) return content;
   const std::string shown = Escaped(path);
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(PathOf(path), error);
+  std::filesystem::path name;
+  try {
+    name = PathOf(path);
+  } catch (const std::exception&) {
+    // Windows takes only valid UTF-8 for a name.
+    content.notes.push_back(shown + ": cannot be read (not a valid name); not read");
+    return content;
+  }
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
   if (status.type() == std::filesystem::file_type::not_found) return content;
   if (error) {
     content.notes.push_back(shown + ": cannot be read (" + error.message() + "); not read");
@@ -163,7 +172,7 @@ SettingsFileContent ReadSettingsFile(const std::string& path) {
     content.refused = true;
     content.error = shown + ": larger than 64 KiB, not a settings file";
   };
-  const uintmax_t size = std::filesystem::file_size(PathOf(path), error);
+  const uintmax_t size = std::filesystem::file_size(name, error);
   std::string bytes;
   std::string reason;
   if (error) reason = error.message();
@@ -171,7 +180,7 @@ SettingsFileContent ReadSettingsFile(const std::string& path) {
     refuse();
     return content;
   }
-  if (!reason.empty() || !ReadBytes(path, &bytes, &reason)) {
+  if (!reason.empty() || !ReadBytes(name, &bytes, &reason)) {
     content.notes.push_back(shown + ": cannot be read (" + reason + "); not read");
     return content;
   }
