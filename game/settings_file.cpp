@@ -108,7 +108,8 @@ void ReadLines(const std::string& shownPath, std::string_view text, SettingsFile
     if (!SameLetters(key, "hiscore")) {
       note("unknown key " + Quoted(key) + " not read (the game reads hiscore only)");
     } else if (!section.empty()) {
-      note("hiscore in section [" + Escaped(section) + "] not read; it belongs before the first [section]");
+      note("hiscore in section [" + Escaped(std::string_view(section).substr(0, kQuotedMaxBytes)) +
+           "] not read; it belongs before the first [section]");
     } else {
       content->hiscore = Trimmed(line.substr(equals + 1));
     }
