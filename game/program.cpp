@@ -50,9 +50,9 @@ constexpr SoundFile kSounds[] = {{"woof1.wav", 1}, {"woof2.wav", 2}, {"woof3.wav
 
 // The media the game cannot do without besides the sounds ("null.mp3" may be missing: it is only
 // played to stop the music).
-constexpr const char* kPictures[] = {"font16.png",        "briskwell.png",   "osric/map.png",
-                                     "osric/bkg.png",     "osric/Doggy.png", "osric/Bone.png",
-                                     "osric/Penguin.png", "osric/Fish.png",  "music.mp3"};
+constexpr const char* kPicturesAndMusic[] = {"font16.png",        "briskwell.png",   "osric/map.png",
+                                             "osric/bkg.png",     "osric/Doggy.png", "osric/Bone.png",
+                                             "osric/Penguin.png", "osric/Fish.png",  "music.mp3"};
 // The most missing files the message names; the rest it counts.
 constexpr size_t kNamedMissing = 3;
 
@@ -77,12 +77,13 @@ void CheckMedia(kvn::RtString folder) {
       kvn::CloseChannel(7);
     }
   };
-  for (const char* file : kPictures) check(file);
+  for (const char* file : kPicturesAndMusic) check(file);
   for (const SoundFile& sound : kSounds) check(sound.file);
   if (missing.empty()) return;
+  const bool noFolder = kvn::IsDirectory(folder) == 0;
   if (kvn::PlatformQuery("") == "WIN32") folder = kvn::Replace(folder, "/", "\\");
   kvn::RtString line = kvn::RtString("Zorvik cannot start: its media folder ") + folder;
-  if (missing.size() == std::size(kPictures) + std::size(kSounds) && kvn::IsDirectory(folder) == 0) {
+  if (missing.size() == std::size(kPicturesAndMusic) + std::size(kSounds) && noFolder) {
     EndWithMessage(line + " is missing");
     return;
   }

@@ -1,6 +1,6 @@
 // LastError's texts, EndProgram with its once-flag (the rest of the end is the installed end
-// handler's) and the exit status of an end on an error, assertions and the debugger, standard output and standard error
-// texts.
+// handler's) and the exit status of an end on an error, assertions and the debugger, standard
+// output and standard error texts.
 #include "runtime/values/error_state.h"
 
 #include <cstdio>

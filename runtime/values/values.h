@@ -338,8 +338,9 @@ void SetScriptPosition(int32_t tag, int32_t line);
 RtString ErrorText();
 
 // Ends the program through the installed end handler (for a started runtime: the debug-mode end
-// report, the orderly shutdown, "exit" on standard output and the status ProgramExitStatus gives). It returns (at once)
-// only when an end is already under way; the caller then continues without a valid result.
+// report, the orderly shutdown, "exit" on standard output and the status ProgramExitStatus gives).
+// It returns (at once) only when an end is already under way; the caller then continues without a
+// valid result.
 /// Ends the program through the installed end handler; returns at once only when an end is under way.
 void EndProgram();
 // The fatal errors (a failed array access, exhausted memory or data, a misused file channel, a failed
