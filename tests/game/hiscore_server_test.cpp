@@ -1,7 +1,8 @@
 // The hiscore server's choice: command line over environment over the player's settings file over
-// the build's default, each wrong value refused by name; and the built game run with each source,
-// asking the server it names, leaving the settings file as it was and refusing wrong values before
-// it starts.
+// the build's default, each wrong value refused by name on one short line; the settings file read by
+// its one rule, what it passes over said; and the built game run with each source, asking the
+// server it names, leaving the settings file as it was, saying what it passed over and refusing
+// wrong values before it starts.
 #include "game/hiscore_server.h"
 
 #ifndef _WIN32
