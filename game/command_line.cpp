@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "game/hiscore_server.h"
+#include "game/quoted.h"
+#include "game/settings_file.h"
 
 namespace zorvik {
 
@@ -14,18 +16,23 @@ int WindowScale = 1;
 
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: zorvik [--scale N] [--hiscore HOST[:PORT]]\n"
-    "Zorvik, a maze arcade game: collect the bones, dodge the penguins.\n"
-    "  --scale N               open the window N times 640x480 (1 to 8; also ZORVIK_SCALE=N)\n"
-    "  --hiscore HOST[:PORT]   the hiscore server (port 80 unless given); else ZORVIK_HISCORE_HOST\n"
-    "                          and ZORVIK_HISCORE_PORT, else hiscore=HOST[:PORT] in\n"
-    "                          $XDG_CONFIG_HOME/zorvik/zorvik.ini (~/.config), else " ZORVIK_HISCORE_SERVER
-    "\n"
-    "  --help                  print this text and exit\n"
-    "  --version               print the version and exit\n"
-    "Keys: W A S D or the arrows walk, SPACE drops a fish, 1 starts, 0 pauses, 5 switches the\n"
-    "sound, Alt+Enter or F11 switches fullscreen, Escape quits. A game controller plays too.\n";
+// The help text, with the settings file's place on this system.
+std::string HelpText() {
+  return "Usage: zorvik [--scale N] [--hiscore HOST[:PORT]]\n"
+         "Zorvik, a maze arcade game: collect the bones, dodge the penguins.\n"
+         "  --scale N               open the window N times 640x480 (1 to 8; also ZORVIK_SCALE=N)\n"
+         "  --hiscore HOST[:PORT]   the hiscore server (port 80 unless given); else ZORVIK_HISCORE_HOST\n"
+         "                          and ZORVIK_HISCORE_PORT, else a line hiscore=HOST[:PORT] in the\n"
+         "                          settings file " +
+         SettingsFilePlace() +
+         ",\n"
+         "                          else " ZORVIK_HISCORE_SERVER
+         "\n"
+         "  --help                  print this text and exit\n"
+         "  --version               print the version and exit\n"
+         "Keys: W A S D or the arrows walk, SPACE drops a fish, 1 starts, 0 pauses, 5 switches the\n"
+         "sound, Alt+Enter or F11 switches fullscreen, Escape quits. A game controller plays too.\n";
+}
 
 bool ParseScale(const char* text, int* scale) {
   const char* end = text + std::strlen(text);
@@ -53,7 +60,7 @@ CommandLineChoice ParseCommandLine(int argc, const char* const* argv, const char
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       choice.action = CommandLineChoice::Action::PrintHelp;
-      choice.text = kHelp;
+      choice.text = HelpText();
       return choice;
     }
     if (argument == "--version") {
@@ -66,8 +73,8 @@ CommandLineChoice ParseCommandLine(int argc, const char* const* argv, const char
       choice.hiscoreServer = argument == "--hiscore" ? argv[++i] : argument.substr(std::strlen("--hiscore="));
       HiScoreServer server;
       if (!ParseHiScoreServer(choice.hiscoreServer, &server))
-        return Refuse("--hiscore takes HOST or HOST:PORT with PORT from 1 to 65535, not '" + choice.hiscoreServer +
-                      "'");
+        return Refuse("--hiscore takes HOST or HOST:PORT with PORT from 1 to 65535, not " +
+                      Quoted(choice.hiscoreServer));
       continue;
     }
     const char* value = nullptr;
@@ -77,7 +84,7 @@ CommandLineChoice ParseCommandLine(int argc, const char* const* argv, const char
     } else if (argument.rfind("--scale=", 0) == 0) {
       value = argv[i] + std::strlen("--scale=");
     } else {
-      return Refuse("unknown option '" + argument + "'");
+      return Refuse("unknown option " + Quoted(argument));
     }
     if (!ParseScale(value, &choice.windowScale)) return Refuse("--scale takes a whole number from 1 to 8");
   }

@@ -59,19 +59,22 @@ bool CurrentFolderWritable() {
 
 }  // namespace
 
-void EnterMediaFolder() {
+kvn::RtString EnterMediaFolder() {
   dataFolder = kvn::RtString();
-  if (kvn::IsDirectory("Media") != 0 || kvn::IsDirectory("../share/zorvik") == 0) {
-    kvn::SetCurrentDir("Media");
-    if (CurrentFolderWritable()) return;
-  } else {
-    kvn::SetCurrentDir("../share/zorvik");
+  const bool portable = kvn::IsDirectory("Media") != 0 || kvn::IsDirectory("../share/zorvik") == 0;
+  const kvn::RtString name = portable ? "Media" : "../share/zorvik";
+  kvn::RtString media = kvn::GetCurrentDir() + name;
+  if (kvn::SetCurrentDir(name) != 0) {
+    media = kvn::GetCurrentDir();
+    media.Truncate(static_cast<int32_t>(media.length) - 1);
   }
+  if (portable && CurrentFolderWritable()) return media;
   const kvn::RtString folder = UserDataFolder();
   // Without its folder the writes fail and are logged where they happen; they never fall back to
   // the media folder, which belongs to the installation or cannot be written.
   if (!MakeFolders(folder)) kvn::WriteLogF("cannot make the folder %s\n", folder.c_str());
   dataFolder = folder + "/";
+  return media;
 }
 
 kvn::RtString DataFile(const char* name) { return dataFolder + name; }

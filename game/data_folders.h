@@ -11,8 +11,9 @@
 namespace zorvik {
 
 // Makes the media folder the current directory and chooses where the game's files go. Called
-// once at start-up, while the executable's folder is the current directory.
-void EnterMediaFolder();
+// once at start-up, while the executable's folder is the current directory. Returns the media
+// folder's full path (without a "/" at its end), or the one it looked for when there is none.
+kvn::RtString EnterMediaFolder();
 
 // The path the game reads and writes its own file `name` at: the bare name for a portable game.
 kvn::RtString DataFile(const char* name);

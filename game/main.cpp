@@ -1,8 +1,9 @@
 // Zorvik's process entry: answers --help and --version, takes the window scale and the hiscore
-// server (refusing a wrong one before anything starts), and hands the game's settings, main program
-// and script table to the runtime.
+// server (refusing a wrong one before anything starts, saying what of the settings file it passed
+// over), and hands the game's settings, main program and script table to the runtime.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "game/command_line.h"
 #include "game/hiscore_server.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zorvik: %s\n", server.error.c_str());
     return 2;
   }
+  for (const std::string& note : server.notes) std::fprintf(stderr, "zorvik: %s\n", note.c_str());
   zorvik::HiScoreServerOption = choice.hiscoreServer;
   return kvn::ProgramEntry(argc, argv, zorvik::Program());
 }

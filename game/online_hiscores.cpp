@@ -1,6 +1,7 @@
 // The two requests of the hiscore server: "/123/oerynread.php" saved as "global.ini" (entries of
 // three lines, then "eof") and "/123/oerynwrite.php?isoud=NAME&eakcs=SCORE" saved as "result".
-// A table that arrives without its "eof" line counts as a failed download.
+// Only a 2xx answer counts: an error page (a busy server's 503, a write limit's 429) is a failed
+// exchange, and a table that arrives without its "eof" line counts as a failed download.
 #include "game/online_hiscores.h"
 
 #include "game/data_folders.h"
@@ -20,10 +21,17 @@ constexpr const char* kPlaceholderName = "----------";
 constexpr int64_t kTableMaxBytes = 64 * 1024;
 // The answer to an upload is never read; a short one is all a server has to say.
 constexpr int64_t kUploadAnswerMaxBytes = 4 * 1024;
-// The time-out of each request bounds the whole transfer, so that a slow server cannot hold the
-// game for longer.
 constexpr int32_t kTableTimeoutMs = 3000;
-constexpr int32_t kUploadTimeoutMs = 5000;
+
+// One request to the hiscore server, its answer saved to the file: 1 when the transfer completed
+// with a 2xx status, else 0. The time-out bounds the whole transfer, so that a slow server cannot
+// hold the game for longer.
+int32_t AskServer(const kvn::RtString& path, const char* file, int32_t timeoutMs, int64_t maxBytes) {
+  const kvn::HttpResponseLimits limits{.maxDurationMs = timeoutMs, .maxBytes = maxBytes};
+  const int32_t done = kvn::HttpDownload(HiScoreHost, path, HiScorePort, DataFile(file), timeoutMs, limits);
+  const int32_t status = kvn::HttpLastStatus();
+  return done != 0 && status >= 200 && status <= 299 ? 1 : 0;
+}
 
 void FillPlaceholders() {
   for (double i = 0; i <= 9; ++i) {
@@ -59,9 +67,7 @@ bool ReadOnlineTable() {
 }  // namespace
 
 double CheckOnlineHiScore() {
-  const kvn::HttpResponseLimits limits{.maxDurationMs = kTableTimeoutMs, .maxBytes = kTableMaxBytes};
-  OnlineOk = kvn::HttpDownload(HiScoreHost, "/123/oerynread.php", HiScorePort, DataFile("global.ini"), kTableTimeoutMs,
-                               limits);
+  OnlineOk = AskServer("/123/oerynread.php", "global.ini", kTableTimeoutMs, kTableMaxBytes);
   if (OnlineOk != 0 && !TakeOnlineTable()) OnlineOk = 0;
   if (OnlineOk == 0) FillPlaceholders();
   return 0;
@@ -92,18 +98,17 @@ bool TakeOnlineTable() {
 
 void UploadHiScores(bool atStartUp) {
   UploadedAny = 0;
-  // After a row the server did not take, the pass asks it nothing more: the rows after it stay
-  // unsent for the next pass, so a server that does not answer costs one upload time-out a pass
-  // rather than one a row.
+  // After a row the server did not take (no answer, or one other than 2xx), the pass asks it
+  // nothing more: the rows after it stay unsent for the next pass, so a server that is down or busy
+  // costs one upload time-out a pass rather than one a row.
   bool gaveUp = false;
   for (double i = 0; i <= 9; ++i) {
     if (!gaveUp && HiScores(i) > OnlineScores(0) && HiScoreSent(i) == 0) {
       UploadedAny = 1;
       LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) +
                  "&eakcs=" + kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
-      const kvn::HttpResponseLimits limits{.maxDurationMs = kUploadTimeoutMs, .maxBytes = kUploadAnswerMaxBytes};
-      OnlineOk = kvn::HttpDownload(HiScoreHost, kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, HiScorePort,
-                                   DataFile("result"), kUploadTimeoutMs, limits);
+      OnlineOk = AskServer(kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, "result", kUploadTimeoutMs,
+                           kUploadAnswerMaxBytes);
       if (OnlineOk != 0) {
         HiScoreSent(i) = 1;
       } else {

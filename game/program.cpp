@@ -1,7 +1,11 @@
 // The game's settings and main program body: a 640 by 480 window titled "AORB09_Zorvik" running at
-// 30 frames per second, the media loaded into their slots, the hiscore tables brought up to date,
-// the play field drawn once from the map image, then the screen loop for the rest of the run.
+// 30 frames per second, the media checked and loaded into their slots, the hiscore tables brought
+// up to date, the play field drawn once from the map image, then the screen loop for the rest of
+// the run.
 #include "game/program.h"
+
+#include <iterator>
+#include <vector>
 
 #include "game/command_line.h"
 #include "game/data_folders.h"
@@ -48,6 +52,53 @@ struct SoundFile {
 };
 constexpr SoundFile kSounds[] = {{"woof1.wav", 1}, {"woof2.wav", 2}, {"woof3.wav", 4},
                                  {"woof4.wav", 3}, {"woof5.wav", 5}, {"Penguin.wav", 10}};
+
+// The media the game cannot do without besides the sounds ("null.mp3" may be missing: it is only
+// played to stop the music).
+constexpr const char* kPicturesAndMusic[] = {"font16.png",        "briskwell.png",   "osric/map.png",
+                                             "osric/bkg.png",     "osric/Doggy.png", "osric/Bone.png",
+                                             "osric/Penguin.png", "osric/Fish.png",  "music.mp3"};
+// The most missing files the message names; the rest it counts.
+constexpr size_t kNamedMissing = 3;
+
+// Ends the program on an error after saying why in one line: in the log, on standard error and,
+// on Windows, where a player has no console, in a box.
+void EndWithMessage(const kvn::RtString& line) {
+  kvn::WriteLogF("%s\n", line.c_str());
+  kvn::StandardErrorText(line + "\n");
+  if (kvn::PlatformQuery("") == "WIN32") kvn::ShowWarningBox("Zorvik", line);
+  kvn::EndProgramOnError(kvn::kErrorNoSuchFile);
+}
+
+// Ends the program when any medium is missing from the folder (or the packed archive): without
+// them the game would run with a blank font and field and fail at the first step.
+void CheckMedia(kvn::RtString folder) {
+  std::vector<const char*> missing;
+  const auto check = [&missing](const char* file) {
+    // A channel opens through the file locator, as every loader does.
+    if (kvn::OpenChannel(7, file, 1) == 0) {
+      missing.push_back(file);
+    } else {
+      kvn::CloseChannel(7);
+    }
+  };
+  for (const char* file : kPicturesAndMusic) check(file);
+  for (const SoundFile& sound : kSounds) check(sound.file);
+  if (missing.empty()) return;
+  const bool noFolder = kvn::IsDirectory(folder) == 0;
+  if (kvn::PlatformQuery("") == "WIN32") folder = kvn::Replace(folder, "/", "\\");
+  kvn::RtString line = kvn::RtString("Zorvik cannot start: its media folder ") + folder;
+  if (missing.size() == std::size(kPicturesAndMusic) + std::size(kSounds) && noFolder) {
+    EndWithMessage(line + " is missing");
+    return;
+  }
+  line += " lacks ";
+  for (size_t i = 0; i < missing.size() && i < kNamedMissing; ++i)
+    line += kvn::RtString(i > 0 ? ", " : "") + missing[i];
+  if (missing.size() > kNamedMissing)
+    line += kvn::RtString(" and ") + static_cast<int32_t>(missing.size() - kNamedMissing) + " more";
+  EndWithMessage(line);
+}
 
 // Reads the map image (drawn unscaled at the top-left of the back buffer) into TileMap: pure red
 // floor, pure green and pure blue the two walls, any other colour floor.
@@ -105,7 +156,7 @@ void SetProjectSettings() {
 
 void StartUp() {
   ReadHiScoreServerSetting();
-  EnterMediaFolder();
+  CheckMedia(EnterMediaFolder());
   kvn::SetFrameLimit(30);
   kvn::SetClearColour(-1);
   kvn::LoadFont("font16.png", 0);
@@ -135,9 +186,7 @@ void StartUp() {
   if (!MapHasRoomForLevel()) {
     // The placement of bones and penguins needs 32 free cells each; without them a level could
     // never be set up.
-    kvn::WriteLog("osric/map.png has too few floor cells for a level\n");
-    kvn::StandardErrorText("osric/map.png has too few floor cells for a level\n");
-    kvn::EndProgram();
+    EndWithMessage("osric/map.png has too few floor cells for a level");
   }
   DrawPlayField();
   kvn::LoadSprite("osric/Doggy.png", kSpriteDog);

@@ -15,7 +15,7 @@ struct ServerOptions {
   int writesPerMinute = 30;              // per client address; 0 switches the limit off
   int maxConnections = 4096;             // in all; when full the longest idle one makes room
   int connectionLifetimeSeconds = 60;    // a kept-alive connection's age before it is closed after an answer
-  int writeDeadlineSeconds = 5;          // a write not stored by then is answered 503
+  int writeDeadlineSeconds = 4;          // a write not stored by then is answered 503
   int maxWaitingWrites = 1024;           // writes waiting for the database; more are answered 503 at once
   // Addresses whose requests carry the client's address in X-Forwarded-For, in the form
   // inet_ntop gives them.

@@ -75,6 +75,13 @@ RtString& CommandLine();
 /// The application identifier, which the settings function writes and the window title starts from.
 RtString& AppId();  // the settings function writes the application identifier here
 
+// ---- Notices -------------------------------------------------------------------------------------
+
+// For what a player must read even without a console (Windows' programs have none): the box waits
+// until it is closed. Headless there is nobody to close it, and nothing is shown.
+/// Shows a warning box with the title and text until the player closes it; nothing when headless.
+void ShowWarningBox(const RtString& title, const RtString& text);
+
 // ---- Frame loop ----------------------------------------------------------------------------------
 
 /// Sets the frames per second PresentFrame keeps to; a rate below 1 means a frame every 2 ms.

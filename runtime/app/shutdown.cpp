@@ -77,7 +77,7 @@ void EndRuntimeProgram() {
   ShutdownRuntime();
   std::fputs("exit\n", stdout);
   std::fflush(stdout);
-  platform::ExitProcess(0);
+  platform::ExitProcess(ProgramExitStatus());
 }
 
 }  // namespace kvn

@@ -1,7 +1,7 @@
 // The render window and its OpenGL context: creation, windowed and fullscreen modes (and the
 // desktop fullscreen that Alt+Enter and F11 switch), hiding and destruction, the multisample format
-// search, the software-renderer notice and the window procedure that turns window events into
-// pause, resume and program end.
+// search, the software-renderer notice, the program's warning boxes and the window procedure that turns window events
+// into pause, resume and program end.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +80,11 @@ void SoftwareRendererNotice(const char* renderer) {
   std::fclose(file);
   const std::string message = n > 0 ? std::string(text, n) : std::string(kBuiltInNotice);
   platform::ShowMessageBox("No OpenGL Hardware Drivers", Latin1ToUtf8(message).c_str());
+}
+
+void ShowWarningBox(const RtString& title, const RtString& text) {
+  if (platform::IsHeadless()) return;
+  platform::ShowMessageBox(title.c_str(), text.c_str());
 }
 
 bool HasWglExtension(const char* name) {

@@ -20,10 +20,7 @@ constexpr size_t kLinePiece = 64;
 constexpr size_t kReadBytesPiece = 65536;
 
 // Records the code and ends the program; returns only while an end is already under way.
-void Fatal(int32_t code) {
-  SetLastError(code);
-  EndProgram();
-}
+void Fatal(int32_t code) { EndProgramOnError(code); }
 
 int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 

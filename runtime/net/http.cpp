@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "runtime/net/http_response.h"
+#include "runtime/net/net_state.h"
 #include "runtime/net/sockets.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/platform/os_sockets.h"
@@ -127,6 +128,7 @@ int32_t WriteAll(platform::FileHandle file, const char* bytes, size_t count) {
 
 int32_t HttpDownload(const RtString& host, const RtString& path, double port, const RtString& fileName,
                      double timeoutMs, const HttpResponseLimits& limits) {
+  Net().httpLastStatus = 0;
   if (std::strncmp(fileName.c_str(), "mem://", 6) == 0) {
     return Fail(platform::SocketErrorNumber(SocketErrorKind::kInvalidArgument));
   }
@@ -135,6 +137,7 @@ int32_t HttpDownload(const RtString& host, const RtString& path, double port, co
   HttpResponseReceiver receiver([file](const char* bytes, size_t count) { return WriteAll(file, bytes, count); },
                                 nullptr, 0, limits.maxBytes);
   const bool ok = Exchange(host, path, port, timeoutMs, limits, receiver);
+  Net().httpLastStatus = receiver.status();
   if (!platform::CloseFile(file)) return Fail(platform::LastFileError());
   return ok ? 1 : 0;
 }
@@ -145,9 +148,13 @@ RtString HttpGetText(const RtString& host, const RtString& path, double port, do
   const size_t room = maxLength >= 1 ? static_cast<size_t>(std::min(maxLength, kLongestText)) : 0;
   std::string text;
   HttpResponseReceiver receiver(nullptr, &text, room, limits.maxBytes);
-  if (!Exchange(host, path, port, timeoutMs, limits, receiver)) return RtString();
+  const bool ok = Exchange(host, path, port, timeoutMs, limits, receiver);
+  Net().httpLastStatus = receiver.status();
+  if (!ok) return RtString();
   return RtString(text.c_str());
 }
+
+int32_t HttpLastStatus() { return Net().httpLastStatus; }
 
 RtString UrlEncode(const RtString& text) {
   RtString encoded;

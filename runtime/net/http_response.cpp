@@ -35,6 +35,32 @@ int64_t ContentLengthOf(std::string_view line) {
   return value;
 }
 
+// The code of a status line "HTTP/<digits>.<digits> <three digits>[ <reason>]", or 0.
+int32_t StatusCodeOf(std::string_view line) {
+  constexpr std::string_view kName = "HTTP/";
+  if (line.substr(0, kName.size()) != kName) return 0;
+  line.remove_prefix(kName.size());
+  const auto digits = [&line] {
+    size_t n = 0;
+    while (n < line.size() && line[n] >= '0' && line[n] <= '9') ++n;
+    line.remove_prefix(n);
+    return n;
+  };
+  if (digits() == 0 || line.empty() || line.front() != '.') return 0;
+  line.remove_prefix(1);
+  if (digits() == 0 || line.empty() || line.front() != ' ') return 0;
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  const std::string_view code = line.substr(0, 3);
+  line.remove_prefix(code.size());
+  if (code.size() != 3 || code[0] < '1' || code[0] > '5' || (!line.empty() && line.front() != ' ')) return 0;
+  int32_t value = 0;
+  for (const char c : code) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace
 
 HttpResponseReceiver::HttpResponseReceiver(BodyWriter writeBody, std::string* text, size_t textRoom, int64_t maxBytes)
@@ -77,6 +103,10 @@ HttpResponseReceiver::Outcome HttpResponseReceiver::Take(const char* bytes, size
 }
 
 void HttpResponseReceiver::HeaderLineEnded() {
+  if (!firstLineEnded_) {
+    firstLineEnded_ = true;
+    status_ = headerLine_.size() <= kHeaderLineRoom ? StatusCodeOf(headerLine_) : 0;
+  }
   // A line longer than the room was cut and is not read.
   const int64_t length = headerLine_.size() <= kHeaderLineRoom ? ContentLengthOf(headerLine_) : -1;
   headerLine_.clear();

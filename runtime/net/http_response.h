@@ -1,5 +1,5 @@
 // The receiving half of an HTTP exchange, free of sockets: it takes the bytes of each read, finds
-// the end of the headers and the Content-Length across read boundaries, and hands the body to a
+// the status code, the end of the headers and the Content-Length across read boundaries, and hands the body to a
 // writer and to a text buffer of fixed room. The HTTP client feeds it from the connection, the fuzz
 // target from its input.
 #pragma once
@@ -29,6 +29,9 @@ class HttpResponseReceiver {
   Outcome Take(const char* bytes, size_t count);
 
   bool headersDone() const { return headersDone_; }
+  // The code of the status line ("HTTP/1.0 503 ..." gives 503) once the first line has ended; 0
+  // when that line is no status line, or before it has ended.
+  int32_t status() const { return status_; }
   // The error number behind kFailed.
   int32_t error() const { return error_; }
 
@@ -42,7 +45,9 @@ class HttpResponseReceiver {
   int64_t received_ = 0;
   int lineFeeds_ = 0;  // LF seen since the last byte that was neither CR nor LF
   bool headersDone_ = false;
-  std::string headerLine_;      // the header line so far, cut one byte beyond its room
+  std::string headerLine_;  // the header line so far, cut one byte beyond its room
+  bool firstLineEnded_ = false;
+  int32_t status_ = 0;
   int64_t contentLength_ = -1;  // -1: none given (or given twice differently)
   bool lengthSeen_ = false;
   int64_t bodyReceived_ = 0;

@@ -26,10 +26,10 @@ struct HttpResponseLimits {
 
 // Sends "GET <path> HTTP/1.0" with the headers Host, Accept: */* and User-Agent: Kelvane to the
 // host's first IPv4 address at the port (0 means 80) and reads the response to its end: the length
-// a Content-Length header gives, else the peer's close. The body
-// (everything after the empty line that ends the headers; nothing when there is none) goes to the
-// file, which is created anew before connecting and keeps what arrived when the call fails. The
-// status is not looked at. 1 on success, 0 on failure; a file name beginning with "mem://", and a
+// a Content-Length header gives, else the peer's close. The body (everything after the empty line
+// that ends the headers; nothing when there is none) goes to the file, which is created anew before
+// connecting and keeps what arrived when the call fails. The status code does not change the result
+// (HttpLastStatus tells it). 1 on success, 0 on failure; a file name beginning with "mem://", and a
 // host or path holding CR or LF, fail at once.
 /// Saves the body of an HTTP/1.0 GET to a file: 1 on success, 0 on failure (the sockets' last error set).
 int32_t HttpDownload(const RtString& host, const RtString& path, double port, const RtString& fileName,
@@ -40,6 +40,12 @@ int32_t HttpDownload(const RtString& host, const RtString& path, double port, co
 /// The first maxLength bytes of the body of an HTTP/1.0 GET; "" on failure (the sockets' last error set).
 RtString HttpGetText(const RtString& host, const RtString& path, double port, double maxLength, double timeoutMs,
                      const HttpResponseLimits& limits = {});
+
+// The status line is the answer's first line, "HTTP/1.0 200 OK" or the like; its code is kept even
+// when the exchange fails after it. An answer without one (or no answer at all, or a call refused
+// before connecting) gives 0.
+/// The status code of the last HttpDownload's or HttpGetText's answer (200, 404, 503, ...); 0 when it had none.
+int32_t HttpLastStatus();
 
 // Letters and digits unchanged; other bytes below 128 as "%xx" (lower-case hex); bytes of 128 and
 // more as the percent-encoded two UTF-8 bytes of that Latin-1 character (é becomes %c3%a9).

@@ -13,6 +13,7 @@ namespace kvn {
 struct NetState {
   std::array<SocketSlot, kSocketSlotCount> socketSlots;
   SocketLibraryState socketLibrary;
+  int32_t httpLastStatus = 0;  // the status code of the last HTTP exchange's answer, 0 for none
   // Made by start-up, shut down and gone at the program end.
   std::unique_ptr<NetworkObject> network;
 };

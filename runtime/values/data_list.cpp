@@ -11,8 +11,7 @@ namespace {
 const DataItem* NextItem() {
   DataListState& data = Values().data;
   if (data.list == nullptr || data.position >= data.length) {
-    SetLastError(kErrorOutOfData);
-    EndProgram();
+    EndProgramOnError(kErrorOutOfData);
     return nullptr;
   }
   return &data.list[data.position++];

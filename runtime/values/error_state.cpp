@@ -1,10 +1,12 @@
 // LastError's texts, EndProgram with its once-flag (the rest of the end is the installed end
-// handler's), assertions and the debugger, standard output and standard error texts.
+// handler's) and the exit status of an end on an error, assertions and the debugger, standard
+// output and standard error texts.
 #include "runtime/values/error_state.h"
 
 #include <cstdio>
 
 #include "runtime/base/end_handler.h"
+#include "runtime/platform/os_process.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/values_state.h"
 
@@ -49,6 +51,18 @@ void EndProgram() {
   RunEndHandler();
 }
 
+void EndProgramOnError(int32_t code) {
+  SetLastError(code);
+  if (!ValuesProcess().endInProgress) ValuesProcess().endOnError = true;
+  EndProgram();
+}
+
+int32_t ProgramExitStatus() {
+  if (!ValuesProcess().endOnError || platform::EnvironmentValue("KVN_ERROR_STATUS") != "1") return 0;
+  const int32_t code = LastError().code;
+  return code >= 1 && code <= 255 ? code : 1;
+}
+
 bool EndInProgress() { return ValuesProcess().endInProgress; }
 
 void EndScript() {
@@ -59,8 +73,7 @@ void EndScript() {
 void Assert(double value) {
   if (value != 0) return;
   DebugText(RtString("Assertion: Value = ") + 0 + "\n");
-  SetLastError(kErrorAssertion);
-  EndProgram();
+  EndProgramOnError(kErrorAssertion);
 }
 
 void DebugText(const RtString& text) {

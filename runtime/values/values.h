@@ -338,10 +338,21 @@ void SetScriptPosition(int32_t tag, int32_t line);
 RtString ErrorText();
 
 // Ends the program through the installed end handler (for a started runtime: the debug-mode end
-// report, the orderly shutdown, "exit" on standard output and status 0). It returns (at once) only
-// when an end is already under way; the caller then continues without a valid result.
+// report, the orderly shutdown, "exit" on standard output and the status ProgramExitStatus gives).
+// It returns (at once) only when an end is already under way; the caller then continues without a
+// valid result.
 /// Ends the program through the installed end handler; returns at once only when an end is under way.
 void EndProgram();
+// The fatal errors (a failed array access, exhausted memory or data, a misused file channel, a failed
+// assertion) and a program that cannot go on end this way. The exit status stays 0 unless the
+// environment variable KVN_ERROR_STATUS is 1 (see ProgramExitStatus).
+/// Records the error code and ends the program as an end on an error; returns at once only when an end is under way.
+void EndProgramOnError(int32_t code);
+// Scripts and CI that run a program want to know that it failed: with KVN_ERROR_STATUS=1 an end on
+// an error exits with its code (3, 7, 9, 20, 21, ...; 1 for a code outside 1 to 255), any other end
+// with 0.
+/// The exit status of the program's end: 0, or the error code of an end on an error when KVN_ERROR_STATUS=1.
+int32_t ProgramExitStatus();
 /// The script's end statement: clears LastError, then EndProgram.
 void EndScript();
 // Nothing when value is nonzero; otherwise "Assertion: Value = 0\n" to DebugText, code 21 and
@@ -598,8 +609,7 @@ void DimArray(RtArray<T>& array, ArrayIndex e0, ArrayIndex e1 = 0, ArrayIndex e2
     const int32_t capacity = n > detail::kMaxArrayElements ? 0 : detail::RoundedCapacity<T>(static_cast<int32_t>(n));
     if (capacity > 0) array.data = new (std::nothrow) T[static_cast<size_t>(capacity)]();
     if (n > detail::kMaxArrayElements || (capacity > 0 && array.data == nullptr)) {
-      SetLastError(kErrorOutOfMemory);
-      EndProgram();
+      EndProgramOnError(kErrorOutOfMemory);
       return;
     }
     array.capacity = capacity;
@@ -760,8 +770,7 @@ namespace detail {
 template <class T>
 T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2, int32_t i3) noexcept {
   ReportBoundsError(array, i0, i1, i2, i3);
-  SetLastError(kErrorOutOfBounds);
-  EndProgram();
+  EndProgramOnError(kErrorOutOfBounds);
   ScratchElement& made =
       ScratchElementFor(&kScratchKey<T>, []() -> ScratchElement* { return new TypedScratchElement<T>; });
   T& scratch = static_cast<TypedScratchElement<T>&>(made).element;

@@ -44,11 +44,13 @@ ValuesState& Values();
 // The run context attaches its state at the start of a run and detaches it (null) at its end.
 void UseValuesState(ValuesState* run);
 
-// Process-lifetime: the last error (LastError()), whether the program's end has begun, and the
-// scratch elements of failed array accesses, each with the key of its element type.
+// Process-lifetime: the last error (LastError()), whether the program's end has begun and whether
+// it is an end on an error, and the scratch elements of failed array accesses, each with the key of
+// its element type.
 struct ValuesProcessState {
   LastErrorRecord lastError;
   bool endInProgress = false;
+  bool endOnError = false;
   std::vector<std::pair<const void*, std::unique_ptr<detail::ScratchElement>>> scratchElements;
 };
 ValuesProcessState& ValuesProcess();

@@ -1,7 +1,8 @@
 // The runtime's end handler, run in child processes: in debug mode the end report goes to the log
-// once, however often EndProgram is called during the end; then "exit" and status 0. An end inside
-// the settings function, before start-up, goes the same way and runs the quit callback once; after
-// start-up the settings file is written back after the quit callback, with what it put there.
+// once, however often EndProgram is called during the end; then "exit" and status 0, or the error's
+// code when KVN_ERROR_STATUS=1 asks for it. An end inside the settings function, before start-up,
+// goes the same way and runs the quit callback once; after start-up the settings file is written
+// back after the quit callback, with what it put there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,6 +61,47 @@ TEST(RuntimeEndDeath, DebugModeReportOnceThenExitAndStatusZero) {
   const std::string report = "-End On Line\n9\n-1\n0\n0\n";
   EXPECT_NE(text.find(report), std::string::npos) << text;
   EXPECT_EQ(text.find("-End On Line"), text.rfind("-End On Line")) << text;
+}
+
+// The exit status stays 0 unless KVN_ERROR_STATUS=1 asks for the error code of an end on an error;
+// an ordinary end after an error the program went on from stays 0 even then.
+TEST(RuntimeEndDeath, AnEndOnAnErrorExitsWithItsCodeWhenAskedTo) {
+  const test::TempDir folder;
+  const std::string folderText = FolderForTheChild(folder);
+  struct Case {
+    const char* name;
+    const char* variable;  // KVN_ERROR_STATUS; null: unset
+    bool fatal;            // an array access out of bounds, else an ordinary end after code 3
+    int status;
+  };
+  const Case cases[] = {{"asked", "1", true, 9},
+                        {"not-asked", nullptr, true, 0},
+                        {"other-value", "yes", true, 0},
+                        {"ordinary-end", "1", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          setenv("TMPDIR", folderText.c_str(), 1);
+          setenv("TMP", folderText.c_str(), 1);  // Windows' temporary folder
+          if (c.variable != nullptr) {
+            setenv("KVN_ERROR_STATUS", c.variable, 1);
+          } else {
+            unsetenv("KVN_ERROR_STATUS");
+          }
+          ResetLog();
+          SetEndHandler(EndRuntimeProgram);
+          SetLastError(3);
+          if (c.fatal) {
+            RtArray<double> values;
+            DimArray(values, 2);
+            values(5) = 1;
+          }
+          EndProgram();
+        },
+        testing::ExitedWithCode(c.status), "");
+  }
+  EndOfChild();
 }
 
 double QuitCallback() {

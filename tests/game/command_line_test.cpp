@@ -64,6 +64,13 @@ TEST(CommandLine, TextsAreShortAndSayWhatTheyAre) {
   const char* help[] = {"zorvik", "--help"};
   const CommandLineChoice helpChoice = ParseCommandLine(2, help, nullptr);
   EXPECT_NE(helpChoice.text.find("--scale N"), std::string::npos);
+  // The settings file where it lies on the system the game runs on.
+#ifdef _WIN32
+  EXPECT_NE(helpChoice.text.find("%APPDATA%\\Zorvik\\zorvik.ini"), std::string::npos) << helpChoice.text;
+  EXPECT_EQ(helpChoice.text.find("XDG_CONFIG_HOME"), std::string::npos) << helpChoice.text;
+#else
+  EXPECT_NE(helpChoice.text.find("$XDG_CONFIG_HOME/zorvik/zorvik.ini"), std::string::npos) << helpChoice.text;
+#endif
   const char* version[] = {"zorvik", "--version"};
   EXPECT_EQ(ParseCommandLine(2, version, nullptr).text, "zorvik " ZORVIK_VERSION "\n");
   const char* unknown[] = {"zorvik", "--bogus"};

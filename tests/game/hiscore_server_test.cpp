@@ -1,8 +1,13 @@
 // The hiscore server's choice: command line over environment over the player's settings file over
-// the build's default, each wrong value refused by name; and the built game run with each source,
-// asking the server it names, leaving the settings file as it was and refusing wrong values before
-// it starts.
+// the build's default, each wrong value refused by name on one short line; the settings file read by
+// its one rule, what it passes over said; and the built game run with each source, asking the
+// server it names, leaving the settings file as it was, saying what it passed over and refusing
+// wrong values before it starts.
 #include "game/hiscore_server.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/command_line.h"
 #include "tests/game/table_server.h"
 #include "tests/support/game_copy.h"
 #include "tests/support/test_support.h"
@@ -38,7 +44,7 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
     const char* host;
     const char* port;
     std::string file;
-    std::string expected;  // "HOST:PORT", or the start of the error
+    std::string expected;  // "HOST:PORT" whole, or the start of the error
   };
   const Case cases[] = {
       {nullptr, nullptr, nullptr, missing, "localhost:80"},
@@ -51,6 +57,7 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
       {"cli.example", "env.example", "9000", good, "cli.example:80"},
       {"127.0.0.1:8081", nullptr, nullptr, bad, bad + ": hiscore = 'scores.example:99999'"},
       {"cli.example:8081", nullptr, nullptr, good, "cli.example:8081"},
+      {"cli.example", nullptr, nullptr, good, "cli.example:80"},  // not the file's port
       {nullptr, nullptr, "0", missing, "ZORVIK_HISCORE_PORT '0'"},
       {nullptr, nullptr, "80x", missing, "ZORVIK_HISCORE_PORT '80x'"},
       {nullptr, "a b", nullptr, missing, "ZORVIK_HISCORE_HOST 'a b'"},
@@ -63,7 +70,7 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
   for (const Case& c : cases) {
     const HiScoreServerChoice choice = ChooseHiScoreServer(c.commandLine, c.host, c.port, c.file);
     const std::string got = choice.ok ? choice.server.host + ":" + std::to_string(choice.server.port) : choice.error;
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u)
+    EXPECT_TRUE(choice.ok ? got == c.expected : got.rfind(c.expected, 0) == 0)
         << got << " for " << (c.commandLine ? c.commandLine : "-") << " " << (c.host ? c.host : "-") << " "
         << (c.port ? c.port : "-") << " " << c.file;
     EXPECT_EQ(got.find('\n'), std::string::npos) << got;
@@ -71,6 +78,91 @@ TEST(HiScoreServerChoice, SourcesInOrderAndWrongValuesByName) {
   // Reading never writes: the files are as they were.
   EXPECT_EQ(ReadFile(good), "; the player's settings\nhiscore = scores.example:8080\n");
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// One rule for every settings file: any size over 64 KiB refused alike, lines read whole, the
+// byte-order mark taken, and whatever is passed over (a file that is none, a key in a section) said
+// in one line naming it.
+TEST(HiScoreServerChoice, TheSettingsFileIsReadByOneRule) {
+  namespace fs = std::filesystem;
+  const kvn::test::TempDir tmp;
+  const std::string line = "hiscore=file.example:81\n";
+  struct Case {
+    std::string name;
+    std::string text;      // the file's bytes, unless made otherwise below
+    std::string expected;  // "HOST:PORT" whole, or the start of the error
+    std::string note;      // what the one note holds; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"plain", line, "file.example:81", ""},
+      {"at-the-limit", line + std::string(64 * 1024 - line.size() - 1, ';') + "\n", "file.example:81", ""},
+      {"over-the-limit", line + std::string(64 * 1024 - line.size(), ';') + "\n", "!: larger than 64 KiB", ""},
+      {"3-GiB", "", "!: larger than 64 KiB", ""},
+      // A reader of 1024-byte pieces would take the tail of this comment for a line of its own.
+      {"long-comment", ";" + std::string(1023, 'x') + "hiscore=tail.example:9\n", "localhost:80", ""},
+      {"long-value", "hiscore=" + std::string(1100, 'a') + ".example\n", "!: hiscore = 'aaaa", ""},
+      {"byte-order-mark", "\xEF\xBB\xBF" + line, "file.example:81", ""},
+      {"crlf-and-case", "; mine\r\n[]\r\n  HiScore = file.example:81 \r\n", "file.example:81", ""},
+      {"in-a-section", "[net]\n" + line, "localhost:80", "line 2: hiscore in section [net] not read"},
+      {"unknown-key", "hiscroe=file.example\n", "localhost:80", "line 1: unknown key 'hiscroe'"},
+      {"no-key", "file.example\n", "localhost:80", "line 1: 'file.example' is not KEY=VALUE"},
+      {"folder", "", "localhost:80", ": a folder, not a settings file"},
+#ifndef _WIN32
+      {"fifo", "", "localhost:80", ": not a regular file"},
+      {"link-to-dev-zero", "", "localhost:80", ": not a regular file"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp.File(c.name + ".ini");
+    if (c.name == "3-GiB") {
+      WriteFile(path, line);
+      fs::resize_file(path, uintmax_t{3} << 30);  // sparse: no disk space taken
+    } else if (c.name == "folder") {
+      fs::create_directory(path);
+#ifndef _WIN32
+    } else if (c.name == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (c.name == "link-to-dev-zero") {
+      fs::create_symlink("/dev/zero", path);
+#endif
+    } else {
+      WriteFile(path, c.text);
+    }
+    const HiScoreServerChoice choice = ChooseHiScoreServer(nullptr, nullptr, nullptr, path);
+    const std::string got = choice.ok ? choice.server.host + ":" + std::to_string(choice.server.port) : choice.error;
+    std::string expected = c.expected;
+    if (expected[0] == '!') expected = path + expected.substr(1);
+    EXPECT_TRUE(choice.ok ? got == expected : got.rfind(expected, 0) == 0) << got;
+    EXPECT_EQ(got.find('\n'), std::string::npos);
+    EXPECT_LT(got.size(), path.size() + 200);
+    if (c.note.empty()) {
+      EXPECT_TRUE(choice.notes.empty()) << choice.notes.front();
+    } else {
+      ASSERT_EQ(choice.notes.size(), 1u);
+      EXPECT_EQ(choice.notes[0].rfind(path, 0), 0u) << choice.notes[0];
+      EXPECT_NE(choice.notes[0].find(c.note), std::string::npos) << choice.notes[0];
+      EXPECT_EQ(choice.notes[0].find('\n'), std::string::npos);
+    }
+  }
+}
+
+// Values from outside are shown on one short line: control characters escaped, long values cut.
+TEST(HiScoreServerChoice, RefusalsShowValuesEscapedAndCut) {
+  const std::string longValue(131000, 'a');
+  const char* badLine[] = {"zorvik", "--hiscore", "a\nb\r\x1b[2J\a"};
+  EXPECT_EQ(ParseCommandLine(3, badLine, nullptr).text,
+            "zorvik: --hiscore takes HOST or HOST:PORT with PORT from 1 to 65535, not 'a\\nb\\r\\x1b[2J\\x07'; see "
+            "zorvik --help\n");
+  const char* longLine[] = {"zorvik", "--hiscore", longValue.c_str()};
+  const std::string refusal = ParseCommandLine(3, longLine, nullptr).text;
+  EXPECT_NE(refusal.find("'" + std::string(64, 'a') + "...' (131000 bytes)"), std::string::npos) << refusal;
+  EXPECT_LT(refusal.size(), 200u);
+  EXPECT_EQ(ChooseHiScoreServer(nullptr, nullptr, "80\n81", "").error,
+            "ZORVIK_HISCORE_PORT '80\\n81' is not a port from 1 to 65535");
+  EXPECT_EQ(
+      ChooseHiScoreServer(nullptr, "\t\xc2\x85h\xc3\xa9\xff", nullptr, "").error,
+      "ZORVIK_HISCORE_HOST '\\t\\xc2\\x85h\xc3\xa9\\xff' is not a host name");  // é kept, U+0085 and a stray byte not
 }
 
 TEST(HiScoreServerChoice, SettingsFileFollowsXdgConfigHome) {
@@ -127,9 +219,13 @@ TEST(HiScoreServerChoice, TheGameAsksTheServerItsSourcesName) {
     }
     WriteFile(tmp.File("script.txt"), "5 close\n");
     kvn::test::ProcessOptions options;
-    options.env = {{"KVN_HEADLESS", "1"},       {"KVN_SCRIPT", tmp.File("script.txt")},
-                   {"TMPDIR", tmp.path()},      {"TMP", tmp.path()}, {"XDG_CONFIG_HOME", tmp.File("config")},
-                   {"ZORVIK_HISCORE_HOST", ""}, {"ZORVIK_HISCORE_PORT", c.portVariable}};
+    options.env = {{"KVN_HEADLESS", "1"},
+                   {"KVN_SCRIPT", tmp.File("script.txt")},
+                   {"TMPDIR", tmp.path()},
+                   {"TMP", tmp.path()},
+                   {"XDG_CONFIG_HOME", tmp.File("config")},
+                   {"ZORVIK_HISCORE_HOST", ""},
+                   {"ZORVIK_HISCORE_PORT", c.portVariable}};
     options.workingDir = tmp.path();
     std::vector<std::string> argv{game + "/zorvik"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -142,6 +238,27 @@ TEST(HiScoreServerChoice, TheGameAsksTheServerItsSourcesName) {
       EXPECT_EQ(ReadFile(settings), text) << "the game wrote its settings file";
     }
   }
+}
+
+// What the game passes over in its settings file it says once on standard error and in its log.
+TEST(HiScoreServerChoice, TheGameSaysWhatOfItsSettingsFileItPassedOver) {
+  kvn::test::TempDir tmp;
+  std::filesystem::create_directories(tmp.File("config/zorvik"));
+  const std::string settings = tmp.File("config/zorvik/zorvik.ini");
+  WriteFile(settings, "[net]\nhiscore=scores.example\n");
+  WriteFile(tmp.File("script.txt"), "5 close\n");
+  kvn::test::ProcessOptions options;
+  options.env = {{"KVN_HEADLESS", "1"},       {"KVN_SCRIPT", tmp.File("script.txt")},  {"TMPDIR", tmp.path()},
+                 {"TMP", tmp.path()},         {"XDG_CONFIG_HOME", tmp.File("config")}, {"ZORVIK_HISCORE_HOST", ""},
+                 {"ZORVIK_HISCORE_PORT", "1"}};
+  options.workingDir = tmp.path();
+  const kvn::test::ProcessResult result = kvn::test::RunProcess({kvn::test::BuiltProgram("zorvik")}, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const std::string note =
+      settings + " line 2: hiscore in section [net] not read; it belongs before the first [section]";
+  EXPECT_EQ(result.err, "zorvik: " + note + "\n");
+  EXPECT_NE(ReadFile(tmp.File("ErrorLog.txt")).find(note + "\n"), std::string::npos);
 }
 
 TEST(HiScoreServerChoice, TheGameRefusesAWrongValueInOneLineBeforeItStarts) {

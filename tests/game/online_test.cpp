@@ -79,6 +79,30 @@ TEST_F(Online, ATableWithoutEofIsAFailedDownload) {
   }
 }
 
+// A download that fails after a good one leaves no trace of the earlier table: an unreachable
+// server, and one that answers an error page, even a page that reads as a table, give the
+// placeholder rows.
+TEST_F(Online, AFailedDownloadAfterAGoodOneGivesThePlaceholders) {
+  const std::string table = TableText({{1, "ONLINE", "500"}});
+  server.SetTable(table);
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "503");
+    HiScorePort = server.port();
+    server.SetStatusLine("HTTP/1.0 200 OK");
+    CheckOnlineHiScore();
+    ASSERT_EQ(OnlineOk, 1);
+    ASSERT_EQ(Name(9), "ONLINE");
+    if (refused) {
+      HiScorePort = RefusingPort();
+    } else {
+      server.SetStatusLine("HTTP/1.1 503 Service Unavailable");
+    }
+    CheckOnlineHiScore();
+    EXPECT_EQ(OnlineOk, 0);
+    ExpectPlaceholderRows(0, 9);
+  }
+}
+
 // The empty element 0 the download starts from is no entry: it takes no row, while a real entry
 // scoring 0 keeps its row whichever way the sort puts the two.
 TEST_F(Online, ShortTablesLeavePlaceholderRows) {
@@ -189,6 +213,28 @@ TEST_F(Online, APassStopsAtItsFirstFailedRow) {
   UploadHiScores(false);
   EXPECT_EQ(OnlineOk, 1);
   EXPECT_EQ(WritePaths().size(), 4u);
+  for (const int row : {4, 6, 8}) EXPECT_EQ(HiScoreSent(row), 1) << row;
+}
+
+// Only a 2xx answer stores a row: a busy server (503), a write limit (429), any other error page or
+// an answer without a status line leaves every row waiting, and the pass ends at the first.
+TEST_F(Online, OnlyA2xxAnswerMarksARowSent) {
+  OnlineScores(0) = 0;
+  for (const int row : {4, 6, 8}) HiScoreSent(row) = 0;
+  size_t asked = 0;
+  for (const char* refusal : {"HTTP/1.1 503 Service Unavailable", "HTTP/1.1 429 Too Many Requests",
+                              "HTTP/1.0 404 Not Found", "HTTP/1.0 302 Found", ""}) {
+    SCOPED_TRACE(refusal);
+    server.SetStatusLine(refusal);
+    UploadHiScores(false);
+    EXPECT_EQ(OnlineOk, 0);
+    EXPECT_EQ(WritePaths().size(), ++asked) << "the pass ends at its first refused row";
+    for (const int row : {4, 6, 8}) EXPECT_EQ(HiScoreSent(row), 0) << row;
+  }
+  server.SetStatusLine("HTTP/1.1 201 Created");
+  UploadHiScores(false);
+  EXPECT_EQ(OnlineOk, 1);
+  EXPECT_EQ(WritePaths().size(), asked + 3);
   for (const int row : {4, 6, 8}) EXPECT_EQ(HiScoreSent(row), 1) << row;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/gameplay.h"
@@ -134,7 +136,9 @@ TEST_F(Penguin, BetweenCellsMovesTwoOrThreePixelsAndArrivesFromThreeOrLess) {
   };
   const Case cases[] = {{kUp, 10, 7, 8}, {kLeft, 4, 1, 2}, {kDown, -10, -8, -7}, {kRight, -4, -2, -1}};
   for (const Case& c : cases) {
-    for (int seed = 0; seed < 4; ++seed) {
+    // Seeds until both draws have come: 0 (three pixels) and 1 (two).
+    std::set<double> steps;
+    for (int seed = 0; seed < 40 && steps.size() < 2; ++seed) {
       SetUp();
       PenguinDirection(0) = c.direction;
       (c.direction == kUp || c.direction == kDown ? PenguinOffsetY(0) : PenguinOffsetX(0)) = c.offset;
@@ -142,6 +146,7 @@ TEST_F(Penguin, BetweenCellsMovesTwoOrThreePixelsAndArrivesFromThreeOrLess) {
       DogCellY = 7;
       kvn::SeedRandom(seed);
       const double step = kvn::RandomInt(1) == 0 ? 3 : 2;  // 0 gives 3 pixels, 1 gives 2
+      steps.insert(step);
       kvn::SeedRandom(seed);
       MovePenguins();
       const double after = c.direction == kUp || c.direction == kDown ? PenguinOffsetY(0) : PenguinOffsetX(0);
@@ -151,6 +156,7 @@ TEST_F(Penguin, BetweenCellsMovesTwoOrThreePixelsAndArrivesFromThreeOrLess) {
       EXPECT_EQ(PenguinCellX(0), 5);
       EXPECT_EQ(PenguinCellY(0), 7);
     }
+    EXPECT_EQ(steps.size(), 2u) << c.direction;
   }
   // An offset of 3 or less arrives, and the next step is chosen in the same frame.
   SetUp();
@@ -341,6 +347,26 @@ TEST_F(Penguin, LevelSetUpPlacesPenguinsAndCapsTheirCountAt32) {
     if (c.count == 32) {
       EXPECT_EQ(directions.size(), 4u) << "each penguin starts in a direction of its own draw";
     }
+  }
+}
+
+// The start square's edge cells (columns 7 and 13, rows 4 and 10) belong to it: with them as the
+// only floor beside four corner cells, the four penguins of level 1 take the corners.
+TEST_F(Penguin, NoPenguinStartsOnTheEdgeOfTheStartSquare) {
+  std::vector<std::string> rows(15, std::string(20, '#'));
+  for (int y = 4; y <= 10; ++y) rows[y][7] = rows[y][13] = '.';
+  for (int x = 7; x <= 13; ++x) rows[4][x] = rows[10][x] = '.';
+  const std::pair<int, int> corners[] = {{1, 1}, {18, 1}, {1, 13}, {18, 13}};
+  for (const auto& [x, y] : corners) rows[y][x] = '.';
+  for (int seed = 0; seed < 3; ++seed) {
+    ResetGame();
+    SetMap(rows);
+    Level = 1;
+    kvn::SeedRandom(seed);
+    PlaceDogFishAndPenguins();
+    std::set<std::pair<double, double>> cells;
+    for (int i = 0; i < PenguinCount; ++i) cells.insert({PenguinCellX(i), PenguinCellY(i)});
+    EXPECT_EQ(cells, (std::set<std::pair<double, double>>{{1, 1}, {18, 1}, {1, 13}, {18, 13}})) << seed;
   }
 }
 

@@ -47,6 +47,11 @@ void TableServer::SetTable(const std::string& body) {
   table_ = body;
 }
 
+void TableServer::SetStatusLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  statusLine_ = line;
+}
+
 void TableServer::SetAnswers(Answer table, Answer others) {
   std::lock_guard lock(mutex_);
   tableAnswer_ = table;
@@ -75,16 +80,17 @@ void TableServer::Serve() {
     }
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
-    std::string body = "ok";
+    std::string reply = "ok";
     Answer answer = Answer::kWhole;
     {
       std::lock_guard lock(mutex_);
       paths_.push_back(path);
       const bool table = path == "/123/oerynread.php";
-      if (table) body = table_;
+      if (table) reply = table_;
       answer = table ? tableAnswer_ : otherAnswer_;
+      if (!statusLine_.empty()) reply = statusLine_ + "\r\nContent-Type: text/plain\r\n\r\n" + reply;
     }
-    Reply(client, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body, answer);
+    Reply(client, reply, answer);
     kvn::test::CloseSocket(client);
   }
 }

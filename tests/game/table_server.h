@@ -1,7 +1,7 @@
 // A small HTTP server on the loopback interface for the game's online tests: it answers
-// "/123/oerynread.php" with a table the test sets and every other path with "ok", and records the
-// path of every request it received. It can also play a hostile server: one that answers a byte a
-// second, or one that sends without end.
+// "/123/oerynread.php" with a table the test sets and every other path with "ok", under the status
+// line the test sets, and records the path of every request it received. It can also play a hostile server: one that
+// answers a byte a second, or one that sends without end.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,8 @@ class TableServer {
   void SetTable(const std::string& body);
   // How the table request and every other request are answered.
   void SetAnswers(Answer table, Answer others);
+  // The status line of every answer ("HTTP/1.0 200 OK" until set); "" sends the body alone.
+  void SetStatusLine(const std::string& line);
   std::vector<std::string> Paths();
 
  private:
@@ -39,6 +41,7 @@ class TableServer {
   std::string table_;
   Answer tableAnswer_ = Answer::kWhole;
   Answer otherAnswer_ = Answer::kWhole;
+  std::string statusLine_ = "HTTP/1.0 200 OK";
   std::vector<std::string> paths_;
   std::thread thread_;
 };

@@ -181,6 +181,50 @@ TEST(HttpResponseTest, ContentLengthEndsTheBody) {
   }
 }
 
+// The status code is read beside the result, which it does not change: an error page is a body like
+// any other. Each call starts from 0, so a failed connect after an answer reports no status.
+TEST(HttpStatusTest, TheLastAnswersStatusCode) {
+  const struct {
+    const char* name;
+    std::vector<ServerStep> steps;
+    int32_t status;
+  } cases[] = {
+      {"200", {Send("HTTP/1.0 200 OK\r\n\r\nBODY")}, 200},
+      {"503-with-page", {Send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\nbusy")}, 503},
+      {"429-split", {Send("HTTP/1.1 4"), Pause(60), Send("29 Too Many Requests\n\nslow down")}, 429},
+      {"no-reason", {Send("HTTP/1.0 204\r\n\r\n")}, 204},
+      {"no-status-line", {Send("X: y\r\n\r\nBODY")}, 0},
+      {"body-only", {Send("eof\n")}, 0},
+      {"two-digit-code", {Send("HTTP/1.0 20 OK\r\n\r\nBODY")}, 0},
+      {"other-protocol", {Send("ICY 200 OK\r\n\r\nBODY")}, 0},
+      {"status-line-unfinished", {Send("HTTP/1.0 200 OK")}, 0},
+      {"nothing", {}, 0},
+  };
+  test::TempDir out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer forFile(c.steps);
+    EXPECT_EQ(HttpDownload("127.0.0.1", "/", forFile.port(), out.File("body").c_str(), 3000), 1);
+    EXPECT_EQ(HttpLastStatus(), c.status);
+    ScriptedServer forText(c.steps);
+    HttpGetText("127.0.0.1", "/", forText.port(), 100, 3000);
+    EXPECT_EQ(HttpLastStatus(), c.status);
+  }
+  EXPECT_EQ(test::ReadFile(out.File("body")), "");  // what "nothing" left
+
+  ScriptedServer busy({Send("HTTP/1.0 503 Service Unavailable\r\n\r\n")});
+  EXPECT_EQ(HttpDownload("127.0.0.1", "/", busy.port(), out.File("body").c_str(), 3000), 1);
+  ASSERT_EQ(HttpLastStatus(), 503);
+  const test::RefusingPort refusing;
+  EXPECT_EQ(HttpDownload("127.0.0.1", "/", refusing.port(), out.File("body").c_str(), 1000), 0);
+  EXPECT_EQ(HttpLastStatus(), 0);
+  ScriptedServer ok({Send("HTTP/1.0 200 OK\r\n\r\n")});
+  HttpGetText("127.0.0.1", "/", ok.port(), 10, 3000);
+  ASSERT_EQ(HttpLastStatus(), 200);
+  EXPECT_EQ(Text(HttpGetText("127.0.0.1", "/", refusing.port(), 10, 1000)), "");
+  EXPECT_EQ(HttpLastStatus(), 0);
+}
+
 TEST(HttpFailureTest, EveryFailureLeavesTheFreshFile) {
   test::TempDir out;
   const std::string file = out.File("global.ini");

@@ -310,7 +310,7 @@ TEST(Options, ParsesAndRefuses) {
   EXPECT_EQ(options->port, 9000);
   EXPECT_EQ(options->maxConnections, 4096);
   EXPECT_EQ(options->connectionLifetimeSeconds, 60);
-  EXPECT_EQ(options->writeDeadlineSeconds, 5);
+  EXPECT_EQ(options->writeDeadlineSeconds, 4);
   EXPECT_EQ(options->maxWaitingWrites, 1024);
   EXPECT_TRUE(options->trustedProxies.empty());
 

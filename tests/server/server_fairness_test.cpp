@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,39 +59,6 @@ int CountClosed(const std::vector<int>& socks, int ms) {
   } while (Clock::now() < until);
   return static_cast<int>(std::count(closed.begin(), closed.end(), true));
 }
-
-std::set<std::string> StoredNames(const std::string& database) {
-  const hiscore::OpenedStore opened = hiscore::OpenStore(database);
-  EXPECT_TRUE(opened.store) << opened.error;
-  std::set<std::string> names;
-  bool ok = false;
-  if (opened.store) {
-    for (const auto& entry : opened.store->All(ok)) names.insert(entry.name);
-  }
-  return names;
-}
-
-// Another process's write transaction on the SQLite file: no writer gets the lock while it lasts.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& database) {
-    if (sqlite3_open(database.c_str(), &db_) == SQLITE_OK) {
-      held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-  }
-  ~WriteLock() { Release(); }
-  bool held() const { return held_; }
-  void Release() {
-    if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    held_ = false;
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  bool held_ = false;
-};
 
 // Kept-alive connections from several addresses, each asking for /healthz every `period` and
 // reading its answers; a connection the server closes is opened again at once, as an attacker

@@ -6,9 +6,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,12 +22,37 @@
 #include <regex>
 
 #include "runtime/files/cipher_core.h"
+#include "server/hiscore_store.h"
 #include "server/hiscore_validation.h"
 #include "tests/support/test_support.h"
 
 namespace hiscore_test {
 
 std::string ServerBinary() { return KVN_BINARY_DIR "/zorvik-hiscore"; }
+
+std::set<std::string> StoredNames(const std::string& database) {
+  const hiscore::OpenedStore opened = hiscore::OpenStore(database);
+  EXPECT_TRUE(opened.store) << opened.error;
+  std::set<std::string> names;
+  bool ok = false;
+  if (opened.store) {
+    for (const auto& entry : opened.store->All(ok)) names.insert(entry.name);
+  }
+  return names;
+}
+
+WriteLock::WriteLock(const std::string& database) {
+  if (sqlite3_open(database.c_str(), &db_) == SQLITE_OK) {
+    held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+}
+
+void WriteLock::Release() {
+  if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  held_ = false;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};

@@ -1,14 +1,18 @@
 // Test helpers for the hiscore server: the real zorvik-hiscore process on a free loopback port,
-// a raw-socket HTTP client that sends exactly the bytes it is given, and curl.
+// a raw-socket HTTP client that sends exactly the bytes it is given, curl, and the database seen
+// from outside the server (its stored names, a write lock held on it).
 #pragma once
 
 #include <sys/types.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+struct sqlite3;
 
 namespace hiscore_test {
 
@@ -103,6 +107,25 @@ HttpReply Curl(int port, const std::string& pathAndQuery, const std::vector<std:
 // Runs zorvik-hiscore with `args` to its end: its exit status, and in `output` what it wrote to
 // standard output and standard error.
 int RunServerToEnd(const std::vector<std::string>& args, std::string& output);
+
+// The names of every row stored in the database (a file path or a postgresql:// URI).
+std::set<std::string> StoredNames(const std::string& database);
+
+// Another process's write transaction on an SQLite database file: no writer gets the lock while it
+// lasts.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& database);
+  ~WriteLock() { Release(); }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool held_ = false;
+};
 
 std::string ServerBinary();
 std::string WritePath(const std::string& name, const std::string& score);

@@ -15,7 +15,7 @@ const char* const kPlayAndEnterE2E =
     "310 key 2 down\n312 key 2 up\n"                   // quit to game over
     "400 text E2E\n405 key 28 down\n407 key 28 up\n";  // the name
 
-std::string CopyGameWithLowScores(const TempDir& tmp) {
+std::string CopyGameWithLowScores(const TempDir& tmp, bool sent) {
   const std::string game = tmp.File("game");
   std::filesystem::create_directories(game);
 #if defined(_WIN32)
@@ -27,7 +27,7 @@ std::string CopyGameWithLowScores(const TempDir& tmp) {
   for (const char* stale : {"/Media/global.ini", "/Media/result"}) std::filesystem::remove(game + stale);
   std::string table;
   for (int i = 0; i < 10; ++i) {
-    for (const std::string& field : {"LOW" + std::to_string(i), std::to_string(i + 1), std::string("1")})
+    for (const std::string& field : {"LOW" + std::to_string(i), std::to_string(i + 1), std::string(sent ? "1" : "0")})
       table += EncryptToHex(zorvik::kHiScoreFileKey, field) + "\r\n";
   }
   WriteFile(game + "/Media/briskwell.ini", table);
@@ -37,11 +37,11 @@ std::string CopyGameWithLowScores(const TempDir& tmp) {
 ProcessResult RunGameCopy(const std::string& game, const TempDir& tmp, const std::string& script, int hiscorePort,
                           ProcessOptions options) {
   WriteFile(tmp.File("script.txt"), script);
-  options.env = {{"KVN_HEADLESS", "1"},
-                 {"KVN_SCRIPT", tmp.File("script.txt")},
-                 {"TMPDIR", tmp.path()},
-                 {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
-                 {"ZORVIK_HISCORE_PORT", std::to_string(hiscorePort)}};
+  options.env.insert({{"KVN_HEADLESS", "1"},
+                      {"KVN_SCRIPT", tmp.File("script.txt")},
+                      {"TMPDIR", tmp.path()},
+                      {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
+                      {"ZORVIK_HISCORE_PORT", std::to_string(hiscorePort)}});
   options.workingDir = tmp.path();
   return RunProcess({game + "/zorvik"}, options);
 }

@@ -9,11 +9,13 @@
 namespace kvn::test {
 
 // Copies build/zorvik and build/Media into tmp/game (without a previous global table) and writes
-// a hiscore file whose ten rows "LOW0".."LOW9" score 1 to 10, all sent. Returns the folder.
-std::string CopyGameWithLowScores(const TempDir& tmp);
+// a hiscore file whose ten rows "LOW0".."LOW9" score 1 to 10, all sent, or all waiting to be sent
+// when `sent` is false. Returns the folder.
+std::string CopyGameWithLowScores(const TempDir& tmp, bool sent = true);
 
 // Runs the copy headless with the script, its temporary folder and working folder tmp, asking the
-// hiscore server on 127.0.0.1 at hiscorePort; the options' time-out and signal are kept.
+// hiscore server on 127.0.0.1 at hiscorePort; the options' time-out, signal and environment are
+// kept (a variable the options set wins).
 ProcessResult RunGameCopy(const std::string& game, const TempDir& tmp, const std::string& script, int hiscorePort,
                           ProcessOptions options = {});
 
