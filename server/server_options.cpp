@@ -80,13 +80,21 @@ constexpr NumberOption kNumberOptions[] = {
 
 }  // namespace
 
+std::string CanonicalAddress(int family, const void* bytes) {
+  char canonical[INET6_ADDRSTRLEN] = "-";
+  const in6_addr* v6 = static_cast<const in6_addr*>(bytes);
+  if (family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(v6)) {
+    inet_ntop(AF_INET, v6->s6_addr + 12, canonical, sizeof canonical);
+  } else if (family == AF_INET || family == AF_INET6) {
+    inet_ntop(family, bytes, canonical, sizeof canonical);
+  }
+  return canonical;
+}
+
 std::optional<std::string> CanonicalAddress(const std::string& text) {
   unsigned char bytes[sizeof(in6_addr)];
-  char canonical[INET6_ADDRSTRLEN];
   for (const int family : {AF_INET, AF_INET6}) {
-    if (inet_pton(family, text.c_str(), bytes) == 1 && inet_ntop(family, bytes, canonical, sizeof canonical)) {
-      return std::string(canonical);
-    }
+    if (inet_pton(family, text.c_str(), bytes) == 1) return CanonicalAddress(family, bytes);
   }
   return std::nullopt;
 }

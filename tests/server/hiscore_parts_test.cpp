@@ -287,6 +287,37 @@ TEST(RateLimiter, ForgetsOnlyIdleClientsWhenFull) {
   EXPECT_LE(limiter.TrackedClients(), 4u);
 }
 
+// A flood of distinct addresses (more than the limiter remembers) never hands a client that has
+// spent its allowance a fresh one: a full bucket is forgotten first, then the one nearest to full,
+// never one without a token; when every one remembered is spent, a new address waits as well.
+TEST(RateLimiter, AFloodOfAddressesNeverRefillsASpentClient) {
+  RateLimiter limiter(30, 100);
+  const auto start = RateLimiter::Clock::time_point() + std::chrono::hours(1);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(limiter.Allow("spent", start));
+  for (int i = 0; i < 150; ++i) EXPECT_TRUE(limiter.Allow("flood" + std::to_string(i), start)) << i;
+  EXPECT_LE(limiter.TrackedClients(), 100u);
+  EXPECT_FALSE(limiter.Allow("spent", start)) << "the flood gave it a fresh allowance";
+
+  // Every remembered client spent: the bound holds and nobody's allowance is handed out again.
+  RateLimiter small(2, 3);
+  const auto second = start + std::chrono::seconds(20);
+  for (const auto& [client, when] : {std::pair{"a", start}, std::pair{"b", second}, std::pair{"c", second}}) {
+    ASSERT_TRUE(small.Allow(client, when));
+    ASSERT_TRUE(small.Allow(client, when));
+  }
+  EXPECT_FALSE(small.Allow("d", second)) << "no room without forgetting a spent client";
+  EXPECT_EQ(small.TrackedClients(), 3u);
+  // A minute on, the first has its whole allowance back and is the one forgotten; the others have
+  // one write of their two back, and not more.
+  const auto later = start + std::chrono::seconds(60);
+  EXPECT_TRUE(small.Allow("d", later));
+  EXPECT_EQ(small.TrackedClients(), 3u);
+  for (const char* client : {"b", "c"}) {
+    EXPECT_TRUE(small.Allow(client, later)) << client;
+    EXPECT_FALSE(small.Allow(client, later)) << client;
+  }
+}
+
 TEST(Options, ParsesAndRefuses) {
   std::string error;
   auto options = ParseOptions({}, error);
@@ -315,7 +346,7 @@ TEST(Options, ParsesAndRefuses) {
   EXPECT_TRUE(options->trustedProxies.empty());
 
   options = ParseOptions({"--max-connections", "64", "--connection-lifetime=2", "--write-deadline", "1",
-                          "--max-waiting-writes", "3", "--trusted-proxy", "127.0.0.1,0:0::1,10.0.0.7"},
+                          "--max-waiting-writes", "3", "--trusted-proxy", "127.0.0.1,0:0::1,::ffff:10.0.0.7"},
                          error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->maxConnections, 64);
@@ -376,6 +407,8 @@ TEST(ClientAddress, ComesFromTheForwardedListOnlyBehindATrustedProxy) {
       {"127.0.0.1", "203.0.113.5, forged", "127.0.0.1"},
       {"127.0.0.1", "203.0.113.5,", "127.0.0.1"},
       {"127.0.0.1", "203.0.113.5:4711", "127.0.0.1"},
+      {"127.0.0.1", "::ffff:203.0.113.5", "203.0.113.5"},
+      {"127.0.0.1", "203.0.113.5, ::FFFF:127.0.0.1", "203.0.113.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(ClientAddress(c.peer, c.forwarded, proxies), c.client) << c.forwarded;
 }
