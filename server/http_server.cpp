@@ -37,12 +37,13 @@ constexpr std::uint64_t kSignalId = 2;
 constexpr std::uint64_t kWakeId = 3;
 // What one connection may hold of its input: a whole head and body. Nothing more is read from
 // its socket until its answers have been taken. Each read takes at most a slice, so that a
-// connection whose answers are held up holds at most a slice of further requests.
+// connection whose answers are held up holds at most a slice of further requests, and a turn of
+// the loop serves each ready connection a slice's worth of pipelined requests, not more.
 constexpr std::size_t kInputCap = kMaxRequestLine + kMaxHeaderBytes + kMaxBody;
-constexpr std::size_t kReadSlice = 8 * 1024;
+constexpr std::size_t kReadSlice = 4 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Connections admitted over the cap in all while another loop closes idle ones to make room.
-constexpr std::size_t kEvictionSlack = 8;
+// Connections admitted over the cap in all while their loops close the ones claimed to make room.
+constexpr std::size_t kEvictionSlack = 256;
 constexpr auto kSendDeadline = std::chrono::seconds(10);
 // After a refusal what the client still sends is read and dropped for a moment: closing with
 // unread bytes resets the connection, which can destroy the answer before the client reads it.
@@ -50,7 +51,7 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr int kAcceptsPerTurn = 64;
+constexpr int kAcceptsPerTurn = 256;
 // Once a loop holds half the connections it held at its peak, and that peak was a crowd, the
 // memory they held is handed back to the system: the allocator keeps freed memory for the process
 // otherwise, and a flood that has gone would leave the server large.
@@ -338,10 +339,13 @@ bool HttpServer::Loop::Run(int signals) {
   for (;;) {
     const int ready = epoll_wait(epoll_, events, kEventsPerTurn, static_cast<int>(kSweepInterval.count()));
     const Clock::time_point now = Clock::now();
+    // New connections first, at every turn: the listener's own event comes behind every busy
+    // connection's, and a newcomer would wait for all of them to be served.
+    if (listenerWatched_ && !stopping_) Accept(now);
     for (int i = 0; i < ready; ++i) {
       const std::uint64_t id = events[i].data.u64;
       if (id == kListenerId) {
-        if (!stopping_) Accept(now);
+        continue;
       } else if (id == kSignalId) {
         signalfd_siginfo info;
         while (read(signals, &info, sizeof info) > 0) {
@@ -504,6 +508,9 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     connections_.emplace(connection->id, std::move(connection));
     peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
     TrackIdle(c, accepted);
+    // Its request often came with it.
+    Read(c, now);
+    if (!c.closed) Watch(c);
   }
 }
 
@@ -613,7 +620,8 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
       if (stopping_) c.deadline = std::min(c.deadline, stopAnswerBy_);
     }
   }
-  if (c.in.empty() && c.in.capacity() > 1024) std::string().swap(c.in);
+  // A pipelining client leaves the start of its next request behind each slice: only that is kept.
+  if (c.in.capacity() > 1024 && c.in.size() <= 256) std::string(c.in).swap(c.in);
 }
 
 void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now) {
@@ -627,9 +635,6 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
     out.erase(0, c.outSent);
     c.outSent = 0;
   }
-  // Answers pile up only while the client does not read them: room for the bound at once rather
-  // than growing by doubling past it.
-  if (!out.empty() && out.capacity() < kUnsentBound + 4096) out.reserve(kUnsentBound + 4096);
   out += "HTTP/1.1 ";
   out += std::to_string(response.status);
   out += ' ';

@@ -50,8 +50,9 @@ inline constexpr auto kShutdownGrace = std::chrono::seconds(5);
 inline constexpr auto kShutdownAnswerBy = std::chrono::milliseconds(3500);
 inline constexpr auto kShutdownLoopsEnd = std::chrono::milliseconds(4000);
 // Answers not yet sent on one connection beyond which it is not read from: pipelined requests
-// wait in the client's socket, not in the server's memory.
-inline constexpr std::size_t kUnsentBound = 16 * 1024;
+// wait in the client's socket, not in the server's memory. Answers are sent as they are made, so
+// they are held back only once the socket's own buffer is full: then the client is not reading.
+inline constexpr std::size_t kUnsentBound = 1024;
 
 struct ServerLimits {
   std::size_t maxConnections = kMaxConnections;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "runtime/files/cipher_core.h"
+#include "server/admission.h"
 #include "server/hiscore_store.h"
 #include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
@@ -316,6 +317,42 @@ TEST(RateLimiter, AFloodOfAddressesNeverRefillsASpentClient) {
     EXPECT_TRUE(small.Allow(client, later)) << client;
     EXPECT_FALSE(small.Allow(client, later)) << client;
   }
+}
+
+// Who gives up a place when all are taken: the address holding the most (its idle connection
+// before its oldest), as long as that leaves it no poorer than the newcomer, except that a new
+// address always gets in; a claimed place is taken only once, and the overdraft is bounded.
+TEST(ConnectionPlaces, TheAddressHoldingTheMostMakesRoom) {
+  ConnectionPlaces places(4, 3, 2);
+  const auto t = ConnectionPlaces::Clock::time_point() + std::chrono::hours(1);
+  const auto at = [&](int second) { return t + std::chrono::seconds(second); };
+  const auto admit = [&](std::uint64_t id, const char* address, int second, bool trusted = false) {
+    const ConnectionPlaces::Admission admission = places.Admit(id, address, trusted, at(second));
+    return std::pair(admission.admitted, admission.victim);
+  };
+  using Result = std::pair<bool, std::uint64_t>;
+  EXPECT_EQ(admit(1, "A", 1), Result(true, 0));
+  EXPECT_EQ(admit(2, "A", 2), Result(true, 0));
+  EXPECT_EQ(admit(3, "A", 3), Result(true, 0));
+  EXPECT_EQ(admit(4, "B", 4), Result(true, 0));
+  EXPECT_EQ(admit(5, "A", 5), Result(false, 0)) << "A is at its own cap";
+  EXPECT_EQ(admit(6, "C", 6), Result(true, 1)) << "A holds the most: its oldest goes, whatever it does";
+  places.SetIdle(3, true, at(7));
+  EXPECT_EQ(admit(7, "D", 8), Result(true, 3)) << "A again, and its idle connection before its oldest";
+  EXPECT_EQ(admit(8, "E", 9), Result(false, 0)) << "two over the cap until the claimed ones close";
+  places.Release(1);
+  places.Release(3);
+  EXPECT_EQ(admit(9, "B", 10), Result(false, 0)) << "B would only swap places with another address";
+  EXPECT_EQ(admit(10, "E", 11), Result(true, 2)) << "a new address gets in: the oldest of the equals goes";
+
+  // A trusted proxy has no cap of its own, but gives up places like any address.
+  ConnectionPlaces proxied(3, 1, 1);
+  for (std::uint64_t id = 1; id <= 3; ++id) {
+    EXPECT_TRUE(proxied.Admit(id, "P", true, at(static_cast<int>(id))).admitted) << id;
+  }
+  const ConnectionPlaces::Admission direct = proxied.Admit(4, "Q", false, at(4));
+  EXPECT_TRUE(direct.admitted);
+  EXPECT_EQ(direct.victim, 1u);
 }
 
 TEST(Options, ParsesAndRefuses) {
