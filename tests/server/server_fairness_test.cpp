@@ -621,6 +621,10 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
     socks.push_back(ConnectFrom(server.port(), "127.0.4." + std::to_string(i % 200 + 1)));
     ASSERT_GE(socks.back(), 0);
     fcntl(socks.back(), F_SETFL, O_NONBLOCK);
+    // A small window: the server's socket buffer is full after a few answers, and what it holds
+    // beyond that is its own memory.
+    const int window = 4096;
+    setsockopt(socks.back(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
   }
   // Each sends 128 KB of requests, or what its socket takes of them (the server stops reading
   // a connection once its unsent answers pass the bound; the kernel's buffers then fill).
@@ -657,7 +661,7 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
 #if defined(KVN_SANITIZE)
   // AddressSanitizer keeps freed memory in quarantine: the figure says nothing of the server here.
 #else
-  EXPECT_LT(during - before, kConnections * 40L) << "at most 40 KiB a connection";
+  EXPECT_LT(during - before, kConnections * 12L) << "at most 12 KiB a connection";
 #endif
   // While the server still works through what the pipeliners sent (seconds, on a loaded machine),
   // each of their places may hold a request under way, and none of those is closed to make room: a
