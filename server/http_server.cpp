@@ -42,8 +42,11 @@ constexpr std::uint64_t kWakeId = 3;
 constexpr std::size_t kInputCap = kMaxRequestLine + kMaxHeaderBytes + kMaxBody;
 constexpr std::size_t kReadSlice = 4 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Connections admitted over the cap in all while their loops close the ones claimed to make room.
-constexpr std::size_t kEvictionSlack = 256;
+// Connections admitted over the cap in all while their loops close the ones claimed to make room:
+// a sixteenth of the cap, within these bounds. Under a crowd that reopens every connection at once
+// the claims come faster than a busy loop closes them.
+constexpr std::size_t kMinEvictionSlack = 8;
+constexpr std::size_t kMaxEvictionSlack = 256;
 constexpr auto kSendDeadline = std::chrono::seconds(10);
 // After a refusal what the client still sends is read and dropped for a moment: closing with
 // unread bytes resets the connection, which can destroy the answer before the client reads it.
@@ -56,6 +59,9 @@ constexpr int kAcceptsPerTurn = 256;
 // memory they held is handed back to the system: the allocator keeps freed memory for the process
 // otherwise, and a flood that has gone would leave the server large.
 constexpr std::size_t kCrowd = 512;
+// The log lines of a turn are written together, or sooner once they fill this much: a turn among
+// pipelining clients answers thousands of requests.
+constexpr std::size_t kLogBatch = 16 * 1024;
 constexpr rlim_t kReservedFiles = 32;
 
 const char* Reason(int status) {
@@ -221,15 +227,16 @@ HttpServer::HttpServer(ServerLimits limits, int loops) : limits_(std::move(limit
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur != RLIM_INFINITY) {
-      maxConnections_ = std::min<std::size_t>(
-          limits_.maxConnections,
-          files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles - kEvictionSlack : files.rlim_cur / 2);
+      const rlim_t usable = files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles : files.rlim_cur / 2;
+      const rlim_t slack = std::max<rlim_t>(usable / 16, kMinEvictionSlack);
+      maxConnections_ = std::min<std::size_t>(limits_.maxConnections, usable > slack * 2 ? usable - slack : usable / 2);
     }
   } else {
     maxConnections_ = limits_.maxConnections;
   }
   maxConnections_ = std::max<std::size_t>(maxConnections_, 1);
-  places_ = std::make_unique<ConnectionPlaces>(maxConnections_, limits_.maxConnectionsPerAddress, kEvictionSlack);
+  places_ = std::make_unique<ConnectionPlaces>(maxConnections_, limits_.maxConnectionsPerAddress,
+                                               std::clamp(maxConnections_ / 16, kMinEvictionSlack, kMaxEvictionSlack));
   for (int i = 0; i < std::clamp(loops, 1, kMaxLoops); ++i) loops_.push_back(std::make_unique<Loop>(*this, i));
 }
 
@@ -665,6 +672,10 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
   const std::string_view target = c.head.target;
   log_ += RequestLogLine(c.requestClient, c.head.method, target.substr(0, target.find('?')), response.status,
                          std::chrono::duration<double, std::milli>(Clock::now() - c.started).count());
+  if (log_.size() >= kLogBatch) {
+    server_.Log(log_);
+    log_.clear();
+  }
   c.phase = keep ? Connection::Phase::Idle : Connection::Phase::Closing;
   c.deadline = now + (keep ? std::chrono::duration_cast<Clock::duration>(kIdleTimeout) : kSendDeadline);
   c.requestClient = c.client;

@@ -661,7 +661,7 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
 #if defined(KVN_SANITIZE)
   // AddressSanitizer keeps freed memory in quarantine: the figure says nothing of the server here.
 #else
-  EXPECT_LT(during - before, kConnections * 12L) << "at most 12 KiB a connection";
+  EXPECT_LT(during - before, kConnections * 8L) << "at most 8 KiB a connection";
 #endif
   // While the server still works through what the pipeliners sent (seconds, on a loaded machine),
   // each of their places may hold a request under way, and none of those is closed to make room: a
@@ -684,7 +684,8 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
   const HttpReply reply = FloodRequest(server.port(), requests, request, requests.size(), 2000);
   std::size_t answers = 0;
   for (std::size_t at = 0; (at = reply.raw.find("eof\r\n", at)) != std::string::npos; at += 5) ++answers;
-  EXPECT_EQ(answers, 900u);
+  EXPECT_EQ(answers, 900u) << "closed by the server: " << reply.closedByServer << ", first answer "
+                           << reply.raw.substr(0, 200);
 }
 
 // HTTP/1.1 heads name their host once; the absolute form of a target reaches our paths; the game's
