@@ -1,10 +1,14 @@
 // Attack side of the hiscore server's benchmark for many attackers at once, for any HTTP server on
 // loopback (bench/server_load.sh runs it against zorvik-hiscore and nginx):
-//   crowd PORT PIDS ADDRESSES PER-ADDRESS SECONDS PATH
-//       ADDRESSES x PER-ADDRESS kept-alive connections (from 127.0.3.x) each ask for PATH every 4 s
-//       and read the answers, reopened when the server closes them; meanwhile a normal client
-//       reads the table 100 times on fresh connections. Prints "answered-of-100 p50-ms p99-ms
-//       max-ms reopened peak-KiB".
+//   crowd PORT PIDS ADDRESSES PER-ADDRESS SECONDS PATH PATTERN
+//       ADDRESSES x PER-ADDRESS kept-alive connections (from 127.0.3.x) attack in PATTERN, each
+//       reopened at once when the server closes it: idle (send nothing), busy (ask for PATH every
+//       4 s and read the answers), midrequest (every 8 s finish the request under way and send the
+//       first byte of the next in the same write), slowheads (send a request's first byte, then a
+//       byte every 5 s, never finishing) or pipeline (send requests for PATH as fast as the server
+//       takes them, never read). Meanwhile a normal client reads the table 100 times on fresh
+//       connections from 127.0.0.1, waiting up to 10 s for each. Prints "answered-of-100
+//       within-1-s p50-ms p99-ms max-ms reopened peak-KiB".
 //   pipeline PORT PIDS CONNECTIONS PATH
 //       CONNECTIONS connections (from 127.0.4.x) send pipelined requests for PATH and never read.
 //       Prints "idle-KiB peak-KiB per-connection-KiB after-close-KiB": idle is with the
@@ -50,22 +54,32 @@ double At(std::vector<double> values, double q) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(q * values.size()))];
 }
 
-int Crowd(int port, const std::vector<int>& pids, int addresses, int perAddress, int seconds, const std::string& path) {
+int Crowd(int port, const std::vector<int>& pids, int addresses, int perAddress, int seconds, const std::string& path,
+          const std::string& pattern) {
   struct Member {
     std::string source;
     int fd = -1;
     Clock::time_point next;
+    std::size_t sent = 0;
   };
   std::vector<Member> crowd;
   const auto start = Clock::now();
+  const bool busy = pattern == "busy", midRequest = pattern == "midrequest", slowHeads = pattern == "slowheads",
+             pipeline = pattern == "pipeline";
+  const auto period = std::chrono::seconds(midRequest ? 8 : slowHeads ? 5 : 4);
   for (int a = 0; a < addresses; ++a) {
     for (int i = 0; i < perAddress; ++i) {
-      // Their requests spread evenly over the 4 seconds.
-      const auto offset = std::chrono::milliseconds(4000 * static_cast<long>(crowd.size()) / (addresses * perAddress));
+      // Their requests spread evenly over the period.
+      const auto offset = period * static_cast<long>(crowd.size()) / (addresses * perAddress);
       crowd.push_back({"127.0.3." + std::to_string(a + 1), -1, start + offset});
     }
   }
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  // What each pattern sends when due: the whole request, the rest of one and the next one's first
+  // byte, or one more byte of a head that never ends.
+  const std::string finishAndBegin = request.substr(1) + request.substr(0, 1);
+  std::string stream;
+  while (stream.size() < 64 * 1024) stream += request;
   std::atomic<bool> done{false};
   std::atomic<int> reopened{0};
   long peak = ResidentKiB(pids);
@@ -76,19 +90,35 @@ int Crowd(int port, const std::vector<int>& pids, int addresses, int perAddress,
       for (Member& m : crowd) {
         if (m.fd < 0) {
           m.fd = Connect(port, m.source, true);
+          m.sent = 0;
           if (Clock::now() - start > std::chrono::seconds(1)) ++reopened;
-        }
-        if (m.fd >= 0 && now >= m.next) {
-          if (send(m.fd, request.data(), request.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) {
-            close(m.fd);
-            m.fd = -1;
-            continue;
+          // A reopened connection of the mid-request patterns begins its request at once.
+          if (m.fd >= 0 && (midRequest || slowHeads)) {
+            send(m.fd, request.data(), 1, MSG_NOSIGNAL);
+            m.next = now + period;
           }
-          m.next = now + std::chrono::seconds(4);
         }
         if (m.fd < 0) continue;
-        const ssize_t n = recv(m.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != ENOTCONN)) {
+        bool gone = false;
+        if (pipeline) {
+          const std::size_t at = m.sent % stream.size();
+          const ssize_t n = send(m.fd, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+          if (n > 0) m.sent += static_cast<std::size_t>(n);
+          gone = n < 0 && errno != EAGAIN && errno != ENOTCONN;
+          pollfd watch{m.fd, POLLRDHUP, 0};
+          gone = gone || (poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)));
+        } else {
+          if ((busy || midRequest || slowHeads) && now >= m.next) {
+            const std::string_view bytes = busy         ? std::string_view(request)
+                                           : midRequest ? std::string_view(finishAndBegin)
+                                                        : std::string_view("X");
+            gone = send(m.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOTCONN;
+            m.next = now + period;
+          }
+          const ssize_t n = recv(m.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+          gone = gone || n == 0 || (n < 0 && errno != EAGAIN && errno != ENOTCONN);
+        }
+        if (gone) {
           close(m.fd);
           m.fd = -1;
         }
@@ -102,15 +132,16 @@ int Crowd(int port, const std::vector<int>& pids, int addresses, int perAddress,
   std::vector<double> latencies;
   const auto reads = Clock::now();
   for (int i = 0; i < 100; ++i) {
-    const double ms = TimedTableRead(port, 2);
+    const double ms = TimedTableRead(port, 10);
     if (ms >= 0) latencies.push_back(ms);
     peak = std::max(peak, ResidentKiB(pids));
     while (Clock::now() - reads < std::chrono::milliseconds(50 * (i + 1))) usleep(5'000);
   }
   done = true;
   attackers.join();
-  std::printf("%zu %.2f %.2f %.2f %d %ld\n", latencies.size(), At(latencies, 0.5), At(latencies, 0.99),
-              At(latencies, 1.0), reopened.load(), peak);
+  const auto withinSecond = std::count_if(latencies.begin(), latencies.end(), [](double ms) { return ms <= 1000; });
+  std::printf("%zu %ld %.2f %.2f %.2f %d %ld\n", latencies.size(), static_cast<long>(withinSecond), At(latencies, 0.5),
+              At(latencies, 0.99), At(latencies, 1.0), reopened.load(), peak);
   return 0;
 }
 
@@ -218,15 +249,16 @@ int main(int argc, char** argv) {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "crowd" && argc == 8) {
+  if (mode == "crowd" && argc == 9) {
     return Crowd(std::atoi(argv[2]), ParsePids(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
-                 argv[7]);
+                 argv[7], argv[8]);
   }
   if (mode == "pipeline" && argc == 6)
     return Pipeline(std::atoi(argv[2]), ParsePids(argv[3]), std::atoi(argv[4]), argv[5]);
   if (mode == "writes" && argc == 6) return Writes(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
   std::fprintf(stderr,
-               "usage: %s crowd PORT PIDS ADDRESSES PER-ADDRESS SECONDS PATH | pipeline PORT PIDS CONNECTIONS PATH |"
+               "usage: %s crowd PORT PIDS ADDRESSES PER-ADDRESS SECONDS PATH idle|busy|midrequest|slowheads|pipeline |"
+               " pipeline PORT PIDS CONNECTIONS PATH |"
                " writes PORT COUNT SOURCE PATH-FILE\n",
                argv[0]);
   return 2;

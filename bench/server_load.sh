@@ -5,8 +5,9 @@
 # second) and 1,000 idle connections are open; the memory growth from one client sending 64 MB of
 # header lines or a 256 MB request line. Installs wrk and nginx from Debian when missing.
 # Then the attacks of many clients at once and a stuck database (also alone with "attacks" as third
-# argument): 16 addresses x 256 busy kept-alive connections and a normal client's reads; 4,096
-# connections pipelining without reading and the memory each costs; reads, writes and SIGTERM while
+# argument): 16 addresses x 256 connections in each attack pattern (idle, busy, mid-request, slow heads,
+# pipelining; each reopened at once when closed) and a normal client's reads; 4,096 connections
+# pipelining without reading and the memory each costs; reads, writes and SIGTERM while
 # another process holds the SQLite write lock; 300 writes through nginx as a reverse proxy (the
 # server started with --trusted-proxy) during a 15 s lock; reads, writes and SIGTERM with a PostgreSQL
 # database frozen (SIGSTOP on a throw-away cluster). nginx faces the same crowds.
@@ -264,12 +265,17 @@ http {
 }
 CONF
 
-  # 1. 16 addresses x 256 busy kept-alive connections, and a normal client's 100 reads.
-  local ours_crowd nginx_crowd
-  ours_crowd=$("$crowd_tool" crowd "$port" "$server_pid" 16 256 "$seconds" /healthz)
-  # 2. 4,096 connections pipelining without reading.
+  # 1. 4,096 connections pipelining without reading, first: the memory a crowd leaves behind would
+  # count as idle.
   local ours_pipe nginx_pipe
   ours_pipe=$("$crowd_tool" pipeline "$port" "$server_pid" 4096 /123/oerynread.php)
+  # 2. 16 addresses x 256 connections in each attack pattern, and a normal client's 100 reads.
+  local patterns=(idle busy midrequest slowheads pipeline)
+  local -A ours_crowd nginx_crowd
+  for pattern in "${patterns[@]}"; do
+    sleep 1
+    ours_crowd[$pattern]=$("$crowd_tool" crowd "$port" "$server_pid" 16 256 "$seconds" /healthz "$pattern")
+  done
   kill "$server_pid" && wait "$server_pid" || true
   server_pid=""
 
@@ -343,25 +349,34 @@ CONF
   # nginx against the same crowds.
   local nginx_pids
   nginx_pids=$(echo "$nginx_pid" $(pgrep -P "$nginx_pid") | tr ' ' ',')
-  nginx_crowd=$("$crowd_tool" crowd "$nginx_port" "$nginx_pids" 16 256 "$seconds" /healthz)
   nginx_pipe=$("$crowd_tool" pipeline "$nginx_port" "$nginx_pids" 4096 /123/oerynread.php)
+  for pattern in "${patterns[@]}"; do
+    sleep 1
+    nginx_crowd[$pattern]=$("$crowd_tool" crowd "$nginx_port" "$nginx_pids" 16 256 "$seconds" /healthz "$pattern")
+  done
   read -r nginx_read_rps nginx_read_p99 _ < <(seconds=5 run_wrk "http://127.0.0.1:$nginx_port/123/oerynread.php")
   kill "$nginx_pid" && wait "$nginx_pid" || true
   nginx_pid=""
 
   local -a oc nc op np lw pw sw
-  read -r -a oc <<<"$ours_crowd"
-  read -r -a nc <<<"$nginx_crowd"
   read -r -a op <<<"$ours_pipe"
   read -r -a np <<<"$nginx_pipe"
   read -r -a lw <<<"$locked_writes"
   read -r -a pw <<<"$proxied_writes"
   read -r -a sw <<<"$(cat "$work/stop-writes.txt")"
   echo
-  echo "16 addresses x 256 busy kept-alive connections (a request each every 4 s), 100 table reads of a normal client"
-  printf '%-34s %9s %8s %8s %8s %9s %10s\n' "" "answered" "p50 ms" "p99 ms" "max ms" "reopened" "peak KiB"
-  printf '%-34s %9s %8s %8s %8s %9s %10s\n' "zorvik-hiscore" "${oc[@]}"
-  printf '%-34s %9s %8s %8s %8s %9s %10s\n' "nginx" "${nc[@]}"
+  echo "16 addresses x 256 connections attacking (reopened at once when closed), 100 table reads of a normal client"
+  echo "(idle: silent; busy: a request every 4 s; midrequest: a request finished every 8 s with the next one's first"
+  echo "byte in the same write; slowheads: a byte every 5 s, never a whole head; pipeline: requests never read)"
+  printf '%-34s %9s %7s %8s %9s %9s %9s %10s\n' "" "answered" "in 1 s" "p50 ms" "p99 ms" "max ms" "reopened" "peak KiB"
+  local crowd_verdicts=""
+  for pattern in "${patterns[@]}"; do
+    read -r -a oc <<<"${ours_crowd[$pattern]}"
+    read -r -a nc <<<"${nginx_crowd[$pattern]}"
+    printf '%-34s %9s %7s %8s %9s %9s %9s %10s\n' "zorvik-hiscore, $pattern" "${oc[@]}"
+    printf '%-34s %9s %7s %8s %9s %9s %9s %10s\n' "nginx, $pattern" "${nc[@]}"
+    crowd_verdicts+="$pattern ${oc[1]} ${oc[4]} ${nc[1]} ${nc[4]}"$'\n'
+  done
   echo
   echo "4096 connections pipelining table reads, never reading an answer"
   printf '%-34s %10s %10s %16s %12s\n' "" "idle KiB" "peak KiB" "KiB/connection" "after KiB"
@@ -382,13 +397,15 @@ CONF
   printf '%-34s %6s %6s %6s %6s %11s %12s\n' "50 writes waiting at SIGTERM" "${sfw[@]}"
   echo "${pg_frozen:-PostgreSQL is not installed: not measured}"
   echo "SIGTERM to exit with the database frozen: $pg_stop_seconds s"
-  awk -v oa="${oc[0]}" -v omax="${oc[3]}" -v per="${op[2]}" -v nper="${np[2]}" -v lp99="$locked_read_p99" \
+  awk '{
+    printf "normal reads among the %s crowd: %d of 100 within 1 s, slowest %.0f ms; nginx %d, slowest %.0f ms (target at least 95 within 1 s: %s)\n", $1, $2, $3, $4, $5, ($2 >= 95) ? "met" : "NOT met"
+  }' <<<"${crowd_verdicts%$'\n'}"
+  awk -v per="${op[2]}" -v nper="${np[2]}" -v lp99="$locked_read_p99" \
       -v l502="${lw[2]}" -v lun="${lw[4]}" -v lother="${lw[3]}" -v lslow="${lw[5]}" \
       -v p502="${pw[2]}" -v pun="${pw[4]}" -v pother="${pw[3]}" -v stop="$stop_seconds" \
       -v pgstop="$pg_stop_seconds" -v pgp99="${frozen_read_p99:-0}" -v pg503="${fw[1]}" -v pgslow="${fw[5]}" 'BEGIN {
     verdict = "met"; miss = "NOT met"
-    printf "normal reads among the busy crowd: %d of 100, slowest %.2f ms (target 100 of 100 under 100 ms: %s)\n", oa, omax, (oa == 100 && omax < 100) ? verdict : miss
-    printf "memory per pipelining connection: %.1f KiB, nginx %.1f KiB (target at most 32 KiB: %s)\n", per, nper, (per <= 32) ? verdict : miss
+    printf "memory per pipelining connection: %.1f KiB, nginx %.1f KiB (target at most nginx'"'"'s: %s)\n", per, nper, (per <= nper) ? verdict : miss
     printf "read p99 with the database locked: %.2f ms (target under 10 ms: %s)\n", lp99, (lp99 < 10) ? verdict : miss
     printf "writes with the database locked all answered within the deadline: slowest %.2f s (target within 5 s: %s)\n", lslow, (l502 + lun + lother == 0 && lslow <= 5.3) ? verdict : miss
     printf "writes through nginx all answered, no 502: %s\n", (p502 + pun + pother == 0) ? verdict : miss

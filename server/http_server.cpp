@@ -1,8 +1,8 @@
-// The HTTP server's event loops: accepting within the caps (the longest idle connection making
-// room when all places are taken), reading heads and small bodies within their limits, pipelined
-// requests answered in order, deadlines on every wait, and a stop bounded in time. Each loop owns
-// its connections outright; the loops share only the listener, the caps, the age of each loop's
-// longest idle connection and the log.
+// The HTTP server's event loops: accepting within the caps (a connection of the address holding
+// the most places making room when all are taken), reading heads and small bodies within their
+// limits, pipelined requests answered in order, deadlines on every wait, and a stop bounded in
+// time. Each loop owns its connections outright; the loops share only the listener, the
+// connection places and the log.
 #include "server/http_server.h"
 
 #include <arpa/inet.h>
@@ -20,11 +20,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <set>
 #include <thread>
 
 #include "server/http_request.h"
 #include "server/request_log.h"
+#include "server/server_options.h"
 
 namespace hiscore {
 namespace {
@@ -38,12 +38,16 @@ constexpr std::uint64_t kSignalId = 2;
 constexpr std::uint64_t kWakeId = 3;
 // What one connection may hold of its input: a whole head and body. Nothing more is read from
 // its socket until its answers have been taken. Each read takes at most a slice, so that a
-// connection whose answers are held up holds at most a slice of further requests.
+// connection whose answers are held up holds at most a slice of further requests, and a turn of
+// the loop serves each ready connection a slice's worth of pipelined requests, not more.
 constexpr std::size_t kInputCap = kMaxRequestLine + kMaxHeaderBytes + kMaxBody;
-constexpr std::size_t kReadSlice = 8 * 1024;
+constexpr std::size_t kReadSlice = 4 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Connections admitted over the cap in all while another loop closes idle ones to make room.
-constexpr std::size_t kEvictionSlack = 8;
+// Connections admitted over the cap in all while their loops close the ones claimed to make room:
+// a sixteenth of the cap, within these bounds. Under a crowd that reopens every connection at once
+// the claims come faster than a busy loop closes them.
+constexpr std::size_t kMinEvictionSlack = 8;
+constexpr std::size_t kMaxEvictionSlack = 256;
 constexpr auto kSendDeadline = std::chrono::seconds(10);
 // After a refusal what the client still sends is read and dropped for a moment: closing with
 // unread bytes resets the connection, which can destroy the answer before the client reads it.
@@ -51,11 +55,14 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr int kAcceptsPerTurn = 64;
+constexpr int kAcceptsPerTurn = 256;
 // Once a loop holds half the connections it held at its peak, and that peak was a crowd, the
 // memory they held is handed back to the system: the allocator keeps freed memory for the process
 // otherwise, and a flood that has gone would leave the server large.
 constexpr std::size_t kCrowd = 512;
+// The log lines of a turn are written together, or sooner once they fill this much: a turn among
+// pipelining clients answers thousands of requests.
+constexpr std::size_t kLogBatch = 16 * 1024;
 constexpr rlim_t kReservedFiles = 32;
 
 const char* Reason(int status) {
@@ -93,13 +100,10 @@ const std::string& KeepAliveHeader() {
 }
 
 std::string AddressText(const sockaddr_storage& address) {
-  char text[INET6_ADDRSTRLEN] = "-";
   if (address.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-  } else if (address.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+    return CanonicalAddress(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr);
   }
-  return text;
+  return CanonicalAddress(address.ss_family, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
 }
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
@@ -136,7 +140,7 @@ struct Connection {
   std::string requestClient;     // who the current request is from (the log, the handler)
   std::uint64_t waitingFor = 0;  // the request id whose answer the connection waits for
   std::uint32_t watched = 0;
-  bool idle = false;  // in the loop's idle list, since idleSince
+  bool idle = false;  // told to the connection places as idle, since idleSince
   Clock::time_point idleSince;
   Clock::time_point quietSince;  // when it was accepted or last answered: idle from then on
 
@@ -154,9 +158,8 @@ class HttpServer::Loop {
   bool Run(int signals);
   void Post(std::uint64_t id, HttpResponse response);
   void Wake();
-  // Asks the loop to close its connection `id`, claimed as the longest idle one while it went idle
-  // at `since` (kept when it has been busy since). From another loop's thread.
-  void RequestEviction(std::uint64_t id, Clock::rep since);
+  // Asks the loop to close its connection `id`, claimed to make room. From another loop's thread.
+  void RequestEviction(std::uint64_t id);
 
  private:
   void Accept(Clock::time_point now);
@@ -173,8 +176,7 @@ class HttpServer::Loop {
   void BeginShutdown(Clock::time_point now);
   void Abandon(Connection& c);
   void TrackIdle(Connection& c, Clock::time_point now);
-  void Evict(std::uint64_t id, Clock::rep since);
-  bool MakeRoom();
+  void Evict(std::uint64_t id);
 
   HttpServer& server_;
   const int index_;
@@ -191,7 +193,7 @@ class HttpServer::Loop {
   std::vector<char> scratch_;
   std::mutex answersMutex_;
   std::vector<std::pair<std::uint64_t, HttpResponse>> answers_;
-  std::vector<std::pair<std::uint64_t, Clock::rep>> evictions_;  // under answersMutex_
+  std::vector<std::uint64_t> evictions_;  // under answersMutex_
   std::uint64_t nextRequest_ = 1;
   std::size_t peakSinceTrim_ = 0;
   std::unordered_map<std::uint64_t, std::uint64_t> waiting_;  // request id -> connection id
@@ -210,13 +212,9 @@ std::string ClientAddress(const std::string& peer, std::string_view forwardedFor
     forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
     while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
     while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
-    unsigned char bytes[sizeof(in6_addr)];
-    char canonical[INET6_ADDRSTRLEN] = "";
-    const std::string text(entry);
-    const bool v4 = inet_pton(AF_INET, text.c_str(), bytes) == 1;
-    if (!v4 && inet_pton(AF_INET6, text.c_str(), bytes) != 1) return peer;
-    inet_ntop(v4 ? AF_INET : AF_INET6, bytes, canonical, sizeof canonical);
-    client = canonical;
+    const std::optional<std::string> address = CanonicalAddress(std::string(entry));
+    if (!address) return peer;
+    client = *address;
     if (!trusted(client)) return client;
   }
   return client;
@@ -238,14 +236,16 @@ HttpServer::HttpServer(ServerLimits limits, int loops) : limits_(std::move(limit
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur != RLIM_INFINITY) {
-      maxConnections_ = std::min<std::size_t>(
-          limits_.maxConnections,
-          files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles - kEvictionSlack : files.rlim_cur / 2);
+      const rlim_t usable = files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles : files.rlim_cur / 2;
+      const rlim_t slack = std::max<rlim_t>(usable / 16, kMinEvictionSlack);
+      maxConnections_ = std::min<std::size_t>(limits_.maxConnections, usable > slack * 2 ? usable - slack : usable / 2);
     }
   } else {
     maxConnections_ = limits_.maxConnections;
   }
   maxConnections_ = std::max<std::size_t>(maxConnections_, 1);
+  places_ = std::make_unique<ConnectionPlaces>(maxConnections_, limits_.maxConnectionsPerAddress,
+                                               std::clamp(maxConnections_ / 16, kMinEvictionSlack, kMaxEvictionSlack));
   for (int i = 0; i < std::clamp(loops, 1, kMaxLoops); ++i) loops_.push_back(std::make_unique<Loop>(*this, i));
 }
 
@@ -307,34 +307,6 @@ bool HttpServer::Trusted(const std::string& peer) const {
   return std::find(limits_.trustedProxies.begin(), limits_.trustedProxies.end(), peer) != limits_.trustedProxies.end();
 }
 
-HttpServer::Admission HttpServer::Admit(const std::string& client, bool trusted, bool beyond) {
-  std::lock_guard lock(capsMutex_);
-  const auto counted = perAddress_.try_emplace(client, 0).first;
-  // A proxy carries many clients: it may take every place.
-  const std::size_t perAddress =
-      trusted ? maxConnections_ : std::min(maxConnections_, limits_.maxConnectionsPerAddress);
-  Admission admission = Admission::Admitted;
-  if (counted->second >= perAddress) {
-    admission = Admission::AddressFull;
-  } else if (open_ >= maxConnections_ + (beyond ? kEvictionSlack : 0)) {
-    admission = Admission::Full;
-  }
-  if (admission != Admission::Admitted) {
-    if (counted->second == 0) perAddress_.erase(counted);
-    return admission;
-  }
-  ++open_;
-  ++counted->second;
-  return admission;
-}
-
-void HttpServer::Release(const std::string& client) {
-  std::lock_guard lock(capsMutex_);
-  --open_;
-  const auto counted = perAddress_.find(client);
-  if (counted != perAddress_.end() && --counted->second == 0) perAddress_.erase(counted);
-}
-
 void HttpServer::Log(std::string_view lines) {
   std::lock_guard lock(logMutex_);
   WriteLog(lines);
@@ -383,10 +355,13 @@ bool HttpServer::Loop::Run(int signals) {
   for (;;) {
     const int ready = epoll_wait(epoll_, events, kEventsPerTurn, static_cast<int>(kSweepInterval.count()));
     const Clock::time_point now = Clock::now();
+    // New connections first, at every turn: the listener's own event comes behind every busy
+    // connection's, and a newcomer would wait for all of them to be served.
+    if (listenerWatched_ && !stopping_) Accept(now);
     for (int i = 0; i < ready; ++i) {
       const std::uint64_t id = events[i].data.u64;
       if (id == kListenerId) {
-        if (!stopping_) Accept(now);
+        continue;
       } else if (id == kSignalId) {
         signalfd_siginfo info;
         while (read(signals, &info, sizeof info) > 0) {
@@ -401,12 +376,12 @@ bool HttpServer::Loop::Run(int signals) {
         std::uint64_t count = 0;
         while (read(wake_, &count, sizeof count) > 0) {
         }
-        std::vector<std::pair<std::uint64_t, Clock::rep>> evictions;
+        std::vector<std::uint64_t> evictions;
         {
           std::lock_guard lock(answersMutex_);
           evictions.swap(evictions_);
         }
-        for (const auto& [victim, since] : evictions) Evict(victim, since);
+        for (const std::uint64_t victim : evictions) Evict(victim);
         TakeAnswers(now);
       } else {
         const auto found = connections_.find(id);
@@ -462,10 +437,10 @@ void HttpServer::Loop::Post(std::uint64_t id, HttpResponse response) {
   Wake();
 }
 
-void HttpServer::Loop::RequestEviction(std::uint64_t id, Clock::rep since) {
+void HttpServer::Loop::RequestEviction(std::uint64_t id) {
   {
     std::lock_guard lock(answersMutex_);
-    evictions_.emplace_back(id, since);
+    evictions_.push_back(id);
   }
   Wake();
 }
@@ -512,19 +487,27 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     }
     std::string client = AddressText(address);
     const bool trusted = server_.Trusted(client);
-    Admission admission = server_.Admit(client, trusted, false);
-    if (admission == Admission::Full && MakeRoom()) admission = server_.Admit(client, trusted, true);
-    if (admission != Admission::Admitted) {
+    // Its own reading of the clock, not the turn's: the loops take connections in together, and
+    // the one taken first should count as idle longest.
+    const Clock::time_point accepted = Clock::now();
+    const std::uint64_t id = nextSequence_++ << kLoopBits | static_cast<std::uint64_t>(index_);
+    const ConnectionPlaces::Admission admission = server_.places_->Admit(id, client, trusted, accepted);
+    if (admission.victim != 0) {
+      Loop& owner = *server_.loops_[admission.victim & (kMaxLoops - 1)];
+      if (&owner == this) {
+        Evict(admission.victim);
+      } else {
+        owner.RequestEviction(admission.victim);
+      }
+    }
+    if (!admission.admitted) {
       close(fd);
       continue;
     }
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    // Its own reading of the clock, not the turn's: the loops take connections in together, and
-    // the one taken first should count as idle longest.
-    const Clock::time_point accepted = Clock::now();
     auto connection = std::make_unique<Connection>();
-    connection->id = nextSequence_++ << kLoopBits | static_cast<std::uint64_t>(index_);
+    connection->id = id;
     connection->fd = fd;
     connection->client = std::move(client);
     connection->requestClient = connection->client;
@@ -541,60 +524,30 @@ void HttpServer::Loop::Accept(Clock::time_point now) {
     connections_.emplace(connection->id, std::move(connection));
     peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
     TrackIdle(c, accepted);
+    // Its request often came with it.
+    Read(c, now);
+    if (!c.closed) Watch(c);
   }
 }
 
-bool HttpServer::Loop::MakeRoom() {
-  // The connection idle longest, whichever loop has it, is taken out of the idle connections at
-  // once (the next one to make room takes the next) and closed by its loop.
-  std::pair<Clock::rep, std::uint64_t> victim;
-  {
-    std::lock_guard lock(server_.idleMutex_);
-    if (server_.idle_.empty()) return false;
-    victim = *server_.idle_.begin();
-    server_.idle_.erase(server_.idle_.begin());
-  }
-  Loop& owner = *server_.loops_[victim.second & (kMaxLoops - 1)];
-  if (&owner == this) {
-    Evict(victim.second, victim.first);
-  } else {
-    owner.RequestEviction(victim.second, victim.first);
-  }
-  return true;
-}
-
-void HttpServer::Loop::Evict(std::uint64_t id, Clock::rep since) {
+void HttpServer::Loop::Evict(std::uint64_t id) {
+  // Whatever it is doing: the place is promised to a connection already taken in.
   const auto found = connections_.find(id);
-  if (found == connections_.end()) return;
-  Connection& c = *found->second;
-  // One that has had a request since it was claimed keeps its place.
-  if (c.closed || !c.idle || c.idleSince.time_since_epoch().count() != since) return;
-  Close(c);
+  if (found != connections_.end()) Close(*found->second);
 }
 
 void HttpServer::Loop::TrackIdle(Connection& c, Clock::time_point now) {
   // Idle: between requests, waiting for the next one's first byte or for the client to take the
   // answers it has not read (its further requests, already here, wait for that), or done with its
-  // requests and waiting for the client to read or close. A connection in the middle of a
-  // request, or waiting for its answer, is never closed to make room.
+  // requests and waiting for the client to read or close. An address making room gives up an idle
+  // connection before one in the middle of a request.
   using Phase = Connection::Phase;
-  const bool idle =
-      !stopping_ && !c.closed && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
-  if (idle == c.idle) return;
-  if (idle) {
-    // From its last answer (or its accepting), which its client may have seen before this loop
-    // got here: a connection another loop took in since then is younger.
-    c.idleSince = std::min(now, c.quietSince);
-  }
-  const std::pair<Clock::rep, std::uint64_t> key(c.idleSince.time_since_epoch().count(), c.id);
-  {
-    std::lock_guard lock(server_.idleMutex_);
-    if (idle) {
-      server_.idle_.insert(key);
-    } else {
-      server_.idle_.erase(key);  // nothing when another loop claimed it already
-    }
-  }
+  const bool idle = !stopping_ && (c.phase == Phase::Idle || c.phase == Phase::Closing || c.phase == Phase::Lingering);
+  if (c.closed || idle == c.idle) return;
+  // From its last answer (or its accepting), which its client may have seen before this loop got
+  // here: a connection another loop took in since then is younger.
+  if (idle) c.idleSince = std::min(now, c.quietSince);
+  server_.places_->SetIdle(c.id, idle, c.idleSince);
   c.idle = idle;
 }
 
@@ -684,7 +637,8 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
       if (stopping_) c.deadline = std::min(c.deadline, stopAnswerBy_);
     }
   }
-  if (c.in.empty() && c.in.capacity() > 1024) std::string().swap(c.in);
+  // A pipelining client leaves the start of its next request behind each slice: only that is kept.
+  if (c.in.capacity() > 1024 && c.in.size() <= 256) std::string(c.in).swap(c.in);
 }
 
 void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool refusal, Clock::time_point now) {
@@ -698,9 +652,6 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
     out.erase(0, c.outSent);
     c.outSent = 0;
   }
-  // Answers pile up only while the client does not read them: room for the bound at once rather
-  // than growing by doubling past it.
-  if (!out.empty() && out.capacity() < kUnsentBound + 4096) out.reserve(kUnsentBound + 4096);
   out += "HTTP/1.1 ";
   out += std::to_string(response.status);
   out += ' ';
@@ -731,6 +682,10 @@ void HttpServer::Loop::Respond(Connection& c, const HttpResponse& response, bool
   const std::string_view target = c.head.target;
   log_ += RequestLogLine(c.requestClient, c.head.method, target.substr(0, target.find('?')), response.status,
                          std::chrono::duration<double, std::milli>(Clock::now() - c.started).count());
+  if (log_.size() >= kLogBatch) {
+    server_.Log(log_);
+    log_.clear();
+  }
   c.phase = keep ? Connection::Phase::Idle : Connection::Phase::Closing;
   c.deadline = now + (keep ? std::chrono::duration_cast<Clock::duration>(kIdleTimeout) : kSendDeadline);
   c.requestClient = c.client;
@@ -793,9 +748,8 @@ void HttpServer::Loop::Close(Connection& c) {
   Abandon(c);
   close(c.fd);
   c.closed = true;
-  TrackIdle(c, Clock::time_point());
   closed_.push_back(c.id);
-  server_.Release(c.client);
+  server_.places_->Release(c.id);
 }
 
 void HttpServer::Loop::Sweep(Clock::time_point now) {

@@ -1,8 +1,8 @@
 // The event-driven HTTP/1.x server: a small fixed pool of event loops (one per core), each with its
 // own epoll set, each connection a small state machine with bounded buffers and its own deadline.
 // Requests are answered in the order they came, at once or later (from any thread) when the
-// handler has to wait for something, but never later than the answer deadline. Connections are
-// shared fairly: when all places are taken, the one idle longest makes room for a new one.
+// handler has to wait for something, but never later than the answer deadline. Connection places
+// are shared fairly by address (see ConnectionPlaces).
 #pragma once
 
 #include <signal.h>
@@ -14,12 +14,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "server/admission.h"
 
 namespace hiscore {
 
@@ -38,7 +38,7 @@ struct HttpRequest {
 };
 
 // A connection beyond the per-address cap is closed as soon as it is accepted; one beyond the cap
-// in all closes the longest idle connection instead (or itself when every one is mid-request).
+// in all takes the place of a connection of the address holding the most, or is closed.
 inline constexpr std::size_t kMaxConnections = 4096;
 inline constexpr std::size_t kMaxConnectionsPerAddress = 256;
 inline constexpr auto kHeadDeadline = std::chrono::seconds(10);  // from a request's first byte
@@ -50,8 +50,9 @@ inline constexpr auto kShutdownGrace = std::chrono::seconds(5);
 inline constexpr auto kShutdownAnswerBy = std::chrono::milliseconds(3500);
 inline constexpr auto kShutdownLoopsEnd = std::chrono::milliseconds(4000);
 // Answers not yet sent on one connection beyond which it is not read from: pipelined requests
-// wait in the client's socket, not in the server's memory.
-inline constexpr std::size_t kUnsentBound = 16 * 1024;
+// wait in the client's socket, not in the server's memory. Answers are sent as they are made, so
+// they are held back only once the socket's own buffer is full: then the client is not reading.
+inline constexpr std::size_t kUnsentBound = 1024;
 
 struct ServerLimits {
   std::size_t maxConnections = kMaxConnections;
@@ -66,7 +67,8 @@ struct ServerLimits {
 
 // The client a request from `peer` stands for: `peer` itself unless it is one of the trusted
 // proxies, else the last entry of the X-Forwarded-For list `forwardedFor` that is not a trusted
-// proxy (the first entry when all are). An entry that is no address ends the search at the proxy.
+// proxy (the first entry when all are), in canonical form like `peer` (CanonicalAddress). An entry
+// that is no address ends the search at the proxy.
 std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies);
 
@@ -111,12 +113,6 @@ class HttpServer {
  private:
   class Loop;
 
-  // The caps hold across the loops: a loop asks before it keeps a connection it accepted, and
-  // gives the place back when it closes one. `beyond` admits up to a few over the cap in all,
-  // for a connection whose place another loop is freeing.
-  enum class Admission { Admitted, Full, AddressFull };
-  Admission Admit(const std::string& client, bool trusted, bool beyond);
-  void Release(const std::string& client);
   bool Trusted(const std::string& peer) const;
   // Says once, for the first peer that sends X-Forwarded-For without being trusted, that the
   // header is ignored: a proxy left out of --trusted-proxy counts as one client.
@@ -130,12 +126,9 @@ class HttpServer {
   const ServerLimits limits_;
   int listener_ = -1;
   std::size_t maxConnections_ = kMaxConnections;
-  std::mutex capsMutex_;
-  std::size_t open_ = 0;
-  std::unordered_map<std::string, std::size_t> perAddress_;
-  // Every loop's idle connections, longest idle first: (when it went idle, its id).
-  std::mutex idleMutex_;
-  std::set<std::pair<std::chrono::steady_clock::rep, std::uint64_t>> idle_;
+  // The caps hold across the loops: a loop asks before it keeps a connection it accepted, and
+  // gives the place back when it closes one.
+  std::unique_ptr<ConnectionPlaces> places_;
   std::mutex logMutex_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> untrustedForwarderSeen_{false};

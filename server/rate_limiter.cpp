@@ -1,4 +1,5 @@
-// Token buckets per client address, with a bound on how many addresses are remembered.
+// Token buckets per client address, with a bound on how many addresses are remembered that never
+// hands a client a fresh allowance it has not earned back.
 #include "server/rate_limiter.h"
 
 #include <algorithm>
@@ -13,12 +14,27 @@ double RateLimiter::Refilled(const Bucket& bucket, Clock::time_point now) const 
   return std::min<double>(perMinute_, bucket.tokens + std::max(0.0, seconds) * perMinute_ / 60.0);
 }
 
-void RateLimiter::Prune(Clock::time_point now) {
-  // A full bucket holds nothing a fresh one would not; dropping it forgets nothing. When even
-  // that is not enough (a flood of distinct addresses), everything is forgotten rather than
-  // letting memory grow.
-  std::erase_if(buckets_, [&](const auto& item) { return Refilled(item.second, now) >= perMinute_; });
-  if (buckets_.size() >= maxClients_) buckets_.clear();
+void RateLimiter::Update(Buckets::iterator bucket, double tokens, Clock::time_point now) {
+  Bucket& b = bucket->second;
+  byFull_.erase({b.full, &bucket->first});
+  b.tokens = tokens;
+  b.updated = now;
+  b.full = now + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>((perMinute_ - tokens) * 60.0 / perMinute_));
+  byFull_.emplace(b.full, &bucket->first);
+}
+
+bool RateLimiter::MakeRoom(Clock::time_point now) {
+  // A full bucket holds nothing a fresh one would not: forgetting it forgets nothing. Else the one
+  // nearest to full goes, which gives its client back little it had not nearly earned; one that
+  // cannot write now is never forgotten, and then the newcomer waits as well.
+  if (byFull_.empty()) return false;
+  const auto nearest = byFull_.begin();
+  const auto bucket = buckets_.find(*nearest->second);
+  if (Refilled(bucket->second, now) < 1.0) return false;
+  byFull_.erase(nearest);
+  buckets_.erase(bucket);
+  return true;
 }
 
 bool RateLimiter::Allow(const std::string& client, Clock::time_point now) {
@@ -26,14 +42,16 @@ bool RateLimiter::Allow(const std::string& client, Clock::time_point now) {
   std::lock_guard lock(mutex_);
   auto found = buckets_.find(client);
   if (found == buckets_.end()) {
-    if (buckets_.size() >= maxClients_) Prune(now);
-    found = buckets_.emplace(client, Bucket{static_cast<double>(perMinute_), now}).first;
+    if (buckets_.size() >= maxClients_ && !MakeRoom(now)) return false;
+    found = buckets_.emplace(client, Bucket{static_cast<double>(perMinute_), now, now}).first;
+    byFull_.emplace(now, &found->first);
   }
-  Bucket& bucket = found->second;
-  bucket.tokens = Refilled(bucket, now);
-  bucket.updated = now;
-  if (bucket.tokens < 1.0) return false;
-  bucket.tokens -= 1.0;
+  const double tokens = Refilled(found->second, now);
+  if (tokens < 1.0) {
+    Update(found, tokens, now);
+    return false;
+  }
+  Update(found, tokens - 1.0, now);
   return true;
 }
 

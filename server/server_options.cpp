@@ -24,8 +24,8 @@ const char* const kUsage =
     "                         0: give up at once)\n"
     "  --write-limit N        score writes allowed per client address and minute (default 30;\n"
     "                         0 switches the limit off)\n"
-    "  --max-connections N    connections open at once (default 4096); when all are taken a new\n"
-    "                         one closes the connection that has waited longest for its next request\n"
+    "  --max-connections N    connections open at once (default 4096; 256 from one address); when all\n"
+    "                         are taken, the address holding the most gives one up to a new one\n"
     "  --connection-lifetime SECONDS\n"
     "                         a kept-alive connection is closed after the first answer past this age\n"
     "                         (default 60)\n"
@@ -81,13 +81,21 @@ constexpr NumberOption kNumberOptions[] = {
 
 }  // namespace
 
+std::string CanonicalAddress(int family, const void* bytes) {
+  char canonical[INET6_ADDRSTRLEN] = "-";
+  const in6_addr* v6 = static_cast<const in6_addr*>(bytes);
+  if (family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(v6)) {
+    inet_ntop(AF_INET, v6->s6_addr + 12, canonical, sizeof canonical);
+  } else if (family == AF_INET || family == AF_INET6) {
+    inet_ntop(family, bytes, canonical, sizeof canonical);
+  }
+  return canonical;
+}
+
 std::optional<std::string> CanonicalAddress(const std::string& text) {
   unsigned char bytes[sizeof(in6_addr)];
-  char canonical[INET6_ADDRSTRLEN];
   for (const int family : {AF_INET, AF_INET6}) {
-    if (inet_pton(family, text.c_str(), bytes) == 1 && inet_ntop(family, bytes, canonical, sizeof canonical)) {
-      return std::string(canonical);
-    }
+    if (inet_pton(family, text.c_str(), bytes) == 1) return CanonicalAddress(family, bytes);
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "runtime/files/cipher_core.h"
+#include "server/admission.h"
 #include "server/hiscore_store.h"
 #include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
@@ -287,6 +288,73 @@ TEST(RateLimiter, ForgetsOnlyIdleClientsWhenFull) {
   EXPECT_LE(limiter.TrackedClients(), 4u);
 }
 
+// A flood of distinct addresses (more than the limiter remembers) never hands a client that has
+// spent its allowance a fresh one: a full bucket is forgotten first, then the one nearest to full,
+// never one without a token; when every one remembered is spent, a new address waits as well.
+TEST(RateLimiter, AFloodOfAddressesNeverRefillsASpentClient) {
+  RateLimiter limiter(30, 100);
+  const auto start = RateLimiter::Clock::time_point() + std::chrono::hours(1);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(limiter.Allow("spent", start));
+  for (int i = 0; i < 150; ++i) EXPECT_TRUE(limiter.Allow("flood" + std::to_string(i), start)) << i;
+  EXPECT_LE(limiter.TrackedClients(), 100u);
+  EXPECT_FALSE(limiter.Allow("spent", start)) << "the flood gave it a fresh allowance";
+
+  // Every remembered client spent: the bound holds and nobody's allowance is handed out again.
+  RateLimiter small(2, 3);
+  const auto second = start + std::chrono::seconds(20);
+  for (const auto& [client, when] : {std::pair{"a", start}, std::pair{"b", second}, std::pair{"c", second}}) {
+    ASSERT_TRUE(small.Allow(client, when));
+    ASSERT_TRUE(small.Allow(client, when));
+  }
+  EXPECT_FALSE(small.Allow("d", second)) << "no room without forgetting a spent client";
+  EXPECT_EQ(small.TrackedClients(), 3u);
+  // A minute on, the first has its whole allowance back and is the one forgotten; the others have
+  // one write of their two back, and not more.
+  const auto later = start + std::chrono::seconds(60);
+  EXPECT_TRUE(small.Allow("d", later));
+  EXPECT_EQ(small.TrackedClients(), 3u);
+  for (const char* client : {"b", "c"}) {
+    EXPECT_TRUE(small.Allow(client, later)) << client;
+    EXPECT_FALSE(small.Allow(client, later)) << client;
+  }
+}
+
+// Who gives up a place when all are taken: the address holding the most (its idle connection
+// before its oldest), as long as that leaves it no poorer than the newcomer, except that a new
+// address always gets in; a claimed place is taken only once, and the overdraft is bounded.
+TEST(ConnectionPlaces, TheAddressHoldingTheMostMakesRoom) {
+  ConnectionPlaces places(4, 3, 2);
+  const auto t = ConnectionPlaces::Clock::time_point() + std::chrono::hours(1);
+  const auto at = [&](int second) { return t + std::chrono::seconds(second); };
+  const auto admit = [&](std::uint64_t id, const char* address, int second, bool trusted = false) {
+    const ConnectionPlaces::Admission admission = places.Admit(id, address, trusted, at(second));
+    return std::pair(admission.admitted, admission.victim);
+  };
+  using Result = std::pair<bool, std::uint64_t>;
+  EXPECT_EQ(admit(1, "A", 1), Result(true, 0));
+  EXPECT_EQ(admit(2, "A", 2), Result(true, 0));
+  EXPECT_EQ(admit(3, "A", 3), Result(true, 0));
+  EXPECT_EQ(admit(4, "B", 4), Result(true, 0));
+  EXPECT_EQ(admit(5, "A", 5), Result(false, 0)) << "A is at its own cap";
+  EXPECT_EQ(admit(6, "C", 6), Result(true, 1)) << "A holds the most: its oldest goes, whatever it does";
+  places.SetIdle(3, true, at(7));
+  EXPECT_EQ(admit(7, "D", 8), Result(true, 3)) << "A again, and its idle connection before its oldest";
+  EXPECT_EQ(admit(8, "E", 9), Result(false, 0)) << "two over the cap until the claimed ones close";
+  places.Release(1);
+  places.Release(3);
+  EXPECT_EQ(admit(9, "B", 10), Result(false, 0)) << "B would only swap places with another address";
+  EXPECT_EQ(admit(10, "E", 11), Result(true, 2)) << "a new address gets in: the oldest of the equals goes";
+
+  // A trusted proxy has no cap of its own, but gives up places like any address.
+  ConnectionPlaces proxied(3, 1, 1);
+  for (std::uint64_t id = 1; id <= 3; ++id) {
+    EXPECT_TRUE(proxied.Admit(id, "P", true, at(static_cast<int>(id))).admitted) << id;
+  }
+  const ConnectionPlaces::Admission direct = proxied.Admit(4, "Q", false, at(4));
+  EXPECT_TRUE(direct.admitted);
+  EXPECT_EQ(direct.victim, 1u);
+}
+
 TEST(Options, ParsesAndRefuses) {
   std::string error;
   auto options = ParseOptions({}, error);
@@ -315,7 +383,7 @@ TEST(Options, ParsesAndRefuses) {
   EXPECT_TRUE(options->trustedProxies.empty());
 
   options = ParseOptions({"--max-connections", "64", "--connection-lifetime=2", "--write-deadline", "1",
-                          "--max-waiting-writes", "3", "--trusted-proxy", "127.0.0.1,0:0::1,10.0.0.7"},
+                          "--max-waiting-writes", "3", "--trusted-proxy", "127.0.0.1,0:0::1,::ffff:10.0.0.7"},
                          error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->maxConnections, 64);
@@ -376,6 +444,8 @@ TEST(ClientAddress, ComesFromTheForwardedListOnlyBehindATrustedProxy) {
       {"127.0.0.1", "203.0.113.5, forged", "127.0.0.1"},
       {"127.0.0.1", "203.0.113.5,", "127.0.0.1"},
       {"127.0.0.1", "203.0.113.5:4711", "127.0.0.1"},
+      {"127.0.0.1", "::ffff:203.0.113.5", "203.0.113.5"},
+      {"127.0.0.1", "203.0.113.5, ::FFFF:127.0.0.1", "203.0.113.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(ClientAddress(c.peer, c.forwarded, proxies), c.client) << c.forwarded;
 }

@@ -258,8 +258,8 @@ std::size_t CloseClosedOnes(std::vector<int>& socks) {
 }
 
 // Beyond the cap per client address a connection is closed at once (which one of those that came
-// together is the server's choice); beyond the cap in all the connection idle longest makes room
-// for the new one. Others are still served.
+// together is the server's choice); beyond the cap in all the address holding the most gives up
+// its connection idle longest to the new one. Others are still served.
 TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedOrMakeRoom) {
   ServerProcess server(Database());
   ASSERT_TRUE(server.started());
@@ -283,12 +283,12 @@ TEST_F(AttackTest, ConnectionsBeyondTheCapsAreRefusedOrMakeRoom) {
   EXPECT_EQ(CloseClosedOnes(held), 1u) << "257 from one address";
   ASSERT_EQ(std::count(held.begin(), held.end(), oldest), 1) << "one beyond the cap is refused, not one admitted";
   EXPECT_EQ(RawRequest(server.port(), GameRequest("/healthz")).status, 200) << "another address";
-  for (int a = 3; a < 18; ++a) fill("127.0.0." + std::to_string(a), 256);
+  for (int a = 3; a < 19; ++a) fill("127.0.0." + std::to_string(a), 240);
   fill("127.0.0.30", 1);
   const int newest = held.back();
   EXPECT_EQ(CloseClosedOnes(held), 1u) << "4097 in all";
   ASSERT_EQ(held.size(), 4096u);
-  EXPECT_EQ(std::count(held.begin(), held.end(), oldest), 0) << "the longest idle connection made room";
+  EXPECT_EQ(std::count(held.begin(), held.end(), oldest), 0) << "the address holding the most made room";
   EXPECT_EQ(std::count(held.begin(), held.end(), newest), 1) << "the new connection is kept";
   close(held.back());
   held.pop_back();

@@ -60,14 +60,22 @@ int CountClosed(const std::vector<int>& socks, int ms) {
   return static_cast<int>(std::count(closed.begin(), closed.end(), true));
 }
 
-// Kept-alive connections from several addresses, each asking for /healthz every `period` and
-// reading its answers; a connection the server closes is opened again at once, as an attacker
-// would. Runs on its own thread until destroyed.
-class BusyCrowd {
+// Connections from several addresses that behave as one attack pattern, on a thread of their own
+// until destroyed; a connection the server closes is opened again at once, as an attacker would.
+enum class Pattern {
+  Idle,        // connect and send nothing
+  Busy,        // ask for /healthz every period, read the answers
+  MidRequest,  // every period finish the request under way and begin the next in the same write
+  SlowHead,    // send a request's first byte and nothing more
+  Pipelining,  // send requests as fast as the server takes them, never read
+};
+
+class Crowd {
  public:
-  BusyCrowd(int port, const std::vector<std::string>& sources, int perSource, std::chrono::milliseconds period)
-      : thread_([=, this] { Run(port, sources, perSource, period); }) {}
-  ~BusyCrowd() {
+  Crowd(int port, const std::vector<std::string>& sources, int perSource, Pattern pattern,
+        std::chrono::milliseconds period)
+      : thread_([=, this] { Run(port, sources, perSource, pattern, period); }) {}
+  ~Crowd() {
     stop_ = true;
     thread_.join();
   }
@@ -76,45 +84,76 @@ class BusyCrowd {
   int answered() const { return answered_; }
 
  private:
-  void Run(int port, const std::vector<std::string>& sources, int perSource, std::chrono::milliseconds period) {
+  void Run(int port, const std::vector<std::string>& sources, int perSource, Pattern pattern,
+           std::chrono::milliseconds period) {
     struct Member {
       std::string source;
       int sock = -1;
+      std::size_t sent = 0;  // of `stream`, for the pipelining pattern
+    };
+    const std::string request = KeptAliveGet("/healthz");
+    std::string stream;
+    while (stream.size() < 16 * 1024) stream += request;
+    const auto open = [&](Member& member) {
+      member.sock = ConnectFrom(port, member.source);
+      member.sent = 0;
+      if (member.sock < 0) return;
+      fcntl(member.sock, F_SETFL, O_NONBLOCK);
+      const std::string_view first = pattern == Pattern::MidRequest || pattern == Pattern::SlowHead
+                                         ? std::string_view(request).substr(0, 1)
+                                         : std::string_view();
+      if (send(member.sock, first.data(), first.size(), MSG_NOSIGNAL) < 0) {
+        close(member.sock);
+        member.sock = -1;
+      }
     };
     std::vector<Member> crowd;
     for (const std::string& source : sources) {
-      for (int i = 0; i < perSource; ++i) crowd.push_back({source, ConnectFrom(port, source)});
+      for (int i = 0; i < perSource; ++i) {
+        crowd.push_back({source});
+        open(crowd.back());
+      }
     }
-    const std::string request = KeptAliveGet("/healthz");
+    // The rest of the request under way and the first byte of the next one.
+    const std::string midRequest = request.substr(1) + request.substr(0, 1);
     char buffer[4096];
+    auto turn = Clock::now() - period;
     while (!stop_) {
-      const auto turn = Clock::now();
-      int open = 0;
+      const bool due = Clock::now() - turn >= period;
+      if (due) turn = Clock::now();
+      int held = 0;
       for (Member& member : crowd) {
         if (member.sock < 0) {
-          member.sock = ConnectFrom(port, member.source);
+          open(member);
           ++reopened_;
         }
-        if (member.sock >= 0 && !SendAll(member.sock, request)) {
+        if (member.sock < 0) continue;
+        pollfd watch{member.sock, POLLIN | POLLRDHUP, 0};
+        poll(&watch, 1, 0);
+        bool gone = watch.revents & (POLLRDHUP | POLLHUP | POLLERR);
+        if (!gone && pattern != Pattern::Pipelining && (watch.revents & POLLIN)) {
+          const ssize_t n = recv(member.sock, buffer, sizeof buffer, MSG_DONTWAIT);
+          answered_ += n > 0 && std::count(buffer, buffer + n, '\n') > 0;
+          gone = n == 0;
+        }
+        if (!gone && due && (pattern == Pattern::Busy || pattern == Pattern::MidRequest)) {
+          const std::string& bytes = pattern == Pattern::Busy ? request : midRequest;
+          gone = send(member.sock, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN;
+        }
+        if (!gone && pattern == Pattern::Pipelining) {
+          const std::size_t at = member.sent % stream.size();
+          const ssize_t n = send(member.sock, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+          if (n > 0) member.sent += static_cast<std::size_t>(n);
+          gone = n < 0 && errno != EAGAIN;
+        }
+        if (gone) {
           close(member.sock);
           member.sock = -1;
         }
-        open += member.sock >= 0;
+        held += member.sock >= 0;
       }
-      open_ = open;
-      while (!stop_ && Clock::now() - turn < period) {
-        for (Member& member : crowd) {
-          if (member.sock < 0) continue;
-          const ssize_t n = recv(member.sock, buffer, sizeof buffer, MSG_DONTWAIT);
-          if (n > 0) {
-            answered_ += static_cast<int>(std::count(buffer, buffer + n, '\n') > 0);
-          } else if (n == 0 || errno != EAGAIN) {
-            close(member.sock);
-            member.sock = -1;
-          }
-        }
-        usleep(10'000);
-      }
+      open_ = held;
+      usleep(10'000);
     }
     for (const Member& member : crowd) {
       if (member.sock >= 0) close(member.sock);
@@ -143,7 +182,8 @@ TEST_F(FairnessTest, BusyKeptAliveCrowdsLeaveRoomForANormalClient) {
   const int midRequest = ConnectFrom(server.port(), "127.0.0.20");
   ASSERT_GE(midRequest, 0);
   ASSERT_TRUE(SendAll(midRequest, "GET /healthz HTTP/1.1\r\nHost: x\r\n"));
-  BusyCrowd crowd(server.port(), {"127.0.0.11", "127.0.0.12", "127.0.0.13"}, 21, std::chrono::milliseconds(400));
+  Crowd crowd(server.port(), {"127.0.0.11", "127.0.0.12", "127.0.0.13"}, 21, Pattern::Busy,
+              std::chrono::milliseconds(400));
   for (int waited = 0; (crowd.open() < 63 || crowd.answered() < 63) && waited < 10'000; waited += 10) usleep(10'000);
   ASSERT_EQ(crowd.open(), 63) << "the crowd and the request under way hold all 64 places";
 
@@ -164,8 +204,49 @@ TEST_F(FairnessTest, BusyKeptAliveCrowdsLeaveRoomForANormalClient) {
   EXPECT_EQ(finished.status, 200) << "the request under way was kept: " << finished.raw;
 }
 
-// Idle kept-alive connections from many addresses fill every place: each new connection closes
-// the one that has been idle longest, not the newer ones, and is served.
+// Every place held by a few addresses' connections in one attack pattern, each one reopened at
+// once when closed: a normal client on an address of its own still has its reads answered, each
+// within a second, whatever the state of the connections that make room for it.
+TEST_F(FairnessTest, EveryAttackPatternLeavesRoomForANormalClient) {
+  const struct {
+    const char* name;
+    Pattern pattern;
+  } patterns[] = {
+      {"idle", Pattern::Idle},
+      {"busy", Pattern::Busy},
+      {"mid-request", Pattern::MidRequest},
+      {"slow heads", Pattern::SlowHead},
+      {"pipelining", Pattern::Pipelining},
+  };
+  for (const auto& [name, pattern] : patterns) {
+    SCOPED_TRACE(name);
+    ServerProcess server(Database(), {"--max-connections", "64"});
+    ASSERT_TRUE(server.started());
+    Crowd crowd(server.port(), {"127.0.6.1", "127.0.6.2", "127.0.6.3", "127.0.6.4"}, 16, pattern,
+                std::chrono::milliseconds(1000));
+    for (int waited = 0; crowd.open() < 64 && waited < 5000; waited += 10) usleep(10'000);
+    ASSERT_EQ(crowd.open(), 64);
+    usleep(300'000);
+    int answered = 0;
+    double slowest = 0;
+    for (int i = 0; i < 20; ++i) {
+      const auto start = Clock::now();
+      const int sock = ConnectFrom(server.port(), "127.0.0.99");
+      ASSERT_GE(sock, 0);
+      const bool sent = SendAll(sock, GameRequest("/123/oerynread.php"));
+      const bool ok = sent && ReadReply(sock, 1000).status == 200 && SecondsSince(start) <= 1.0;
+      answered += ok;
+      if (ok) slowest = std::max(slowest, SecondsSince(start));
+      usleep(50'000);
+    }
+    EXPECT_GE(answered, 19) << "reads answered within a second, of 20";
+    std::printf("%s: %d of 20 reads answered, slowest %.0f ms, %d attackers reopened\n", name, answered, slowest * 1000,
+                crowd.reopened());
+  }
+}
+
+// Idle kept-alive connections from many addresses, one each, fill every place: each connection
+// from a new address closes the one that has been idle longest, not the newer ones, and is served.
 TEST_F(FairnessTest, IdleConnectionsMakeRoomLongestIdleFirst) {
   ServerProcess server(Database(), {"--max-connections", "20"});
   ASSERT_TRUE(server.started());
@@ -181,7 +262,7 @@ TEST_F(FairnessTest, IdleConnectionsMakeRoomLongestIdleFirst) {
   }
   std::vector<int> normal;
   for (int i = 0; i < 5; ++i) {
-    normal.push_back(ConnectFrom(server.port(), "127.0.2.1"));
+    normal.push_back(ConnectFrom(server.port(), "127.0.2." + std::to_string(i + 1)));
     ASSERT_TRUE(SendAll(normal.back(), KeptAliveGet("/healthz")));
     ASSERT_TRUE(Readable(normal.back(), 3000)) << i;
     char buffer[1024];
@@ -282,8 +363,8 @@ TEST_F(FairnessTest, WritesToALockedDatabaseAreAnswered503InTimeAndReadsGoOn) {
 }
 
 // A writer that leaves while its row waits for the database gives its place back at once, not at
-// its deadline: with every place held by waiting writes nobody else gets in, and once they leave
-// the next client is served.
+// its deadline: with every place held by waiting writes, one from each address, another from one
+// of those addresses does not get in, and once they leave it is served.
 TEST_F(FairnessTest, AWriterThatLeavesIsReleasedAtOnce) {
   ServerProcess server(Database(), {"--write-deadline", "60", "--write-limit", "0", "--max-connections", "4"});
   ASSERT_TRUE(server.started());
@@ -295,15 +376,19 @@ TEST_F(FairnessTest, AWriterThatLeavesIsReleasedAtOnce) {
     ASSERT_TRUE(SendAll(writers.back(), GameRequest(WritePath("Gone" + std::to_string(i), "1"))));
   }
   EXPECT_FALSE(Readable(writers[0], 300)) << "the writes wait";
-  const HttpReply refused = RawRequest(server.port(), GameRequest("/healthz"), 1000);
-  EXPECT_EQ(refused.status, 0) << "no place while every connection is mid-request";
+  const int second = ConnectFrom(server.port(), "127.0.3.1");
+  ASSERT_GE(second, 0);
+  SendAll(second, GameRequest("/healthz"));  // refused: the send may find the connection closed
+  const HttpReply refused = ReadReply(second, 1000);
+  EXPECT_EQ(refused.status, 0) << "no place beyond an equal share";
   EXPECT_TRUE(refused.closedByServer);
   for (const int sock : writers) close(sock);
   const auto left = Clock::now();
   HttpReply served;
   while (served.status != 200 && SecondsSince(left) < 5) {
     usleep(20'000);
-    served = RawRequest(server.port(), GameRequest("/healthz"), 1000);
+    const int sock = ConnectFrom(server.port(), "127.0.3.1");
+    served = sock >= 0 && SendAll(sock, GameRequest("/healthz")) ? ReadReply(sock, 1000) : HttpReply();
   }
   EXPECT_EQ(served.status, 200);
   std::printf("served %.2f s after the writers left\n", SecondsSince(left));
@@ -440,6 +525,48 @@ TEST_F(FairnessTest, ATrustedProxysClientsAreCountedApart) {
   for (const int sock : fromProxy) close(sock);
 }
 
+// Listening on every IPv6 and IPv4 address, an IPv4 peer arrives in its IPv6 form
+// (::ffff:127.0.0.1): it is still the address it is, trusted as the proxy it was named as, and
+// limited and logged in its IPv4 form, as is a client its proxy names in either form.
+TEST_F(FairnessTest, IPv4PeersOfAnIPv6ListenerAreTheirIPv4Selves) {
+  ServerProcess server(Database(), {"--listen", "[::]:0", "--trusted-proxy", "127.0.0.1", "--write-limit", "1"});
+  ASSERT_TRUE(server.started());
+  const auto write = [&](const std::string& source, const std::string& forwarded, const std::string& name) {
+    const int sock = ConnectFrom(server.port(), source);
+    const std::string header = forwarded.empty() ? "" : "X-Forwarded-For: " + forwarded + "\r\n";
+    const std::string request = "GET " + WritePath(name, "3") + " HTTP/1.0\r\nHost: x\r\n" + header + "\r\n";
+    return sock >= 0 && SendAll(sock, request) ? ReadReply(sock, 5000).status : 0;
+  };
+  const struct {
+    std::string source;
+    std::string forwarded;
+    int status;
+  } cases[] = {
+      {"127.0.0.1", "203.0.113.5", 200}, {"127.0.0.1", "::ffff:203.0.113.5", 429},
+      {"127.0.0.1", "203.0.113.6", 200}, {"127.0.0.2", "", 200},
+      {"127.0.0.2", "203.0.113.7", 429},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(write(c.source, c.forwarded, "M" + std::to_string(n++)), c.status) << c.source << " " << c.forwarded;
+  }
+  int proxied = 0;
+  int direct = 0;
+  int mapped = 0;
+  for (int waited = 0; waited < 3000 && (proxied < 2 || direct < 2); waited += 20) {
+    usleep(20'000);
+    proxied = direct = mapped = 0;
+    for (const std::string& line : server.OutputLines()) {
+      proxied += line.find(" 203.0.113.5 GET /123/oerynwrite.php ") != std::string::npos;
+      direct += line.find(" 127.0.0.2 GET /123/oerynwrite.php ") != std::string::npos;
+      mapped += line.find("::ffff:") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(proxied, 2);
+  EXPECT_EQ(direct, 2);
+  EXPECT_EQ(mapped, 0);
+}
+
 // Clients that send requests without end and never read their answers: the server stops reading
 // each one once its unsent answers pass a small bound, so it holds little per connection; with
 // every place taken by them a normal client is still served; and every request is answered in
@@ -460,6 +587,10 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
     socks.push_back(ConnectFrom(server.port(), "127.0.4." + std::to_string(i % 200 + 1)));
     ASSERT_GE(socks.back(), 0);
     fcntl(socks.back(), F_SETFL, O_NONBLOCK);
+    // A small window: the server's socket buffer is full after a few answers, and what it holds
+    // beyond that is its own memory.
+    const int window = 4096;
+    setsockopt(socks.back(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
   }
   // Each sends 128 KB of requests, or what its socket takes of them (the server stops reading
   // a connection once its unsent answers pass the bound; the kernel's buffers then fill).
@@ -496,7 +627,7 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
 #if defined(KVN_SANITIZE)
   // AddressSanitizer keeps freed memory in quarantine: the figure says nothing of the server here.
 #else
-  EXPECT_LT(during - before, kConnections * 40L) << "at most 40 KiB a connection";
+  EXPECT_LT(during - before, kConnections * 8L) << "at most 8 KiB a connection";
 #endif
   // While the server still works through what the pipeliners sent (seconds, on a loaded machine),
   // each of their places may hold a request under way, and none of those is closed to make room: a
@@ -519,7 +650,8 @@ TEST_F(FairnessTest, PipeliningClientsThatNeverReadCostLittleMemory) {
   const HttpReply reply = FloodRequest(server.port(), requests, request, requests.size(), 2000);
   std::size_t answers = 0;
   for (std::size_t at = 0; (at = reply.raw.find("eof\r\n", at)) != std::string::npos; at += 5) ++answers;
-  EXPECT_EQ(answers, 900u);
+  EXPECT_EQ(answers, 900u) << "closed by the server: " << reply.closedByServer << ", first answer "
+                           << reply.raw.substr(0, 200);
 }
 
 // HTTP/1.1 heads name their host once; the absolute form of a target reaches our paths; the game's

@@ -117,7 +117,7 @@ ServerProcess::ServerProcess(const std::string& database, std::vector<std::strin
 
 bool ServerProcess::WaitUntilListening(int seconds) {
   std::unique_lock lock(outputMutex_);
-  const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+  const std::regex listening("listening on (?:127\\.0\\.0\\.1|\\[::\\]):(\\d+)");
   std::smatch match;
   outputChanged_.wait_for(lock, std::chrono::seconds(seconds),
                           [&] { return outputEnded_ || std::regex_search(output_, match, listening); });

@@ -35,7 +35,8 @@ struct HttpReply {
   std::string raw;              // every byte received
 };
 
-// Runs zorvik-hiscore with `args` (plus --listen 127.0.0.1:0), waits (up to `startSeconds`; 0:
+// Runs zorvik-hiscore with `args` (after --listen 127.0.0.1:0, which "--listen [::]:0" among them
+// replaces), waits (up to `startSeconds`; 0:
 // not at all, see WaitUntilListening) for its "listening" line and keeps collecting its standard
 // output and standard error.
 class ServerProcess {
