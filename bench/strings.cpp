@@ -151,9 +151,9 @@ int main(int argc, char** argv) {
   };
   const Pair pairs[] = {
       {"append 4 KB", "AppendRtString", "AppendStdString", "<= 2"},
-      {"concatenate a HUD line", "ConcatRtString", "ConcatStdString", "-"},
+      {"concatenate a HUD line", "ConcatRtString", "ConcatStdString", "<= 1.2"},
       {"20x15 grid pass, int indices", "GridRtArray", "GridStdVector", "<= 1.5"},
-      {"20x15 grid pass, number indices", "GridRtArrayNumberIndices", "GridStdVector", "-"},
+      {"20x15 grid pass, number indices", "GridRtArrayNumberIndices", "GridStdVector", "<= 2.5"},
   };
   std::printf("\n%-34s %14s %14s %8s %8s\n", "work", "ours (ns)", "std (ns)", "ratio", "target");
   for (const Pair& pair : pairs) {

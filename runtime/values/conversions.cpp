@@ -1,6 +1,7 @@
 // Numbers and texts: the atof/atoi-style readings of a string, the 10-significant-digit number text
 // form, the integer text form and FormatNumber.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,19 +82,9 @@ int NumberTextLength(double value) {
 }
 
 int IntegerText(int32_t value, char out[kIntegerTextMax]) {
-  // Works on the magnitude in 64 bits so that INT32_MIN needs no special case.
-  int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-  char digits[kIntegerTextMax];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  int length = 0;
-  if (value < 0) out[length++] = '-';
-  while (n > 0) out[length++] = digits[--n];
-  out[length] = 0;
-  return length;
+  char* end = std::to_chars(out, out + kIntegerTextMax - 1, value).ptr;  // 11 bytes always suffice
+  *end = 0;
+  return static_cast<int>(end - out);
 }
 
 int IntegerTextLength(int32_t value) {

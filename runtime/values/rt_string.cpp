@@ -24,21 +24,21 @@ void RtString::Reserve(uint32_t n, bool keepContent) {
   if (n > kMaxStringBytes) throw std::bad_alloc();
   const uint32_t newCapacity = GrownCapacity(n);
   const size_t bytes = BlockBytes(newCapacity);
-  char* block;
   if (!IsShared(data) && bytes == BlockBytes(capacity)) {
-    block = data;  // the block already holds the larger capacity
-    if (!keepContent) std::memset(block, 0, 4);
-  } else if (keepContent && length != 0 && !IsShared(data)) {
-    block = static_cast<char*>(std::realloc(data, bytes));
-    if (block == nullptr) throw std::bad_alloc();
+    if (!keepContent) std::memset(data, 0, 4);  // the block already holds the larger capacity
   } else {
-    block = static_cast<char*>(std::malloc(bytes));
+    // malloc, copy and free rather than realloc: the allocator serves small blocks much faster that way.
+    char* block = static_cast<char*>(std::malloc(bytes));
     if (block == nullptr) throw std::bad_alloc();
-    std::memset(block, 0, 4);
+    if (keepContent && length != 0) {
+      std::memcpy(block, data, length);
+      block[length] = 0;
+    } else {
+      std::memset(block, 0, 4);
+    }
     Release();
+    data = block;
   }
-  if (keepContent && length != 0) block[length] = 0;
-  data = block;
   capacity = newCapacity;
 }
 
@@ -105,10 +105,6 @@ RtString::RtString(double value) : RtString() {
 
 RtString::RtString(const RtString& other) : RtString() { Append(other.data, other.length); }
 
-RtString::RtString(RtString&& other) noexcept : RtString() { swap(*this, other); }
-
-RtString::~RtString() { Release(); }
-
 RtString& RtString::operator=(const RtString& other) {
   if (data == other.data) return *this;
   if (other.length == 0) {
@@ -159,41 +155,65 @@ void RtString::AppendGrowing(const char* bytes, uint32_t count) {
   data[length] = 0;
 }
 
-RtString& RtString::operator+=(int32_t value) {
-  char text[kIntegerTextMax];
-  Append(text, static_cast<uint32_t>(IntegerText(value, text)));
-  return *this;
-}
-
-RtString& RtString::operator+=(double value) {
-  char text[kNumberTextMax];
-  Append(text, static_cast<uint32_t>(NumberText(value, text)));
-  return *this;
-}
-
 // ---- Concatenation ---------------------------------------------------------------------------
+// A new string is made in one allocation. Its capacity is the one that making it from the left
+// operand (reserving firstReserve bytes, none for an empty string) and appending the right would give.
 
-RtString operator+(RtString left, const RtString& right) { return std::move(left += right); }
-RtString operator+(RtString left, const char* right) { return std::move(left += right); }
-RtString operator+(RtString left, int32_t right) { return std::move(left += right); }
-RtString operator+(RtString left, double right) { return std::move(left += right); }
+namespace {
+
+RtString Joined(const char* left, uint32_t leftCount, uint32_t firstReserve, const char* right, uint32_t rightCount) {
+  RtString result;
+  if (rightCount > kMaxStringBytes - leftCount) throw std::bad_alloc();
+  const uint32_t total = leftCount + rightCount;
+  if (total == 0 && firstReserve == 0) return result;
+  result.Reserve(firstReserve != 0 && total < RtString::GrownCapacity(firstReserve) ? firstReserve : total, false);
+  std::memcpy(result.data, left, leftCount);
+  std::memcpy(result.data + leftCount, right, rightCount);
+  result.data[total] = 0;
+  result.length = total;
+  return result;
+}
+
+uint32_t TextLength(const char* text) { return text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0; }
+
+}  // namespace
+
+RtString operator+(const RtString& left, const RtString& right) {
+  return Joined(left.data, left.length, left.length, right.data, right.length);
+}
+
+RtString operator+(const RtString& left, const char* right) {
+  return Joined(left.data, left.length, left.length, right != nullptr ? right : "", TextLength(right));
+}
+
+RtString operator+(const RtString& left, int32_t right) {
+  char text[kIntegerTextMax];
+  const int count = IntegerText(right, text);
+  return Joined(left.data, left.length, left.length, text, static_cast<uint32_t>(count));
+}
+
+RtString operator+(const RtString& left, double right) {
+  char text[kNumberTextMax];
+  const int count = NumberText(right, text);
+  return Joined(left.data, left.length, left.length, text, static_cast<uint32_t>(count));
+}
 
 RtString operator+(const char* left, const RtString& right) {
-  RtString result(left);
-  result += right;
-  return result;
+  const uint32_t count = TextLength(left);
+  return Joined(left != nullptr ? left : "", count, count, right.data, right.length);
 }
 
+// A number on the left is first a string of its own (which reserves 15 or 63 bytes).
 RtString operator+(int32_t left, const RtString& right) {
-  RtString result(left);
-  result += right;
-  return result;
+  char text[kIntegerTextMax];
+  const int count = IntegerText(left, text);
+  return Joined(text, static_cast<uint32_t>(count), 15, right.data, right.length);
 }
 
 RtString operator+(double left, const RtString& right) {
-  RtString result(left);
-  result += right;
-  return result;
+  char text[kNumberTextMax];
+  const int count = NumberText(left, text);
+  return Joined(text, static_cast<uint32_t>(count), 63, right.data, right.length);
 }
 
 // ---- Comparison ------------------------------------------------------------------------------

@@ -38,8 +38,15 @@ class RtString {
   explicit RtString(int32_t value);             ///< decimal digits
   explicit RtString(double value);              ///< number text form (see NumberTextLength)
   RtString(const RtString& other);              ///< a copy
-  RtString(RtString&& other) noexcept;          ///< takes the other's storage, leaving it empty
-  ~RtString();
+  /// Takes the other's storage, leaving it empty.
+  RtString(RtString&& other) noexcept : data(other.data), capacity(other.capacity), length(other.length) {
+    other.data = detail::sharedEmptyText;
+    other.capacity = 0;
+    other.length = 0;
+  }
+  ~RtString() {
+    if (capacity != 0) Release();
+  }
 
   RtString& operator=(const RtString& other);      ///< a copy
   RtString& operator=(RtString&& other) noexcept;  ///< takes the other's storage, leaving it empty
@@ -115,8 +122,11 @@ class RtString {
  private:
   // Bytes actually allocated for a capacity: the next power of two, so that a string appended to a
   // few bytes at a time moves to new storage once per doubling rather than every 16 bytes, while
-  // its capacity still follows the growth rule. From 1 GB on, blocks are exact.
-  static size_t BlockBytes(uint32_t capacity) { return capacity >= (1u << 30) ? capacity : std::bit_ceil(capacity); }
+  // its capacity still follows the growth rule; and at least 64, so that a line joined from a few
+  // pieces (a HUD text) is built in its first block. From 1 GB on, blocks are exact.
+  static size_t BlockBytes(uint32_t capacity) {
+    return capacity >= (1u << 30) ? capacity : std::max<size_t>(64, std::bit_ceil(capacity));
+  }
   void AppendGrowing(const char* bytes, uint32_t count);
   void Release();
 };
@@ -129,14 +139,21 @@ inline void Reset(RtString& s) { s.Truncate(0); }
 // C++): write RtString("SCORE ") + score. Floats widen to double.
 
 /// Concatenation: the text form of the left operand followed by that of the right.
-RtString operator+(RtString left, const RtString& right);
-RtString operator+(RtString left, const char* right);
-RtString operator+(RtString left, int32_t right);
-RtString operator+(RtString left, double right);
+RtString operator+(const RtString& left, const RtString& right);
+RtString operator+(const RtString& left, const char* right);
+RtString operator+(const RtString& left, int32_t right);
+RtString operator+(const RtString& left, double right);
 RtString operator+(const char* left, const RtString& right);
 RtString operator+(int32_t left, const RtString& right);
 RtString operator+(double left, const RtString& right);
-RtString operator+(RtString left, char right) = delete;  // would append digits; use += for a byte
+// A temporary on the left (each step of a chain such as RtString("SCORE ") + score + " LIVES ") is
+// appended to in place and handed on.
+inline RtString operator+(RtString&& left, const RtString& right) { return std::move(left += right); }
+inline RtString operator+(RtString&& left, const char* right) { return std::move(left += right); }
+inline RtString operator+(RtString&& left, int32_t right) { return std::move(left += right); }
+inline RtString operator+(RtString&& left, double right) { return std::move(left += right); }
+RtString operator+(const RtString& left, char right) = delete;  // would append digits; use += for a byte
+RtString operator+(RtString&& left, char right) = delete;
 
 // ---- Comparison ------------------------------------------------------------------------------
 // Strings and texts compare as zero-terminated byte texts (unsigned bytes, strcmp). Against a
@@ -213,6 +230,18 @@ constexpr int kIntegerTextMax = 12;
 int IntegerText(int32_t value, char out[kIntegerTextMax]);
 /// The length of the integer's decimal digits.
 int IntegerTextLength(int32_t value);
+
+inline RtString& RtString::operator+=(int32_t value) {
+  char text[kIntegerTextMax];
+  Append(text, static_cast<uint32_t>(IntegerText(value, text)));
+  return *this;
+}
+
+inline RtString& RtString::operator+=(double value) {
+  char text[kNumberTextMax];
+  Append(text, static_cast<uint32_t>(NumberText(value, text)));
+  return *this;
+}
 
 // The value as the C conversion "%W.Df" with W = trunc(width) and D = trunc(decimals) (a negative
 // width left-aligns, as in the pattern "%-5.2f"). The conversion runs in a 144-byte buffer: the
@@ -437,6 +466,30 @@ struct RtArray;
 
 namespace detail {
 
+// What can index an array: a script number or an integer (whatever converts to an ArrayIndex).
+template <class N>
+concept Index = std::is_convertible_v<N, ArrayIndex>;
+
+// The index of a number for the inline bounds test: truncated toward zero within the int32 range,
+// and beyond it (or not a number) a value that fails every bounds test. The failure path gives the
+// bounds report the saturated index of ArrayIndex instead. For a floating-point number this is the
+// processor's own conversion, which yields INT32_MIN there, without a branch (see At).
+template <class N>
+int32_t HotIndex(N number) {
+  if constexpr (std::is_floating_point_v<N>) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    int32_t index;
+    asm("cvttsd2si %1, %0" : "=r"(index) : "x"(static_cast<double>(number)));
+    return index;
+#else
+    const double value = static_cast<double>(number);
+    return value > -2147483648.0 && value < 2147483648.0 ? static_cast<int32_t>(value) : INT32_MIN;
+#endif
+  } else {
+    return ArrayIndex(number).value;
+  }
+}
+
 template <class T>
 void ResetElement(T& element) {
   if constexpr (requires { Reset(element); }) {
@@ -480,11 +533,20 @@ inline constexpr char kScratchKey = 0;
 // The process's scratch element named by key, made by make the first time.
 ScratchElement& ScratchElementFor(const void* key, ScratchElement* (*make)());
 
-// noexcept matters to the speed of every access: without it the call's exception path keeps
-// floating-point values that live across an access out of their registers in the caller's loops.
+// The extents of the array and the indices of an access that failed, converted but with the first
+// one not yet counted from the end.
+struct FailedIndices {
+  int32_t extents[4];
+  int32_t indices[4];
+};
+
+// Reports, records error 9 and ends the program; when an end is already under way, a freshly reset
+// scratch element. Out of line and cold, so that each inline access is only its comparisons; handed
+// copies, so that an access does not publish the array's address. noexcept matters to the speed of
+// every access: without it the call's exception path keeps floating-point values that live across an
+// access out of their registers in the caller's loops.
 template <class T>
-[[gnu::noinline, gnu::cold]] T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2,
-                                             int32_t i3) noexcept;
+[[gnu::noinline, gnu::cold]] T& FailedAccess(FailedIndices failed) noexcept;
 
 }  // namespace detail
 
@@ -527,23 +589,41 @@ struct RtArray {
   /// A negative first index counts from the end. A failed access reports, records error 9 and ends
   /// the program; when an end is already under way it yields a freshly reset scratch element of
   /// this kind instead (writes to it are lost).
-  T& operator()(ArrayIndex i0, ArrayIndex i1 = 0, ArrayIndex i2 = 0, ArrayIndex i3 = 0) {
-    return At(i0.value, i1.value, i2.value, i3.value);
+  template <detail::Index I0, detail::Index I1 = int32_t, detail::Index I2 = int32_t, detail::Index I3 = int32_t>
+  T& operator()(I0 i0, I1 i1 = 0, I2 i2 = 0, I3 i3 = 0) {
+    return At(i0, i1, i2, i3);
   }
   /// Bounds-tested element of a constant array, as above.
-  const T& operator()(ArrayIndex i0, ArrayIndex i1 = 0, ArrayIndex i2 = 0, ArrayIndex i3 = 0) const {
-    return const_cast<RtArray*>(this)->At(i0.value, i1.value, i2.value, i3.value);
+  template <detail::Index I0, detail::Index I1 = int32_t, detail::Index I2 = int32_t, detail::Index I3 = int32_t>
+  const T& operator()(I0 i0, I1 i1 = 0, I2 i2 = 0, I3 i3 = 0) const {
+    return const_cast<RtArray*>(this)->At(i0, i1, i2, i3);
   }
 
-  /// The test of data against null is left out: dimensioning sets a positive dim0 only together with
-  /// a block, so i0 < dim0 already fails wherever data is null.
-  T& At(int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
-    if (i0 < 0) i0 += dim0;
-    if (static_cast<uint32_t>(i0) < static_cast<uint32_t>(dim0) && IndexFits(i1, dim1) && IndexFits(i2, dim2) &&
-        IndexFits(i3, dim3)) [[likely]] {
-      return data[i0 + i1 * stride1 + i2 * stride2 + i3 * stride3];
+  /// The bounds-tested element, as operator() gives it. The test of data against null is left out:
+  /// dimensioning sets a positive dim0 only together with a block, so i0 < dim0 already fails
+  /// wherever data is null.
+  template <detail::Index I0, detail::Index I1, detail::Index I2, detail::Index I3>
+  T& At(I0 number0, I1 number1, I2 number2, I3 number3) {
+    // Written for loops full of accesses. The fields are read before anything else, and the hot path
+    // has no branch that joins it again (only the failure path leaves it): so the compiler keeps the
+    // fields, and what an index that does not change contributes, in registers across a loop. With
+    // either rule broken it reads the fields again on every access, as the call on the failure path
+    // might have changed them.
+    T* const block = data;
+    const int32_t e0 = dim0, e1 = dim1, e2 = dim2, e3 = dim3, s1 = stride1, s2 = stride2, s3 = stride3;
+    const int32_t first = detail::HotIndex(number0);
+    const int32_t i0 = first < 0 ? first + e0 : first;
+    const int32_t i1 = detail::HotIndex(number1), i2 = detail::HotIndex(number2), i3 = detail::HotIndex(number3);
+    // An unused dimension (extent 0) takes only the index 0: its extent counts as 1.
+    if (!IndexFits(i0, e0) || !IndexFits(i1, std::max(e1, 1)) || !IndexFits(i2, std::max(e2, 1)) ||
+        !IndexFits(i3, std::max(e3, 1))) [[unlikely]] {
+      return detail::FailedAccess<T>({{e0, e1, e2, e3},
+                                      {ArrayIndex(number0).value, ArrayIndex(number1).value, ArrayIndex(number2).value,
+                                       ArrayIndex(number3).value}});
     }
-    return detail::FailedAccess(*this, i0, i1, i2, i3);
+    // Every index is now known to be non-negative: unsigned, so that no sign extension is needed.
+    return block[Unsigned(i3) * Unsigned(s3) + Unsigned(i2) * Unsigned(s2) + Unsigned(i1) * Unsigned(s1) +
+                 Unsigned(i0)];
   }
 
   /// The elements of the first dimension (sorting works on these).
@@ -567,9 +647,10 @@ struct RtArray {
   }
 
  private:
-  // An index of an unused dimension (extent 0) may only be 0.
+  static size_t Unsigned(int32_t n) { return static_cast<uint32_t>(n); }
+  // 0 <= index < extent, as one unsigned comparison.
   static bool IndexFits(int32_t index, int32_t extent) {
-    return static_cast<uint32_t>(index) < static_cast<uint32_t>(extent) || index == 0;
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(extent);
   }
 };
 
@@ -768,8 +849,9 @@ void SortArray(RtArray<T>& array) {
 namespace detail {
 
 template <class T>
-T& FailedAccess(const RtArray<T>& array, int32_t i0, int32_t i1, int32_t i2, int32_t i3) noexcept {
-  ReportBoundsError(array, i0, i1, i2, i3);
+T& FailedAccess(FailedIndices failed) noexcept {
+  if (failed.indices[0] < 0) failed.indices[0] += failed.extents[0];
+  WriteBoundsReport(failed.extents, failed.indices);
   EndProgramOnError(kErrorOutOfBounds);
   ScratchElement& made =
       ScratchElementFor(&kScratchKey<T>, []() -> ScratchElement* { return new TypedScratchElement<T>; });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -194,6 +195,42 @@ TEST(RtArrayAccessDeath, ReportsBoundsAndEnds) {
          a(1e300) = 1;
        },
        "bounds: \\[   3\\]\naccess: \\[2147483647\\]\n"},
+      // Beyond the int32 range an index saturates; wrapping around would land on element 1.
+      {"number index that would wrap to a valid one",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 3);
+         a(4294967297.0) = 1;
+       },
+       "bounds: \\[   3\\]\naccess: \\[2147483647\\]\n"},
+      {"integer index that would wrap to a valid one",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 3);
+         a(int64_t{4294967297}) = 1;
+       },
+       "bounds: \\[   3\\]\naccess: \\[2147483647\\]\n"},
+      {"huge negative number index, counted from the end",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 3);
+         a(-1e300) = 1;
+       },
+       "bounds: \\[   3\\]\naccess: \\[-2147483645\\]\n"},
+      {"not-a-number index",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 3);
+         a(std::nan("")) = 1;
+       },
+       "bounds: \\[   3\\]\naccess: \\[-2147483645\\]\n"},
+      {"second index beyond the int32 range",
+       [] {
+         RtArray<double> a;
+         DimArray(a, 3, 2);
+         a(0, 1e10) = 1;
+       },
+       "bounds: \\[   3\\]\\[   2\\]\naccess: \\[   0\\]\\[2147483647\\]\n"},
   };
   for (const Case& c : cases) {
     EXPECT_PROGRAM_END(c.access(), 9, c.report) << c.name;

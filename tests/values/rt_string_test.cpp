@@ -141,11 +141,14 @@ TEST(RtStringStorage, TextAssignmentMayComeFromTheStringItself) {
 }
 
 TEST(RtStringStorage, AppendingAStringToItself) {
-  RtString s("abcdefghijklm");  // capacity 16: appending to itself must reallocate
-  s += s;
-  EXPECT_EQ(Text(s), "abcdefghijklmabcdefghijklm");
-  s += s.c_str() + 20;
-  EXPECT_EQ(Text(s), "abcdefghijklmabcdefghijklmhijklm");
+  const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLM";  // 49 bytes
+  RtString s(text.c_str());
+  const char* block = s.data;
+  s += s;  // 98 bytes: the bytes move to new storage while they are being appended
+  EXPECT_NE(s.data, block);
+  EXPECT_EQ(Text(s), text + text);
+  s += s.c_str() + 90;
+  EXPECT_EQ(Text(s), text + text + text.substr(41));
 }
 
 TEST(RtStringStorage, CopiesAndMovesAreIndependentValues) {
@@ -214,6 +217,35 @@ TEST(RtStringOperators, ConcatenationOfEveryOperandKind) {
   s += ' ';
   s += 1.0 / 3.0;
   EXPECT_EQ(Text(s), "n=-2147483648 0.3333333333");
+}
+
+// A concatenation is made in one allocation, yet its capacity is what copying the left operand and
+// appending the right would give; a string on the left is left as it was.
+TEST(RtStringOperators, ConcatenationCapacityIsThatOfCopyingThenAppending) {
+  const RtString abc("abc");
+  struct Case {
+    const char* name;
+    RtString joined;
+    const char* text;
+    uint32_t capacity;
+  };
+  const Case cases[] = {
+      {"fits the copy's storage", abc + "defghijklmno", "abcdefghijklmno", 16},
+      {"one byte more", abc + "defghijklmnop", "abcdefghijklmnop", 32},
+      {"a temporary on the left", RtString("abc") + "defghijklmno", "abcdefghijklmno", 16},
+      {"an empty string on the left", RtString() + 5, "5", 16},
+      {"a text on the left", "abc" + RtString("d"), "abcd", 16},
+      {"an integer on the left reserves 15", 7 + RtString("x"), "7x", 32},
+      {"a number on the left reserves 63", 0.5 + RtString("x"), "0.5x", 80},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Text(c.joined), c.text) << c.name;
+    EXPECT_EQ(c.joined.capacity, c.capacity) << c.name;
+    EXPECT_EQ(c.joined.data[c.joined.length], 0) << c.name;
+  }
+  EXPECT_EQ(Text(abc), "abc");
+  EXPECT_EQ(abc.capacity, 16u);
+  EXPECT_TRUE(OnSharedEmpty("" + RtString()));
 }
 
 TEST(RtStringOperators, StringsCompareAsUnsignedBytes) {
