@@ -27,6 +27,9 @@ clock "build" $start
 
 start=$SECONDS
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+# Left out: the capture of standard error, which redirects the descriptor with dup2; under node this
+# Emscripten's descriptors share node's, so the capture reads nothing and the standard streams stay
+# redirected after it.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^ErrorStateTest\.TextOutputs$' || status=$?
 clock "tests under node" $start
 exit $status

@@ -112,8 +112,10 @@ build_one() {
       cmake_build "$src" "$out" -DENABLE_STATIC=ON -DENABLE_SHARED=OFF ;;
     mpg123)
       # The library alone, through the CMake build its sources carry (autoconf does not know the
-      # WebAssembly system); it finds no known processor and takes its portable decoder.
-      cmake_build "$src/ports/cmake" "$out" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF ;;
+      # WebAssembly system); it finds no known processor and takes its portable decoder. Its build
+      # counts on CMake's big-endian test bringing the type-size check, which Emscripten's does not.
+      cmake_build "$src/ports/cmake" "$out" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF \
+        -DCMAKE_PROJECT_INCLUDE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/CheckTypeSize.cmake" ;;
     googletest)
       cmake_build "$src" "$out" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON ;;
   esac

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #if !GTEST_HAS_DEATH_TEST
-#define KVN_SKIP_DEATH_TEST(statement)         \
-  switch (0)                                   \
-  case 0:                                      \
-  default:                                     \
-    if (false) {                               \
-      statement;                               \
-    } else                                     \
+#define KVN_SKIP_DEATH_TEST(statement) \
+  switch (0)                           \
+  case 0:                              \
+  default:                             \
+    if (false) {                       \
+      statement;                       \
+    } else                             \
       GTEST_SKIP() << "a check of a program end needs a child process, which WebAssembly cannot start: "
 #define EXPECT_EXIT(statement, predicate, matcher) KVN_SKIP_DEATH_TEST(statement)
 #define ASSERT_EXIT(statement, predicate, matcher) KVN_SKIP_DEATH_TEST(statement)
