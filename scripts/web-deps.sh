@@ -109,7 +109,25 @@ build_one() {
     libjpeg-turbo)
       cmake_build "$src" "$out" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF ;;
     lzo2)
-      cmake_build "$src" "$out" -DENABLE_STATIC=ON -DENABLE_SHARED=OFF ;;
+      # Its portable C needs no configuration (as its own generic build shows): compiled directly, it
+      # spares the minutes its configure checks take under Emscripten.
+      mkdir -p "$out" "$prefix/include/lzo" "$prefix/lib/pkgconfig"
+      (cd "$out" && for file in "$src"/src/*.c; do
+        emcc -O2 -DLZO_LIBC_ISOC90=1 -I"$src/include" -I"$src" -I"$src/src" -c "$file" -o "$(basename "$file" .c).o" || exit 1
+      done && rm -f "$prefix/lib/liblzo2.a" && emar rcs "$prefix/lib/liblzo2.a" ./*.o) >"$out.log" 2>&1 || { tail -40 "$out.log" >&2; return 1; }
+      cp "$src"/include/lzo/*.h "$prefix/include/lzo/"
+      cat >"$prefix/lib/pkgconfig/lzo2.pc" <<EOF
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: lzo2
+Description: LZO real-time data compression library
+Version: ${version%-*}
+Cflags: -I\${includedir}/lzo
+Libs: -L\${libdir} -llzo2
+EOF
+      ;;
     mpg123)
       # The library alone, through the CMake build its sources carry (autoconf does not know the
       # WebAssembly system); it finds no known processor and takes its portable decoder. Its build
