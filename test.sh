@@ -3,7 +3,8 @@
 # (scripts/check-layers.py), builds, and runs every test headless: once in a plain build (build/),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then each fuzz target
 # briefly (build-fuzz/), then the Windows build under Wine (build-windows/; KVN_WINDOWS=0 leaves it
-# out). Exits non-zero on any failure.
+# out), then the web build under node (build-web/; KVN_WEB=0 leaves it out). Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -47,6 +48,13 @@ fi
 if [[ ${KVN_WINDOWS:-1} != 0 ]]; then
   step "windows build under Wine"
   scripts/windows-check.sh
+fi
+
+# The web build under node (scripts/web-check.sh: the libraries from Debian's sources with Emscripten,
+# cached in build-web/deps; the runtime's layers below the renderer and their tests under node).
+if [[ ${KVN_WEB:-1} != 0 ]]; then
+  step "web build"
+  scripts/web-check.sh
 fi
 
 step "all tests passed"
