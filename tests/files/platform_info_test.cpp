@@ -323,7 +323,14 @@ TEST(UserFolders, ChosenByTheEnvironment) {
     EXPECT_EQ(UserDataFolder("Zorvik"), c.data.c_str()) << c.what;
     EXPECT_EQ(UserConfigFolder("Zorvik"), c.config.c_str()) << c.what;
   }
-  EXPECT_FALSE(std::filesystem::exists(temp + "zorvik")) << "the folders are named, not made";
+  // Named, not made: the caller makes a folder when it writes there.
+  const TempDir dir;
+  const std::string data = dir.File("data");
+  const SetFolderVariables set({dir.path().c_str(), data.c_str(), data.c_str(), data.c_str()});
+  for (const std::string named : {UserDataFolder("Zorvik").c_str(), UserConfigFolder("Zorvik").c_str()}) {
+    EXPECT_FALSE(std::filesystem::exists(named)) << named;
+  }
+  EXPECT_FALSE(std::filesystem::exists(data));
 }
 
 TEST(Environment, GetAndPut) {
