@@ -172,7 +172,7 @@ RtString GetFileLine(const RtString& fileName, double index);
 /// Stores the text (cut to 1023 characters) as line index of the file: 0, or 7 for an index outside 0 to 255.
 int32_t PutFileLine(const RtString& fileName, double index, const RtString& text);
 
-// ---- Platform information, the environment and the user's folders -------------------------------------------------
+// ---- Platform information, the environment and the user's folders --------------------------------
 
 // The key without regard to case: "", DEVICE, GLEXT:name, ID, TIME, UTCTIME, BATTERY, COMPILED,
 // HOSTID, VERSION, LOCALE, DOCUMENTS, APPDATA, TEMP; any other key gives "NO_DATA".
@@ -190,8 +190,7 @@ void PutEnv(const RtString& name, const RtString& value);
 // an absolute XDG_CONFIG_HOME still chooses the settings folder, and ~/.config follows an empty
 // APPDATA. Without any of these the files go to the temporary folder's name, and there is no
 // settings folder.
-/// The folder for the application's own files (XDG data folder, %APPDATA%); in the temporary folder when the user has
-/// none.
+/// The folder for the application's own files (XDG data folder, %APPDATA%); in the temporary folder without them.
 RtString UserDataFolder(const RtString& appName);
 /// The folder for the application's settings (XDG configuration folder, %APPDATA%); "" when the user has none.
 RtString UserConfigFolder(const RtString& appName);
