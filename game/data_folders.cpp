@@ -1,8 +1,8 @@
 // The media folder and the folder of the game's own files (hiscore table, downloaded tables).
 // A packed single-file game has neither folder beside it and keeps its files beside itself. A
 // portable game whose folder the player cannot write (Windows' Program Files, a read-only copy)
-// keeps its files in the player's own folder instead: %APPDATA%\Zorvik on Windows, the XDG data
-// folder elsewhere.
+// keeps its files in the player's own folder instead, as the files door names it (kvn::UserDataFolder):
+// %APPDATA%\Zorvik on Windows, the XDG data folder elsewhere, the temporary folder without either.
 #include "game/data_folders.h"
 
 #include <string>
@@ -15,25 +15,6 @@ namespace zorvik {
 namespace {
 
 kvn::RtString dataFolder;  // empty, or the folder with a trailing "/"
-
-// The player's folder of the game: on Windows Zorvik in the roaming application data; elsewhere the
-// XDG data folder. A process without either gets one in the temporary folder.
-kvn::RtString UserDataFolder() {
-  if (kvn::PlatformQuery("") == "WIN32") {
-    kvn::RtString appData = kvn::GetEnv("APPDATA");
-    if (appData.length == 0) return kvn::PlatformQuery("TEMP") + "Zorvik";
-    kvn::ToForwardSlashes(appData);
-    return appData + "/Zorvik";
-  }
-  kvn::RtString base = kvn::GetEnv("XDG_DATA_HOME");
-  // Relative values are to be ignored, as the XDG rule says.
-  if (base.length == 0 || base.c_str()[0] != '/') {
-    const kvn::RtString home = kvn::GetEnv("HOME");
-    if (home.length == 0 || home.c_str()[0] != '/') return kvn::PlatformQuery("TEMP") + "zorvik";
-    base = home + "/.local/share";
-  }
-  return base + "/zorvik";
-}
 
 // Creates the folder and those above it that are missing; true when it is there afterwards.
 bool MakeFolders(const kvn::RtString& folder) {
@@ -69,7 +50,7 @@ kvn::RtString EnterMediaFolder() {
     media.Truncate(static_cast<int32_t>(media.length) - 1);
   }
   if (portable && CurrentFolderWritable()) return media;
-  const kvn::RtString folder = UserDataFolder();
+  const kvn::RtString folder = kvn::UserDataFolder("Zorvik");
   // Without its folder the writes fail and are logged where they happen; they never fall back to
   // the media folder, which belongs to the installation or cannot be written.
   if (!MakeFolders(folder)) kvn::WriteLogF("cannot make the folder %s\n", folder.c_str());

@@ -1,9 +1,8 @@
-// The settings file's place on each system and its reading: the file's kind and size checked before
-// it is opened (a FIFO would block, a device never end), then its lines read whole.
+// The settings file's place (in the player's settings folder, which the files door names) and its reading: the file's
+// kind and size checked before it is opened (a FIFO would block, a device never end), then its lines read whole.
 #include "game/settings_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -21,17 +20,6 @@ namespace {
 // Notes about single lines stop here; the rest are counted in one more line.
 constexpr int kMostLineNotes = 5;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
-
-// "/x", or on Windows also "C:/x" and "C:\x".
-bool IsAbsolute(const char* path, bool windows) {
-  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
-                     (path[2] == '/' || path[2] == '\\');
-  return path[0] == '/' || (windows && drive);
-}
-
-bool IsWindows() { return kvn::PlatformQuery("") == "WIN32"; }
 
 // The path of UTF-8 text, as the runtime's own names are, on every system.
 std::filesystem::path PathOf(const std::string& text) {
@@ -122,24 +110,13 @@ void ReadLines(const std::string& shownPath, std::string_view text, SettingsFile
 }  // namespace
 
 std::string SettingsFilePath() {
-  const bool windows = IsWindows();
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (IsSet(config) && IsAbsolute(config, windows)) return std::string(config) + "/zorvik/zorvik.ini";
-  // Windows keeps a player's settings in the roaming application data, beside the game's own files.
-  if (windows) {
-    kvn::RtString appData = kvn::GetEnv("APPDATA");
-    if (appData.length > 0) {
-      kvn::ToForwardSlashes(appData);
-      return std::string(appData.c_str()) + "/Zorvik/zorvik.ini";
-    }
-  }
-  const char* home = std::getenv("HOME");
-  if (!IsSet(home)) return "";
-  return std::string(home) + "/.config/zorvik/zorvik.ini";
+  const kvn::RtString folder = kvn::UserConfigFolder("Zorvik");
+  return folder.length == 0 ? std::string() : std::string(folder.c_str()) + "/zorvik.ini";
 }
 
 std::string SettingsFilePlace() {
-  return IsWindows() ? "%APPDATA%\\Zorvik\\zorvik.ini" : "$XDG_CONFIG_HOME/zorvik/zorvik.ini (~/.config by default)";
+  return kvn::PlatformQuery("") == "WIN32" ? "%APPDATA%\\Zorvik\\zorvik.ini"
+                                           : "$XDG_CONFIG_HOME/zorvik/zorvik.ini (~/.config by default)";
 }
 
 SettingsFileContent ReadSettingsFile(const std::string& path) {

@@ -20,9 +20,10 @@ namespace zorvik {
 
 inline constexpr int64_t kSettingsFileMaxBytes = 64 * 1024;
 
+// zorvik.ini in the player's settings folder for Zorvik (kvn::UserConfigFolder):
 // $XDG_CONFIG_HOME/zorvik/zorvik.ini, with ~/.config for an unset or relative XDG_CONFIG_HOME; on
-// Windows %APPDATA%/Zorvik/zorvik.ini when XDG_CONFIG_HOME is not an absolute path. Empty when none
-// of these is set.
+// Windows %APPDATA%/Zorvik/zorvik.ini when XDG_CONFIG_HOME is not an absolute path. Empty when the
+// player has no settings folder.
 std::string SettingsFilePath();
 
 // Where the settings file lies on this system, as --help and the README say it.

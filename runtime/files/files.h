@@ -1,5 +1,6 @@
 /// Files and settings: the eight numbered file channels, the file-system operations, INI settings
-/// files, the line store, platform information and the environment, and the text cipher.
+/// files, the line store, platform information, the environment and the user's folders, and the text
+/// cipher.
 ///
 /// Settings files: one is open at a time, and PutSetting changes only the copy in memory. The file is
 /// written, whole and only when something changed, when the next OpenSettingsFile opens another
@@ -171,7 +172,7 @@ RtString GetFileLine(const RtString& fileName, double index);
 /// Stores the text (cut to 1023 characters) as line index of the file: 0, or 7 for an index outside 0 to 255.
 int32_t PutFileLine(const RtString& fileName, double index, const RtString& text);
 
-// ---- Platform information and the environment ----------------------------------------------------
+// ---- Platform information, the environment and the user's folders --------------------------------
 
 // The key without regard to case: "", DEVICE, GLEXT:name, ID, TIME, UTCTIME, BATTERY, COMPILED,
 // HOSTID, VERSION, LOCALE, DOCUMENTS, APPDATA, TEMP; any other key gives "NO_DATA".
@@ -181,6 +182,18 @@ RtString PlatformQuery(const RtString& key);
 RtString GetEnv(const RtString& name);
 /// Sets the environment variable for this process and the programs it starts; an empty value removes it.
 void PutEnv(const RtString& name, const RtString& value);
+
+// The user's folders for an application's own files and for its settings, "/" between folders; the
+// caller makes them when it writes there. On Linux the XDG folders with the name in lower case:
+// $XDG_DATA_HOME/name and $XDG_CONFIG_HOME/name, where an unset, empty or relative variable stands
+// for ~/.local/share or ~/.config (under an absolute HOME). On Windows %APPDATA%/Name for both, where
+// an absolute XDG_CONFIG_HOME still chooses the settings folder, and ~/.config follows an empty
+// APPDATA. Without any of these the files go to the temporary folder's name, and there is no
+// settings folder.
+/// The folder for the application's own files (XDG data folder, %APPDATA%); in the temporary folder without them.
+RtString UserDataFolder(const RtString& appName);
+/// The folder for the application's settings (XDG configuration folder, %APPDATA%); "" when the user has none.
+RtString UserConfigFolder(const RtString& appName);
 
 // ---- Text cipher ---------------------------------------------------------------------------------
 

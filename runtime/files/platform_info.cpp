@@ -1,5 +1,5 @@
-// PlatformQuery's keys over the platform's machine facts, the build constants, and the environment
-// operations.
+// PlatformQuery's keys over the platform's machine facts, the build constants, the environment
+// operations and the user's folders for an application.
 #include "runtime/files/platform_info.h"
 
 #include <cstdio>
@@ -168,5 +168,9 @@ void PutEnv(const RtString& name, const RtString& value) {
   if (variable.empty() || variable.find('=') != std::string::npos) return;
   platform::SetEnvironmentValue(variable, value.c_str());
 }
+
+RtString UserDataFolder(const RtString& appName) { return platform::UserDataFolder(appName.c_str()).c_str(); }
+
+RtString UserConfigFolder(const RtString& appName) { return platform::UserConfigFolder(appName.c_str()).c_str(); }
 
 }  // namespace kvn

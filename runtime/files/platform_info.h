@@ -1,6 +1,7 @@
-// Facts about the machine and the build for the scripts (PlatformQuery), and the environment
-// (GetEnv, PutEnv), over the machine facts of the platform layer (os_system_info.h). Those operations are
-// in the files front door (files.h); the language table is here.
+// Facts about the machine and the build for the scripts (PlatformQuery), the environment (GetEnv,
+// PutEnv) and the user's folders for an application, over the machine facts of the platform layer
+// (os_system_info.h). Those operations are in the files front door (files.h); the language table is
+// here.
 #pragma once
 
 #include <cstdint>

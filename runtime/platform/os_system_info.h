@@ -31,6 +31,16 @@ UserLanguage UserInterfaceLanguage();
 std::string DocumentsFolder();
 std::string LocalAppDataFolder();
 
+// An application's folder for its own files and the one for its settings, "/" between folders and
+// none at the end; neither is made. The name goes in lower case into the XDG folders, as given into
+// Windows' roaming application data. On Linux: $XDG_DATA_HOME/name and $XDG_CONFIG_HOME/name, an
+// unset, empty or relative variable standing for ~/.local/share and ~/.config (only an absolute HOME
+// counts). On Windows: %APPDATA%\Name for both, where an absolute XDG_CONFIG_HOME still chooses the
+// settings folder (and ~/.config follows when APPDATA is empty). Without any of these the files go
+// to the temporary folder's name, and there is no settings folder ("").
+std::string UserDataFolder(const std::string& appName);
+std::string UserConfigFolder(const std::string& appName);
+
 // The date and time now, local or UTC; false when the system cannot say.
 bool CalendarTime(bool utc, std::tm* parts);
 

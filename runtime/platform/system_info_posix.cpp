@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/platform/os_process.h"
 #include "runtime/platform/os_system_info.h"
 
 namespace kvn::platform {
@@ -14,6 +15,27 @@ namespace {
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
+}
+
+// A base folder of the XDG rules: the variable's value when it is an absolute path (a relative one is
+// ignored), else the folder under the home folder, which must be absolute too; "" without either.
+std::string XdgFolder(const char* variable, const char* underHome) {
+  std::string folder = Environment(variable);
+  if (folder.empty() || folder[0] != '/') {
+    const std::string home = Environment("HOME");
+    if (home.empty() || home[0] != '/') return {};
+    folder = home + "/" + underHome;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The application's folder in a base folder: its name in lower case, as the names of the XDG folders
+// are.
+std::string AppFolder(const std::string& base, const std::string& appName) {
+  std::string folder = base.back() == '/' ? base : base + "/";
+  for (const char c : appName) folder += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return folder;
 }
 
 }  // namespace
@@ -37,8 +59,7 @@ UserLanguage UserInterfaceLanguage() {
 // The documents folder from the user's XDG folder list, else the home folder (the XDG rule).
 std::string DocumentsFolder() {
   const std::string home = Environment("HOME");
-  std::string config = Environment("XDG_CONFIG_HOME");
-  if (config.empty() || config[0] != '/') config = home.empty() ? std::string() : home + "/.config";
+  const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
   if (!config.empty()) {
     std::ifstream in(config + "/user-dirs.dirs");
     const std::string prefix = "XDG_DOCUMENTS_DIR=\"";
@@ -52,11 +73,16 @@ std::string DocumentsFolder() {
   return home;
 }
 
-std::string LocalAppDataFolder() {
-  const std::string data = Environment("XDG_DATA_HOME");
-  if (!data.empty() && data[0] == '/') return data;
-  const std::string home = Environment("HOME");
-  return home.empty() ? std::string() : home + "/.local/share";
+std::string LocalAppDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string UserDataFolder(const std::string& appName) {
+  const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
+  return AppFolder(data.empty() ? TempFolder() : data, appName);
+}
+
+std::string UserConfigFolder(const std::string& appName) {
+  const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+  return config.empty() ? std::string() : AppFolder(config, appName);
 }
 
 bool CalendarTime(bool utc, std::tm* parts) {

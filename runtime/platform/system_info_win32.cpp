@@ -1,11 +1,14 @@
 // The machine's facts on Windows, from the services the system offers for them: the power status,
 // the serial number of volume C:, the user's (else the system's) language identifier, the shell's
-// special folders, and the C library's calendar.
+// special folders, the environment's folders for an application's files, and the C library's
+// calendar.
 #include <shlobj.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
+#include "runtime/platform/os_process.h"
 #include "runtime/platform/os_system_info.h"
 #include "runtime/platform/text_win32.h"
 
@@ -17,6 +20,28 @@ std::string ShellFolder(int folder) {
   wchar_t path[MAX_PATH];
   if (SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
   return Utf8Path(path);
+}
+
+// A folder the environment names, "/" between folders; "" when unset.
+std::string FolderVariable(const char* name) {
+  std::string folder = EnvironmentValue(name);
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  return folder;
+}
+
+// "/x" (a network share's "//host/x" among them) or "C:/x".
+bool IsAbsolute(const std::string& folder) {
+  const bool drive = folder.size() >= 3 &&
+                     ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')) &&
+                     folder[1] == ':' && folder[2] == '/';
+  return (!folder.empty() && folder[0] == '/') || drive;
+}
+
+// The application's folder in a base folder; in lower case where the XDG folders' custom holds.
+std::string AppFolder(const std::string& base, const std::string& appName, bool lowerCase) {
+  std::string folder = base.back() == '/' ? base : base + "/";
+  for (const char c : appName) folder += lowerCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return folder;
 }
 
 }  // namespace
@@ -50,6 +75,23 @@ UserLanguage UserInterfaceLanguage() {
 std::string DocumentsFolder() { return ShellFolder(CSIDL_PERSONAL); }
 
 std::string LocalAppDataFolder() { return ShellFolder(CSIDL_LOCAL_APPDATA); }
+
+// The roaming application data as the environment names it, so that a player's folder follows
+// wherever APPDATA points.
+std::string UserDataFolder(const std::string& appName) {
+  const std::string appData = FolderVariable("APPDATA");
+  return AppFolder(appData.empty() ? TempFolder() : appData, appName, false);
+}
+
+// A player who keeps settings the XDG way points XDG_CONFIG_HOME at them on Windows too.
+std::string UserConfigFolder(const std::string& appName) {
+  const std::string config = FolderVariable("XDG_CONFIG_HOME");
+  if (IsAbsolute(config)) return AppFolder(config, appName, true);
+  const std::string appData = FolderVariable("APPDATA");
+  if (!appData.empty()) return AppFolder(appData, appName, false);
+  const std::string home = FolderVariable("HOME");
+  return IsAbsolute(home) ? AppFolder(home + "/.config", appName, true) : std::string();
+}
 
 bool CalendarTime(bool utc, std::tm* parts) {
   const std::time_t now = std::time(nullptr);

@@ -1,8 +1,10 @@
 // PlatformQuery's keys and forms on the system the test runs on, the Linux sources on fixture folders
 // (machine id, batteries, locales, XDG folders), and the environment operations.
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -227,6 +229,108 @@ TEST(PlatformQuery, Folders) {
   WriteFile(dir.File("blocker"), "");
   SetVariable("XDG_DATA_HOME", dir.File("blocker"));
   EXPECT_EQ(Query("APPDATA"), "NO_DATA") << "a folder that cannot be made";
+}
+
+// The variables the user's folders are chosen by, set for one case (nullptr: unset; "": set empty,
+// which POSIX keeps apart from unset) and restored afterwards.
+constexpr std::array<const char*, 4> kFolderVariables = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "APPDATA"};
+using FolderValues = std::array<const char*, kFolderVariables.size()>;
+
+class SetFolderVariables {
+ public:
+  explicit SetFolderVariables(const FolderValues& values) {
+    for (size_t i = 0; i < kFolderVariables.size(); ++i) {
+      if (const char* saved = std::getenv(kFolderVariables[i])) saved_[i] = saved;
+      Set(kFolderVariables[i], values[i]);
+    }
+  }
+  ~SetFolderVariables() {
+    for (size_t i = 0; i < kFolderVariables.size(); ++i)
+      Set(kFolderVariables[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+
+ private:
+  static void Set(const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  std::array<std::optional<std::string>, kFolderVariables.size()> saved_;
+};
+
+// An application's folders by the variables set: the XDG rules (unset, empty and relative values all
+// stand for the home folder's default; only an absolute home counts) on Linux, the roaming application
+// data on Windows; the temporary folder for files when the user has no folder.
+TEST(UserFolders, ChosenByTheEnvironment) {
+  const std::string temp = platform::TempFolder();
+  struct Case {
+    const char* what;
+    FolderValues variables;  // HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, APPDATA
+    std::string data;
+    std::string config;
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      {"roaming application data",
+       {nullptr, nullptr, nullptr, "C:\\Users\\pia\\AppData\\Roaming"},
+       "C:/Users/pia/AppData/Roaming/Zorvik",
+       "C:/Users/pia/AppData/Roaming/Zorvik"},
+      {"an absolute XDG_CONFIG_HOME chooses the settings folder",
+       {nullptr, "D:\\data", "C:\\cfg", "C:\\Roaming\\"},
+       "C:/Roaming/Zorvik",
+       "C:/cfg/zorvik"},
+      {"a rooted XDG_CONFIG_HOME counts",
+       {nullptr, nullptr, "/cfg", "C:\\Roaming"},
+       "C:/Roaming/Zorvik",
+       "/cfg/zorvik"},
+      {"a relative XDG_CONFIG_HOME is ignored",
+       {nullptr, nullptr, "cfg", "C:\\Roaming"},
+       "C:/Roaming/Zorvik",
+       "C:/Roaming/Zorvik"},
+      {"no APPDATA: ~/.config",
+       {"C:\\Users\\pia", nullptr, nullptr, nullptr},
+       temp + "Zorvik",
+       "C:/Users/pia/.config/zorvik"},
+      {"no APPDATA, a relative home", {"pia", nullptr, nullptr, nullptr}, temp + "Zorvik", ""},
+      {"nothing set", {nullptr, nullptr, nullptr, nullptr}, temp + "Zorvik", ""},
+#else
+      {"home defaults",
+       {"/home/pia", nullptr, nullptr, nullptr},
+       "/home/pia/.local/share/zorvik",
+       "/home/pia/.config/zorvik"},
+      {"XDG folders", {"/home/pia", "/srv/data", "/srv/cfg", "/appdata"}, "/srv/data/zorvik", "/srv/cfg/zorvik"},
+      {"empty XDG variables",
+       {"/home/pia", "", "", nullptr},
+       "/home/pia/.local/share/zorvik",
+       "/home/pia/.config/zorvik"},
+      {"relative XDG variables are ignored",
+       {"/home/pia", "data", "./cfg", nullptr},
+       "/home/pia/.local/share/zorvik",
+       "/home/pia/.config/zorvik"},
+      {"trailing slashes", {"/home/pia/", "/srv/data//", "/", nullptr}, "/srv/data/zorvik", "/zorvik"},
+      {"XDG folders without a home",
+       {nullptr, "/srv/data", "/srv/cfg", nullptr},
+       "/srv/data/zorvik",
+       "/srv/cfg/zorvik"},
+      {"a relative home", {"pia", nullptr, "cfg", nullptr}, temp + "zorvik", ""},
+      {"nothing set", {nullptr, nullptr, nullptr, "/appdata"}, temp + "zorvik", ""},
+#endif
+  };
+  for (const Case& c : cases) {
+    const SetFolderVariables set(c.variables);
+    EXPECT_EQ(UserDataFolder("Zorvik"), c.data.c_str()) << c.what;
+    EXPECT_EQ(UserConfigFolder("Zorvik"), c.config.c_str()) << c.what;
+  }
+  // Named, not made: the caller makes a folder when it writes there.
+  const TempDir dir;
+  const std::string data = dir.File("data");
+  const SetFolderVariables set({dir.path().c_str(), data.c_str(), data.c_str(), data.c_str()});
+  for (const std::string named : {UserDataFolder("Zorvik").c_str(), UserConfigFolder("Zorvik").c_str()}) {
+    EXPECT_FALSE(std::filesystem::exists(named)) << named;
+  }
+  EXPECT_FALSE(std::filesystem::exists(data));
 }
 
 TEST(Environment, GetAndPut) {
