@@ -1,6 +1,8 @@
 // The second floor under bench/peer_frame.sh's figures: the title's text or the play picture (the maze,
 // 32 bones, 32 penguins, the dog, the HUD) drawn with SDL and OpenGL alone, the least this driver can
 // spend on them: one atlas texture, one shader, one vertex buffer streamed a frame, one draw a frame.
+// The maze is copied in from a framebuffer made at start, stored bottom row first, rather than drawn:
+// Mesa's software renderer copies its 640x480 pixels in a fraction of what shading them costs.
 // Prints the lines that bench_peer_frame prints. Usage: bench_ideal_frame title|play FRAMES (run from
 // the build folder's bench/, beside ../Media)
 #include <GL/gl.h>
@@ -27,8 +29,7 @@ constexpr auto kFramePeriod = std::chrono::microseconds(1000000 / 30);
 struct Region {
   int x, y;
 };
-constexpr Region kField{0, 0}, kFont{640, 0}, kDog{640, 128}, kPenguin{640, 224}, kBone{768, 224}, kFish{784, 224},
-    kWhite{800, 224};
+constexpr Region kFont{640, 0}, kDog{640, 128}, kPenguin{640, 224}, kBone{768, 224}, kFish{784, 224}, kWhite{800, 224};
 
 struct Vertex {
   float x, y, u, v;
@@ -39,6 +40,7 @@ constexpr uint32_t kOpaque = 0xffffffffu;
 constexpr uint32_t kHalfRed = 0x800000ffu;
 
 std::vector<uint32_t> atlas(kAtlasWidth* kAtlasHeight, 0);
+std::vector<uint32_t> field;  // the maze, 640x480, bottom row first
 std::vector<Vertex> vertices;
 
 // The RGBA pixels of a picture of ../Media; false when it does not load.
@@ -121,7 +123,6 @@ struct Figure {
 Figure penguins[32], bones[32], dog;
 
 void PlayScene(int frame) {
-  Quad(0, 0, 640, 480, kField, 0, 0, 640, 480);
   for (Figure& p : penguins) {
     p.x = (p.x + p.dx + 608) % 608;
     Sprite(p.x, p.y, kPenguin, 32 * (frame / 4 % 4), 0, 32);
@@ -146,6 +147,7 @@ bool SetUpPlay() {
   std::vector<uint32_t> map, tiles;
   int mapWidth = 0, tilesWidth = 0;
   if (!Decode("osric/map.png", &map, &mapWidth) || !Decode("osric/bkg.png", &tiles, &tilesWidth)) return false;
+  field.resize(640 * 480);
   std::vector<Region> floor;
   for (int y = 0; y < 15; ++y) {
     for (int x = 0; x < 20; ++x) {
@@ -153,8 +155,7 @@ bool SetUpPlay() {
       const Region tile = rgb == 0x00ff00u ? Region{32, 32} : rgb == 0xff0000u ? Region{0, 0} : Region{0, 32};
       if (tile.y == 32 && tile.x == 0) floor.push_back({32 * x, 32 * y});
       for (int row = 0; row < 32; ++row)
-        std::memcpy(&atlas[(32 * y + row) * kAtlasWidth + 32 * x], &tiles[(tile.y + row) * tilesWidth + tile.x],
-                    32 * 4);
+        std::memcpy(&field[(479 - 32 * y - row) * 640 + 32 * x], &tiles[(tile.y + row) * tilesWidth + tile.x], 32 * 4);
     }
   }
   if (floor.empty()) return false;
@@ -218,6 +219,11 @@ int main(int argc, char** argv) {
     for (int x = 0; x < 4; ++x) atlas[(kWhite.y + y) * kAtlasWidth + kWhite.x + x] = kOpaque;
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  // The window's picture as the runtime asks for it: 8 bits a channel with alpha, no depth or stencil.
+  for (const SDL_GLattr attribute : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE, SDL_GL_ALPHA_SIZE})
+    SDL_GL_SetAttribute(attribute, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_Window* window =
       SDL_CreateWindow("ideal", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_OPENGL);
   if (window == nullptr || SDL_GL_CreateContext(window) == nullptr) {
@@ -257,13 +263,30 @@ int main(int argc, char** argv) {
   for (GLuint i = 0; i < 3; ++i) enable(i);
   glClearColor(0, 0, 0, 1);
 
+  const auto blit = Lookup<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
+  if (play) {
+    GLuint fieldTexture = 0, framebuffer = 0;
+    glGenTextures(1, &fieldTexture);
+    glBindTexture(GL_TEXTURE_2D, fieldTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_RGBA, GL_UNSIGNED_BYTE, field.data());
+    glBindTexture(GL_TEXTURE_2D, texture);
+    Lookup<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers")(1, &framebuffer);
+    Lookup<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer")(GL_READ_FRAMEBUFFER, framebuffer);
+    Lookup<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D")(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                                    GL_TEXTURE_2D, fieldTexture, 0);
+  }
+
   void (*scene)(int) = play ? PlayScene : TitleScene;
   bench::FrameFigures figures;
   auto deadline = std::chrono::steady_clock::now();
   for (int frame = 0; frame < frames; ++frame) {
     vertices.clear();
     scene(frame);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (play) {
+      blit(0, 0, 640, 480, 0, 0, 640, 480, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
