@@ -15,7 +15,9 @@
 # after FRAMES frames: the difference of the two runs' processor time is its cost per title frame.
 # The floor under both is bench_gl_floor, run beside the title: the runtime's platform layer alone
 # (SDL, the X server, the OpenGL driver, the 640x480 picture) showing cleared frames; what it costs,
-# no program on this machine's software renderer can do without.
+# no program on this machine's software renderer can do without. The second floor, bench_ideal_frame,
+# run beside both screens, draws the same picture with SDL and OpenGL alone, from one atlas texture in
+# one draw a frame: the least this driver can spend on that picture.
 # OpenGL calls a frame (total, state reads, state changes, draws) are counted by bench_gl_calls,
 # preloaded beside bench_first_picture, from the 60th frame shown to the last.
 # Installs love and xvfb from Debian when missing.
@@ -28,12 +30,13 @@ frames=${2:-330}
 rounds=${3:-3}
 helper="$build/bench/bench_peer_frame"
 floor="$build/bench/bench_gl_floor"
+ideal="$build/bench/bench_ideal_frame"
 picture="$build/bench/libbench_first_picture.so"
 calls="$build/bench/libbench_gl_calls.so"
 media="$build/Media"
-[[ -x "$helper" && -x "$floor" && -f "$picture" && -f "$calls" && -x "$build/zorvik" && -d "$media" ]] || {
-  echo "missing $helper, $floor, $picture, $calls, $build/zorvik or $media:" \
-    "build bench_peer_frame, bench_gl_floor, bench_first_picture, bench_gl_calls and zorvik" >&2
+[[ -x "$helper" && -x "$floor" && -x "$ideal" && -f "$picture" && -f "$calls" && -x "$build/zorvik" && -d "$media" ]] || {
+  echo "missing $helper, $floor, $ideal, $picture, $calls, $build/zorvik or $media:" \
+    "build bench_peer_frame, bench_gl_floor, bench_ideal_frame, bench_first_picture, bench_gl_calls and zorvik" >&2
   exit 1
 }
 [[ "$frames" =~ ^[0-9]+$ && "$frames" -gt 60 && "$frames" -le 100000 ]] || { echo "FRAMES: 61 to 100000" >&2; exit 1; }
@@ -302,6 +305,8 @@ run_one() {
              PEER_FRAME_GL_CALLS_FILE="$work/calls.txt"
            if [[ $program == zorvik ]]; then
              cd "$build/bench" && exec timeout "$limit" "$helper" "$scene" "$frames" 2>>"$work/stderr.log"
+           elif [[ $program == ideal ]]; then
+             cd "$build/bench" && exec timeout "$limit" "$ideal" "$scene" "$frames" 2>>"$work/stderr.log"
            elif [[ $program == floor ]]; then
              exec timeout "$limit" "$floor" "$frames" 2>>"$work/stderr.log"
            else
@@ -346,7 +351,7 @@ mkdir -p "$work/results"
 for round in $(seq 1 "$rounds"); do
   for scene in title play; do
     # Alternate which program goes first, so that neither always meets a warmer machine.
-    order=(zorvik love)
+    order=(zorvik love ideal)
     [[ $scene == title ]] && order+=(floor)
     (( round % 2 == 0 )) && order=($(printf '%s\n' "${order[@]}" | tac))
     for program in "${order[@]}"; do run_one "$program" "$scene" "$work/results/$program-$scene-$round.txt"; done
@@ -412,4 +417,8 @@ for scene in title play; do
     printf '%-40s %12s %12s %10s\n' "floor: anonymous resident MB" "$fm" "$lm" "$(ratio "$fm" "$lm")"
     printf '%-40s %12s %12s %10s\n' "floor: start to first frame shown ms" "$ff" "$lf" "$(ratio "$ff" "$lf")"
   fi
+  { read -r ic _; read -r _; read -r igl _ istate idraw; } < <(summary ideal "$scene")
+  printf '%-40s %12s %12s %10s\n' "ideal frame: processor ms" "$ic" "$lc" "$(ratio "$ic" "$lc")"
+  printf '%-40s %12s %12s %10s\n' "ideal frame: OpenGL calls, states, draws" "$igl/$istate/$idraw" "" ""
+  printf '%-40s %12s\n' "Zorvik / ideal: processor ms" "$(ratio "$zc" "$ic")"
 done

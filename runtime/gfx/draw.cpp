@@ -89,6 +89,21 @@ bool FindFrame(const SpriteSlot& slot, int32_t frame, FrameCell* cell) {
   return true;
 }
 
+// A quad turned counter-clockwise on the screen by `degrees` about its centre (cx, cy), its corners
+// computed here in the target's pixels: the transform stays the projection alone.
+struct TurnedQuad {
+  float cx, cy, c, s;
+
+  TurnedQuad(float centreX, float centreY, double degrees) : cx(centreX), cy(centreY) {
+    const double radians = static_cast<double>(static_cast<float>(degrees)) * (3.14159265358979323846 / 180.0);
+    c = std::cos(static_cast<float>(radians));
+    s = std::sin(static_cast<float>(radians));
+  }
+  QuadVertex Corner(float dx, float dy, float u, float v) const {
+    return {c * dx + s * dy + cx, c * dy - s * dx + cy, u, v};
+  }
+};
+
 }  // namespace
 
 void DrawRect(double xIn, double yIn, double widthIn, double heightIn, double colour) {
@@ -190,12 +205,10 @@ void DrawSpriteRotatedScaled(double sprite, double xIn, double yIn, double angle
   const float s1 = (static_cast<float>(w) - 0.5f) / tw;
   const float t0 = 0.5f / th;
   const float t1 = (static_cast<float>(h) - 0.5f) / th;
-  device::PushMatrix();
-  device::Translate(static_cast<float>(TruncateToInt32(xIn) + (w >> 1)),
-                    static_cast<float>(TruncateToInt32(yIn) + (h >> 1)));
-  device::Rotate(static_cast<float>(angle), 0, 0, -1);
-  DrawQuad({{-hw, hh, s0, t0}, {hw, hh, s1, t0}, {hw, -hh, s1, t1}, {-hw, -hh, s0, t1}});
-  device::PopMatrix();
+  const TurnedQuad turned(static_cast<float>(TruncateToInt32(xIn) + (w >> 1)),
+                          static_cast<float>(TruncateToInt32(yIn) + (h >> 1)), angle);
+  DrawQuad({turned.Corner(-hw, hh, s0, t0), turned.Corner(hw, hh, s1, t0), turned.Corner(hw, -hh, s1, t1),
+            turned.Corner(-hw, -hh, s0, t1)});
 }
 
 void DrawSpriteFrame(double sprite, double frame, double xIn, double yIn) {
@@ -232,20 +245,15 @@ void DrawSpriteFrameRotatedScaled(double sprite, double frame, double xIn, doubl
   const auto cy = static_cast<float>(TruncateToInt32(yIn) + cell.fh / 2);
   const float hw = static_cast<float>(cell.fw) * static_cast<float>(zoom) * 0.5f;
   const float hh = static_cast<float>(cell.fh) * static_cast<float>(zoom) * 0.5f;
-  const float radians = static_cast<float>(angle) * 0.017453292f;
-  const float c = std::cos(radians);
-  const float s = std::sin(radians);
+  const TurnedQuad turned(cx, cy, angle);
   const float halfTexelS = 0.5f / static_cast<float>(slot->textureWidth);
   const float halfTexelT = 0.5f / static_cast<float>(slot->textureHeight);
   const float s0 = cell.s0 + halfTexelS;
   const float s1 = cell.s1 - halfTexelS;
   const float tBottom = cell.tBottom + halfTexelT;
   const float tTop = cell.tTop - halfTexelT;
-  const auto corner = [&](float dx, float dy, float u, float v) {
-    return QuadVertex{cx + c * dx + s * dy, cy - s * dx + c * dy, u, v};
-  };
-  DrawQuad({corner(-hw, -hh, s0, tTop), corner(-hw, hh, s0, tBottom), corner(hw, hh, s1, tBottom),
-            corner(hw, -hh, s1, tTop)});
+  DrawQuad({turned.Corner(-hw, -hh, s0, tTop), turned.Corner(-hw, hh, s0, tBottom), turned.Corner(hw, hh, s1, tBottom),
+            turned.Corner(hw, -hh, s1, tTop)});
 }
 
 void DrawBackdrop(int32_t n) {

@@ -40,8 +40,6 @@ void QuerySpriteSize(double sprite, int32_t* width, int32_t* height);
 void QuerySpriteSize(double sprite, double* width, double* height);
 /// Sets the animation frame size of a loaded sprite (limited to 0 to 32767); nothing for an empty sprite.
 void SetSpriteAnimSize(double sprite, double frameWidth, double frameHeight);
-/// The OpenGL texture name of the sprite, for drawing with it elsewhere; 0 for a number outside the table.
-uint32_t GetSpriteTexture(double sprite);
 /// The highest empty sprite number from 65503 down, or -1.
 int32_t GetFreeSprite();
 /// Makes the sprite a width × height picture from an array of 0xAABBGGRR pixels; false when the sizes do not fit.

@@ -257,22 +257,6 @@ inline void LoadIdentity() {
   Settle();
   glLoadIdentity();
 }
-inline void PushMatrix() {
-  Settle();
-  glPushMatrix();
-}
-inline void PopMatrix() {
-  Settle();
-  glPopMatrix();
-}
-inline void Translate(GLfloat x, GLfloat y) {
-  Settle();
-  glTranslatef(x, y, 0);
-}
-inline void Rotate(GLfloat degrees, GLfloat x, GLfloat y, GLfloat z) {
-  Settle();
-  glRotatef(degrees, x, y, z);
-}
 inline void MultMatrix(const GLfloat* matrix) {
   Settle();
   glMultMatrixf(matrix);

@@ -24,5 +24,9 @@ void ReleaseAllSprites();
 // The slot's picture changes or goes: its cached collision mask, lowest alpha and flipped texture are
 // stale.
 void FreeAlphaMask(int32_t slot);
+// The OpenGL texture name of the sprite, for drawing with it outside the 2D graphics (its texels are
+// given back first if they were given up); 0 for a number outside the table. Not for programs: the
+// name belongs to the drawing device.
+uint32_t GetSpriteTexture(double sprite);
 
 }  // namespace kvn

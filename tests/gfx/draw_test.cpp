@@ -623,6 +623,11 @@ TEST_F(Draw, SpriteCornersLandOnTheirTextureCoordinates) {
   // Half a turn counter-clockwise about the centre puts the red corner at the bottom right.
   DrawSpriteRotated(3, 100, 150, 180);
   EXPECT_EQ(PixelAt(119, 159), kRed);
+  // A quarter turn counter-clockwise about (210, 155): the top-right (green) corner goes to the top
+  // left, the top-left (red) one to the bottom left.
+  DrawSpriteRotated(3, 200, 150, 90);
+  EXPECT_EQ(PixelAt(205, 145), kGreen);
+  EXPECT_EQ(PixelAt(205, 164), kRed);
   // A quarter turn counter-clockwise: the top-right (green) corner goes to the top-left.
   DrawSpriteFrameRotatedScaled(3, 0, 300, 150, 90, 1);  // no frame size: draws nothing
   EXPECT_EQ(PixelAt(305, 150), (Rgba{0, 0, 0, 255}));
