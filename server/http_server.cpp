@@ -633,6 +633,8 @@ void HttpServer::Loop::Process(Connection& c, Clock::time_point now) {
     } else {
       c.waitingFor = request;
       waiting_.emplace(request, c.id);
+      // A pipelining client's next requests wait here with it: keep only their bytes.
+      if (c.in.capacity() > c.in.size() + 1024) std::string(c.in).swap(c.in);
       c.deadline = now + server_.limits_.answerDeadline;
       if (stopping_) c.deadline = std::min(c.deadline, stopAnswerBy_);
     }
