@@ -41,7 +41,7 @@ constexpr std::uint64_t kWakeId = 3;
 // connection whose answers are held up holds at most a slice of further requests, and a turn of
 // the loop serves each ready connection a slice's worth of pipelined requests, not more.
 constexpr std::size_t kInputCap = kMaxRequestLine + kMaxHeaderBytes + kMaxBody;
-constexpr std::size_t kReadSlice = 4 * 1024;
+constexpr std::size_t kReadSlice = 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 // Connections admitted over the cap in all while their loops close the ones claimed to make room:
 // a sixteenth of the cap, within these bounds. Under a crowd that reopens every connection at once
@@ -578,7 +578,7 @@ void HttpServer::Loop::Read(Connection& c, Clock::time_point now) {
   } else {
     // Room for a slice and what was left of the last one, so that the buffer does not double.
     if (c.in.size() + static_cast<std::size_t>(n) > c.in.capacity()) {
-      c.in.reserve(std::max(c.in.size() + static_cast<std::size_t>(n), kReadSlice + 1024));
+      c.in.reserve(std::max(c.in.size() + static_cast<std::size_t>(n), kReadSlice + 512));
     }
     c.in.append(scratch_.data(), static_cast<std::size_t>(n));
   }
