@@ -146,8 +146,7 @@ RtString operator+(const RtString& left, double right);
 RtString operator+(const char* left, const RtString& right);
 RtString operator+(int32_t left, const RtString& right);
 RtString operator+(double left, const RtString& right);
-// A temporary on the left (each step of a chain such as RtString("SCORE ") + score + " LIVES ") is
-// appended to in place and handed on.
+/// Concatenation onto a temporary (each step of a chain such as RtString("A ") + x + " B"): appended in place.
 inline RtString operator+(RtString&& left, const RtString& right) { return std::move(left += right); }
 inline RtString operator+(RtString&& left, const char* right) { return std::move(left += right); }
 inline RtString operator+(RtString&& left, int32_t right) { return std::move(left += right); }
