@@ -1,5 +1,5 @@
-// Renders the stored entries as the game's online table and as the public page.
-#include "server/hiscore_table.h"
+// Renders the stored entries: the game's online table, the public page and its JSON rows.
+#include "server/views.h"
 
 #include <algorithm>
 #include <cstdio>
