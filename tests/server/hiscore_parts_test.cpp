@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher_core.h"
 #include "server/admission.h"
 #include "server/hiscore_store.h"
@@ -25,7 +26,7 @@
 namespace hiscore {
 namespace {
 
-std::string Enc(const std::string& text) { return kvn::EncryptToHex(kOnlineKey, text); }
+std::string Enc(const std::string& text) { return kvn::EncryptToHex(hiscore_wire::kOnlineKey, text); }
 std::string Query(const std::string& nameHex, const std::string& scoreHex) {
   return "isoud=" + nameHex + "&eakcs=" + scoreHex;
 }
@@ -220,8 +221,8 @@ std::vector<Entry> ReadOnlineTable(const std::string& text) {
   while (in && next() != "eof") {
     Entry entry;
     entry.id = std::stoll(line);
-    entry.name = kvn::DecryptHexToText(kOnlineKey, next());
-    entry.score = std::stoll(kvn::DecryptHexToText(kOnlineKey, next()));
+    entry.name = kvn::DecryptHexToText(hiscore_wire::kOnlineKey, next());
+    entry.score = std::stoll(kvn::DecryptHexToText(hiscore_wire::kOnlineKey, next()));
     entries.push_back(entry);
   }
   EXPECT_EQ(line, "eof");
