@@ -6,6 +6,7 @@
 
 #include "game/data_folders.h"
 #include "game/game_state.h"
+#include "protocol/hiscore_wire.h"
 #include "runtime/app/app.h"
 #include "runtime/files/files.h"
 #include "runtime/net/net.h"
@@ -47,7 +48,7 @@ bool ReadOnlineTable() {
   bool complete = false;
   for (double n = 1; kvn::EndOfChannel(1) == 0; ++n) {
     LineText = kvn::ReadLine(1);
-    if (LineText == "eof") {
+    if (LineText == hiscore_wire::kTableEnd) {
       complete = true;
       break;
     }
@@ -55,10 +56,10 @@ bool ReadOnlineTable() {
     OnlineEntries(n).ServerValue = kvn::ToNumber(LineText);
     if (kvn::EndOfChannel(1) != 0) break;
     LineText = kvn::ReadLine(1);
-    OnlineEntries(n).Name = kvn::DecryptText(kOnlineKey, LineText);
+    OnlineEntries(n).Name = kvn::DecryptText(hiscore_wire::kOnlineKey, LineText);
     if (kvn::EndOfChannel(1) != 0) break;
     LineText = kvn::ReadLine(1);
-    OnlineEntries(n).Score = kvn::ToNumber(kvn::DecryptText(kOnlineKey, LineText));
+    OnlineEntries(n).Score = kvn::ToNumber(kvn::DecryptText(hiscore_wire::kOnlineKey, LineText));
   }
   kvn::CloseChannel(1);
   return complete;
@@ -67,7 +68,7 @@ bool ReadOnlineTable() {
 }  // namespace
 
 double CheckOnlineHiScore() {
-  OnlineOk = AskServer("/123/oerynread.php", "global.ini", kTableTimeoutMs, kTableMaxBytes);
+  OnlineOk = AskServer(hiscore_wire::kTablePath, "global.ini", kTableTimeoutMs, kTableMaxBytes);
   if (OnlineOk != 0 && !TakeOnlineTable()) OnlineOk = 0;
   if (OnlineOk == 0) FillPlaceholders();
   return 0;
@@ -105,10 +106,11 @@ void UploadHiScores(bool atStartUp) {
   for (double i = 0; i <= 9; ++i) {
     if (!gaveUp && HiScores(i) > OnlineScores(0) && HiScoreSent(i) == 0) {
       UploadedAny = 1;
-      LineText = kvn::EncryptText(kOnlineKey, HiScoreNames(i)) +
-                 "&eakcs=" + kvn::EncryptText(kOnlineKey, kvn::RtString(HiScores(i)));
-      OnlineOk = AskServer(kvn::RtString("/123/oerynwrite.php?isoud=") + LineText, "result", kUploadTimeoutMs,
-                           kUploadAnswerMaxBytes);
+      LineText = kvn::EncryptText(hiscore_wire::kOnlineKey, HiScoreNames(i)) + "&" + hiscore_wire::kScoreParameter +
+                 "=" + kvn::EncryptText(hiscore_wire::kOnlineKey, kvn::RtString(HiScores(i)));
+      OnlineOk =
+          AskServer(kvn::RtString(hiscore_wire::kWritePath) + "?" + hiscore_wire::kNameParameter + "=" + LineText,
+                    "result", kUploadTimeoutMs, kUploadAnswerMaxBytes);
       if (OnlineOk != 0) {
         HiScoreSent(i) = 1;
       } else {

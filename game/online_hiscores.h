@@ -6,9 +6,6 @@
 
 namespace zorvik {
 
-// The key of every name and score exchanged with the server.
-inline constexpr const char* kOnlineKey = "7rezomib";
-
 // The longest an upload of one row may take; a hiscore server answers a write it cannot store in
 // time well before this (503), so that the game hears the refusal rather than giving up first.
 inline constexpr int32_t kUploadTimeoutMs = 5000;

@@ -278,7 +278,8 @@ def include_lines(path):
 
 def program_violations(root, folder, what):
     """A program on the runtime (the game, the examples) includes its own headers, the runtime's front
-    doors (or the umbrella header that includes them all) and the standard headers only."""
+    doors (or the umbrella header that includes them all), the standard headers and the header-only
+    contracts it shares with other programs (protocol/, the hiscore wire) only."""
     for path in sorted((root / folder).rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
+#include "server/views.h"
 
 namespace hiscore {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
+#include "server/views.h"
 
 namespace hiscore {
 

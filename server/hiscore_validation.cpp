@@ -35,7 +35,7 @@ std::optional<std::string_view> SingleValue(std::string_view query, std::string_
 }  // namespace
 
 const kvn::BlowfishState& OnlineCipher() {
-  static const kvn::BlowfishState cipher(kOnlineKey);
+  static const kvn::BlowfishState cipher(hiscore_wire::kOnlineKey);
   return cipher;
 }
 
@@ -76,9 +76,9 @@ std::optional<std::int64_t> ParseScore(std::string_view text) {
 
 RowCheck CheckWriteQuery(std::string_view query) {
   RowCheck check;
-  const auto nameHex = SingleValue(query, "isoud", check.reason);
+  const auto nameHex = SingleValue(query, hiscore_wire::kNameParameter, check.reason);
   if (!nameHex) return check;
-  const auto scoreHex = SingleValue(query, "eakcs", check.reason);
+  const auto scoreHex = SingleValue(query, hiscore_wire::kScoreParameter, check.reason);
   if (!scoreHex) return check;
 
   const auto name = DecryptExactly(*nameHex, kMaxNameLength);

@@ -7,14 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher_core.h"
 
 namespace hiscore {
 
-// The key every name and score exchanged with the game is encrypted with.
-inline constexpr std::string_view kOnlineKey = "7rezomib";
-
-// Its key schedule, made once.
+// The online key's schedule, made once.
 const kvn::BlowfishState& OnlineCipher();
 
 inline constexpr std::size_t kMaxNameLength = 9;

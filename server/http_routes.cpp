@@ -8,11 +8,13 @@
 #include <chrono>
 #include <functional>
 
+#include "protocol/hiscore_wire.h"
+
 namespace hiscore {
 namespace {
 
-constexpr std::string_view kTablePath = "/123/oerynread.php";
-constexpr std::string_view kWritePath = "/123/oerynwrite.php";
+using hiscore_wire::kTablePath;
+using hiscore_wire::kWritePath;
 constexpr std::string_view kTopPath = "/api/top";
 
 HttpResponse Text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8") {

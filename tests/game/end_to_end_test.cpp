@@ -10,6 +10,7 @@
 
 #include "game/hiscore_table.h"
 #include "game/online_hiscores.h"
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher.h"
 #include "tests/game/table_server.h"
 #include "tests/support/game_copy.h"
@@ -65,8 +66,8 @@ TEST(EndToEnd, PlayQuitEnterANameAndUpload) {
   ASSERT_TRUE(
       std::regex_match(paths[1], match, std::regex("/123/oerynwrite\\.php\\?isoud=([0-9a-f]+)&eakcs=([0-9a-f]+)")))
       << paths[1];
-  EXPECT_EQ(Decrypt(kOnlineKey, match[1]), "E2E");
-  EXPECT_EQ(Decrypt(kOnlineKey, match[2]), score);
+  EXPECT_EQ(Decrypt(hiscore_wire::kOnlineKey, match[1]), "E2E");
+  EXPECT_EQ(Decrypt(hiscore_wire::kOnlineKey, match[2]), score);
   EXPECT_EQ(paths[2], "/123/oerynread.php");
 }
 

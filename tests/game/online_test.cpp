@@ -14,6 +14,7 @@
 #include "game/hiscore_table.h"
 #include "game/online_hiscores.h"
 #include "game/program.h"
+#include "protocol/hiscore_wire.h"
 #include "runtime/app/frame.h"
 #include "runtime/files/cipher.h"
 #include "tests/game/game_fixture.h"
@@ -172,8 +173,8 @@ TEST_F(Online, UploadSendsUnsentRowsAboveTheTenthOnlineScore) {
   ASSERT_TRUE(std::regex_match(writes[0], match,
                                std::regex("/123/oerynwrite\\.php\\?isoud=([0-9a-f]{32})&eakcs=([0-9a-f]{16})")))
       << writes[0];
-  EXPECT_EQ(kvn::DecryptText(kOnlineKey, match[1].str().c_str()), "BRISKWELL");
-  EXPECT_EQ(kvn::DecryptText(kOnlineKey, match[2].str().c_str()), "3000");
+  EXPECT_EQ(kvn::DecryptText(hiscore_wire::kOnlineKey, match[1].str().c_str()), "BRISKWELL");
+  EXPECT_EQ(kvn::DecryptText(hiscore_wire::kOnlineKey, match[2].str().c_str()), "3000");
   EXPECT_EQ(HiScoreSent(0), 0);
   EXPECT_EQ(HiScoreSent(1), 0);
   EXPECT_EQ(HiScoreSent(2), 1);

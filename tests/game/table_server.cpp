@@ -1,5 +1,6 @@
 // The online tests' server: one thread accepting connections one at a time.
 #include "tests/game/table_server.h"
+#include "protocol/hiscore_wire.h"
 
 #include <unistd.h>
 
@@ -129,8 +130,8 @@ std::string TableText(const std::vector<TableEntry>& entries, bool withEof) {
   std::string text;
   for (const TableEntry& entry : entries) {
     text += std::to_string(entry.serverValue) + "\r\n";
-    text += std::string(kvn::EncryptText(kOnlineKey, entry.name.c_str()).c_str()) + "\r\n";
-    text += std::string(kvn::EncryptText(kOnlineKey, entry.score.c_str()).c_str()) + "\r\n";
+    text += std::string(kvn::EncryptText(hiscore_wire::kOnlineKey, entry.name.c_str()).c_str()) + "\r\n";
+    text += std::string(kvn::EncryptText(hiscore_wire::kOnlineKey, entry.score.c_str()).c_str()) + "\r\n";
   }
   if (withEof) text += "eof\r\n";
   return text;

@@ -14,6 +14,7 @@
 
 #include "game/hiscore_table.h"
 #include "game/online_hiscores.h"
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher.h"
 #include "tests/server/server_process.h"
 #include "tests/support/game_copy.h"
@@ -94,13 +95,13 @@ TEST(GameAndServer, AnUploadedHiscoreIsInTheGlobalTableOnTheNextStart) {
   const HttpReply stored = RawRequest(server.port(), GameRequest("/123/oerynread.php"));
   ASSERT_EQ(stored.status, 200);
   WriteFile(tmp.File("served.txt"), stored.body);
-  EXPECT_EQ(CountDecrypting(tmp.File("served.txt"), zorvik::kOnlineKey, "E2E"), 1) << stored.body;
+  EXPECT_EQ(CountDecrypting(tmp.File("served.txt"), hiscore_wire::kOnlineKey, "E2E"), 1) << stored.body;
 
   // The next start fetches the global table (kept as global.ini beside the media) with the row.
   std::filesystem::remove(game + "/Media/global.ini");
   result = kvn::test::RunGameCopy(game, tmp, "60 close\n", server.port());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(CountDecrypting(game + "/Media/global.ini", zorvik::kOnlineKey, "E2E"), 1);
+  EXPECT_EQ(CountDecrypting(game + "/Media/global.ini", hiscore_wire::kOnlineKey, "E2E"), 1);
   EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -9,15 +9,16 @@
 #include <ctime>
 #include <sstream>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher_core.h"
 #include "server/admission.h"
 #include "server/hiscore_store.h"
-#include "server/hiscore_table.h"
 #include "server/hiscore_validation.h"
 #include "server/http_request.h"
 #include "server/http_server.h"
 #include "server/rate_limiter.h"
 #include "server/server_options.h"
+#include "server/views.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
 #include "tests/support/test_support.h"
@@ -25,7 +26,7 @@
 namespace hiscore {
 namespace {
 
-std::string Enc(const std::string& text) { return kvn::EncryptToHex(kOnlineKey, text); }
+std::string Enc(const std::string& text) { return kvn::EncryptToHex(hiscore_wire::kOnlineKey, text); }
 std::string Query(const std::string& nameHex, const std::string& scoreHex) {
   return "isoud=" + nameHex + "&eakcs=" + scoreHex;
 }
@@ -220,8 +221,8 @@ std::vector<Entry> ReadOnlineTable(const std::string& text) {
   while (in && next() != "eof") {
     Entry entry;
     entry.id = std::stoll(line);
-    entry.name = kvn::DecryptHexToText(kOnlineKey, next());
-    entry.score = std::stoll(kvn::DecryptHexToText(kOnlineKey, next()));
+    entry.name = kvn::DecryptHexToText(hiscore_wire::kOnlineKey, next());
+    entry.score = std::stoll(kvn::DecryptHexToText(hiscore_wire::kOnlineKey, next()));
     entries.push_back(entry);
   }
   EXPECT_EQ(line, "eof");

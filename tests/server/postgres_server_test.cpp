@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher_core.h"
 #include "server/hiscore_store.h"
 #include "server/hiscore_validation.h"
@@ -80,7 +81,7 @@ TEST_F(PostgresServerTest, TwoServersShowEachOthersWritesWithinASecond) {
         << name << " took " << std::chrono::duration_cast<std::chrono::milliseconds>(seen - written).count()
         << " ms to show";
     const HttpReply table = RawRequest(reader->port(), GameRequest("/123/oerynread.php"));
-    EXPECT_NE(table.body.find(kvn::EncryptToHex(hiscore::kOnlineKey, name)), std::string::npos)
+    EXPECT_NE(table.body.find(kvn::EncryptToHex(hiscore_wire::kOnlineKey, name)), std::string::npos)
         << "the game's table of the other server holds the row too";
   }
   // The same row through both: kept once.
@@ -110,7 +111,7 @@ void ExpectEachReadHoldsTheWriteJustAcknowledged(ServerProcess& first, ServerPro
     ASSERT_EQ(RawRequest(writer.port(), GameRequest(WritePath(name, std::to_string(100000 + i)))).status, 200) << i;
     const HttpReply table = RawRequest(reader.port(), GameRequest("/123/oerynread.php"));
     ASSERT_EQ(table.status, 200) << i;
-    if (table.body.find(kvn::EncryptToHex(hiscore::kOnlineKey, name)) == std::string::npos) {
+    if (table.body.find(kvn::EncryptToHex(hiscore_wire::kOnlineKey, name)) == std::string::npos) {
       if (missing++ == 0) firstMissing = name;
     }
   }

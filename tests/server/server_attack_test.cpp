@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher_core.h"
 #include "server/hiscore_store.h"
 #include "server/hiscore_validation.h"
@@ -176,7 +177,7 @@ TEST_F(AttackTest, PipelinedRequestsAreAnsweredInOrder) {
       EXPECT_EQ(std::to_string(replies[i].status) + " " + (table ? "table" : replies[i].body), expected[i]) << i;
     }
     // The last write of the pipeline is in the table read after it.
-    EXPECT_NE(replies.back().body.find(kvn::EncryptToHex(hiscore::kOnlineKey, lastWrite)), std::string::npos)
+    EXPECT_NE(replies.back().body.find(kvn::EncryptToHex(hiscore_wire::kOnlineKey, lastWrite)), std::string::npos)
         << lastWrite;
   }
 }
@@ -314,7 +315,7 @@ TEST_F(AttackTest, AServerSeesWhatAnotherStoredInTheSameDatabase) {
     const std::string name = "Two" + std::to_string(round);
     EXPECT_EQ(RawRequest(reader.port(), GameRequest("/")).body.find(name), std::string::npos);
     ASSERT_EQ(RawRequest(writer.port(), GameRequest(WritePath(name, std::to_string(100 + round)))).status, 200);
-    const std::string hex = kvn::EncryptToHex(hiscore::kOnlineKey, name);
+    const std::string hex = kvn::EncryptToHex(hiscore_wire::kOnlineKey, name);
     const auto written = Clock::now();
     bool seen = false;
     while (!seen && Clock::now() - written < std::chrono::seconds(10)) {

@@ -1,5 +1,6 @@
 // The process and client helpers of the hiscore server tests.
 #include "tests/server/server_process.h"
+#include "protocol/hiscore_wire.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -363,8 +364,8 @@ int RunServerToEnd(const std::vector<std::string>& args, std::string& output) {
 }
 
 std::string WritePath(const std::string& name, const std::string& score) {
-  return "/123/oerynwrite.php?isoud=" + kvn::EncryptToHex(hiscore::kOnlineKey, name) +
-         "&eakcs=" + kvn::EncryptToHex(hiscore::kOnlineKey, score);
+  return "/123/oerynwrite.php?isoud=" + kvn::EncryptToHex(hiscore_wire::kOnlineKey, name) +
+         "&eakcs=" + kvn::EncryptToHex(hiscore_wire::kOnlineKey, score);
 }
 
 }  // namespace hiscore_test

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher.h"
 #include "runtime/files/cipher_core.h"
 #include "runtime/net/http.h"
@@ -43,8 +44,8 @@ std::vector<TableRow> DecodeTable(const std::string& body) {
   EXPECT_EQ(lines.size() % 3, 1u);
   for (std::size_t i = 0; i + 3 <= lines.size(); i += 3) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex("[1-9][0-9]*"))) << lines[i];
-    rows.push_back({kvn::DecryptHexToText(hiscore::kOnlineKey, lines[i + 1]),
-                    kvn::DecryptHexToText(hiscore::kOnlineKey, lines[i + 2])});
+    rows.push_back({kvn::DecryptHexToText(hiscore_wire::kOnlineKey, lines[i + 1]),
+                    kvn::DecryptHexToText(hiscore_wire::kOnlineKey, lines[i + 2])});
   }
   return rows;
 }
@@ -131,10 +132,10 @@ TEST_F(ServerTest, TheGameGetsTheSameBytesAsEver) {
     EXPECT_TRUE(reply.closedByServer);
     EXPECT_EQ(reply.raw, head + "3\r\nContent-Type: text/plain; charset=utf-8" + keepAlive + "ok\n");
   }
-  const std::string table = "1\r\n" + kvn::EncryptToHex(hiscore::kOnlineKey, "BRISKWELL") + "\r\n" +
-                            kvn::EncryptToHex(hiscore::kOnlineKey, "1000") + "\r\n2\r\n" +
-                            kvn::EncryptToHex(hiscore::kOnlineKey, "Rex") + "\r\n" +
-                            kvn::EncryptToHex(hiscore::kOnlineKey, "40") + "\r\neof\r\n";
+  const std::string table = "1\r\n" + kvn::EncryptToHex(hiscore_wire::kOnlineKey, "BRISKWELL") + "\r\n" +
+                            kvn::EncryptToHex(hiscore_wire::kOnlineKey, "1000") + "\r\n2\r\n" +
+                            kvn::EncryptToHex(hiscore_wire::kOnlineKey, "Rex") + "\r\n" +
+                            kvn::EncryptToHex(hiscore_wire::kOnlineKey, "40") + "\r\neof\r\n";
   const HttpReply reply = RawRequest(server.port(), GameRequest("/123/oerynread.php"));
   EXPECT_TRUE(reply.closedByServer);
   EXPECT_EQ(reply.raw,
@@ -146,7 +147,7 @@ TEST_F(ServerTest, TheGameGetsTheSameBytesAsEver) {
 TEST_F(ServerTest, TheRuntimeHttpClientSendsAndFetches) {
   ServerProcess server(Database());
   ASSERT_TRUE(server.started());
-  const kvn::RtString key(std::string(hiscore::kOnlineKey).c_str());
+  const kvn::RtString key(std::string(hiscore_wire::kOnlineKey).c_str());
   const kvn::RtString result((folder_.path() + "/result").c_str());
   for (const auto& [name, score] : {std::pair{"BRISKWELL", "1000"}, {"Rex", "40"}}) {
     const kvn::RtString path = kvn::RtString("/123/oerynwrite.php?isoud=") + kvn::EncryptText(key, name) +
@@ -217,8 +218,8 @@ TEST_F(ServerTest, HostileInputIsRefusedAndNothingIsStored) {
   ASSERT_TRUE(server.started());
   ASSERT_EQ(RawRequest(server.port(), GameRequest(WritePath("Keep", "10"))).status, 200);
 
-  const std::string name = kvn::EncryptToHex(hiscore::kOnlineKey, "Evil");
-  const std::string score = kvn::EncryptToHex(hiscore::kOnlineKey, "999");
+  const std::string name = kvn::EncryptToHex(hiscore_wire::kOnlineKey, "Evil");
+  const std::string score = kvn::EncryptToHex(hiscore_wire::kOnlineKey, "999");
   const std::string write = "/123/oerynwrite.php?";
   const struct {
     std::string what;
@@ -234,9 +235,11 @@ TEST_F(ServerTest, HostileInputIsRefusedAndNothingIsStored) {
       {"SQL as name", GameRequest(write + "isoud=');DROP%20TABLE%20entries;--&eakcs=" + score), 400},
       {"SQL as score", GameRequest(write + "isoud=" + name + "&eakcs=1;DELETE FROM entries"), 400},
       {"encrypted SQL with blanks",
-       GameRequest(write + "isoud=" + kvn::EncryptToHex(hiscore::kOnlineKey, "1' OR 1=1") + "&eakcs=" + score), 400},
+       GameRequest(write + "isoud=" + kvn::EncryptToHex(hiscore_wire::kOnlineKey, "1' OR 1=1") + "&eakcs=" + score),
+       400},
       {"score out of range",
-       GameRequest(write + "isoud=" + name + "&eakcs=" + kvn::EncryptToHex(hiscore::kOnlineKey, "1000000001")), 400},
+       GameRequest(write + "isoud=" + name + "&eakcs=" + kvn::EncryptToHex(hiscore_wire::kOnlineKey, "1000000001")),
+       400},
       {"one-megabyte query", GameRequest(write + "isoud=" + std::string(1 << 20, 'a') + "&eakcs=" + score), 414},
       {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 431},
       {"too many headers",

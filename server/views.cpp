@@ -1,10 +1,11 @@
-// Renders the stored entries as the game's online table and as the public page.
-#include "server/hiscore_table.h"
+// Renders the stored entries: the game's online table, the public page and its JSON rows.
+#include "server/views.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
+#include "protocol/hiscore_wire.h"
 #include "runtime/files/cipher_core.h"
 #include "server/hiscore_validation.h"
 
@@ -14,13 +15,14 @@ std::string FormatOnlineTable(const std::vector<Entry>& entries) {
   std::string table;
   for (const Entry& entry : entries) {
     table += std::to_string(entry.id);
-    table += "\r\n";
+    table += hiscore_wire::kLineEnd;
     table += kvn::EncryptToHex(OnlineCipher(), entry.name);
-    table += "\r\n";
+    table += hiscore_wire::kLineEnd;
     table += kvn::EncryptToHex(OnlineCipher(), std::to_string(entry.score));
-    table += "\r\n";
+    table += hiscore_wire::kLineEnd;
   }
-  table += "eof\r\n";
+  table += hiscore_wire::kTableEnd;
+  table += hiscore_wire::kLineEnd;
   return table;
 }
 
