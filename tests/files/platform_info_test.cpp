@@ -327,8 +327,8 @@ TEST(UserFolders, ChosenByTheEnvironment) {
   const TempDir dir;
   const std::string data = dir.File("data");
   const SetFolderVariables set({dir.path().c_str(), data.c_str(), data.c_str(), data.c_str()});
-  for (const std::string named : {UserDataFolder("Zorvik").c_str(), UserConfigFolder("Zorvik").c_str()}) {
-    EXPECT_FALSE(std::filesystem::exists(named)) << named;
+  for (const RtString& named : {UserDataFolder("Zorvik"), UserConfigFolder("Zorvik")}) {
+    EXPECT_FALSE(std::filesystem::exists(named.c_str())) << named.c_str();
   }
   EXPECT_FALSE(std::filesystem::exists(data));
 }
