@@ -40,6 +40,7 @@ ProcessResult RunGameCopy(const std::string& game, const TempDir& tmp, const std
   options.env.insert({{"KVN_HEADLESS", "1"},
                       {"KVN_SCRIPT", tmp.File("script.txt")},
                       {"TMPDIR", tmp.path()},
+                      {"TMP", tmp.path()},  // the temporary folder on Windows, for the log
                       {"ZORVIK_HISCORE_HOST", "127.0.0.1"},
                       {"ZORVIK_HISCORE_PORT", std::to_string(hiscorePort)}});
   options.workingDir = tmp.path();
